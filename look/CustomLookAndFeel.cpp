@@ -1,0 +1,53 @@
+#include "CustomLookAndFeel.h"
+
+#include "BinaryData.h"
+#include "Palette.h"
+
+CustomLookAndFeel::CustomLookAndFeel()
+    : regularTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProRegular_ttf,
+                                                                (size_t) BinaryData::SourceSansProRegular_ttfSize))
+{
+    setColour (juce::PopupMenu::backgroundColourId, colour_background);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, colour_green.withAlpha (0.5f));
+    setColour (juce::PopupMenu::textColourId, colour_text);
+    setColour (juce::PopupMenu::highlightedTextColourId, colour_text);
+    setColour (juce::AlertWindow::backgroundColourId, colour_background);
+    setColour (juce::AlertWindow::textColourId, colour_text_dim);
+    setColour (juce::PropertyComponent::labelTextColourId, colour_green.withAlpha (0.5f));
+    setColour (juce::ScrollBar::thumbColourId, colour_text_dim);
+    setColour (juce::ResizableWindow::backgroundColourId, colour_background);
+    setColour (juce::TextEditor::backgroundColourId, colour_background);
+    setColour (juce::ListBox::backgroundColourId, colour_background);
+    setColour (juce::TextButton::buttonColourId, colour_background);
+    setColour (juce::Label::textColourId, colour_text);
+}
+
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&)
+{
+    return regularTypeface;
+}
+
+juce::Font CustomLookAndFeel::getPopupMenuFont()
+{
+    return juce::Font (30.0f, juce::Font::plain).withExtraKerningFactor (0.1f);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
+                                      int, int, int, int, juce::ComboBox&)
+{
+    g.setColour (colour_surface);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, (float) height * 0.5f);
+}
+
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font ((float) box.getHeight() * 0.7f, juce::Font::plain);
+}
+
+void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The text spans the full width: these boxes draw no arrow to keep room for.
+    label.setBounds (1, 1, box.getWidth(), box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+    label.setJustificationType (juce::Justification::centred);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A format slot is 0 (VST3), 1 (CLAP) or 2 (AAX). Every per-format array and every loop over
+    the formats is indexed by it, upwards from 0.
+*/
+constexpr int numFormatSlots = 3;
+
+/** Button names and captions, by slot: "VST3", "CLAP", "AAX". */
+extern const juce::StringArray formatNames;
+
+/** Bundle extensions, by slot: the bundle is the product name followed directly by one. */
+extern const juce::StringArray formatExtensions;
+
+/** Component names and captions of the four extras buttons, in their order on the screen. */
+extern const juce::StringArray extraNames;
+
+/** The root of every default install folder. A fixed path on drive C, never a query for the
+    system's program-files folder, because the maker's other installers use the same one.
+*/
+constexpr const char* defaultInstallRoot = "C:/Program Files/Common Files";
+
+/** The slot's default install folder, relative to defaultInstallRoot. */
+const char* defaultInstallSubfolder (int slot);
+
+/** The settings-file attribute that overrides the slot's install folder. */
+const char* settingsAttribute (int slot);
+
+/** An embedded resource's bytes and exact size. */
+struct Resource
+{
+    const char* data;
+    int size;
+};
+
+/** The ZIP archive holding the slot's bundle. */
+Resource payloadArchive (int slot);
+
+/** The SVG drawn as the slot's logo. */
+Resource formatIcon (int slot);
