@@ -26,6 +26,9 @@ common=(-G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE
 cmake -S "$jpeg_src" -B jpeg-build "${common[@]}" \
       -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
 cmake --build jpeg-build --target install >/dev/null
+# Debian's libjpeg-dev ships the internal header too; the framework defines JPEG_INTERNALS,
+# which makes jpeglib.h include it.
+cp "$jpeg_src/jpegint.h" "$prefix/include/"
 
 cmake -S "$png_src" -B png-build "${common[@]}" \
       -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF >/dev/null
