@@ -11,6 +11,7 @@ ExternalProject_Add(qv_tools
     SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools"
     BINARY_DIR "${CMAKE_BINARY_DIR}/tools"
     CMAKE_ARGS
+        --no-warn-unused-cli
         -DCMAKE_BUILD_TYPE=Release
         -DQV_PRODUCT_NAME=${QV_PRODUCT_NAME}
         -DQV_PRODUCT_VERSION=${QV_PRODUCT_VERSION}

@@ -1,0 +1,46 @@
+#include "FormatTable.h"
+#include "ProductInfo.h"
+
+#include <gtest/gtest.h>
+
+// Each slot's archive must unpack exactly the bundle the installer looks for in that slot's
+// folder, so the archive, the extension and the product name have to agree.
+TEST (FormatTable, EachSlotsArchiveHoldsThatSlotsBundle)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        SCOPED_TRACE (formatNames[slot]);
+        const auto archive = payloadArchive (slot);
+        juce::ZipFile zip (new juce::MemoryInputStream (archive.data, (size_t) archive.size, false), true);
+        ASSERT_GT (zip.getNumEntries(), 0);
+
+        const juce::String bundle = juce::String (ProductInfo::name) + formatExtensions[slot];
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const auto name = zip.getEntry (i)->filename;
+            EXPECT_TRUE (name == bundle || name.startsWith (bundle + "\\")) << name;
+        }
+    }
+}
+
+TEST (FormatTable, EachSlotsIconIsAThirtyTwoPixelSvg)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto icon = formatIcon (slot);
+        const auto svg = juce::parseXML (juce::String::fromUTF8 (icon.data, icon.size));
+        ASSERT_NE (svg, nullptr);
+        EXPECT_TRUE (svg->hasTagName ("svg"));
+        EXPECT_EQ (svg->getStringAttribute ("viewBox"), "0 0 32 32");
+    }
+}
+
+TEST (FormatTable, DefaultFoldersLieOnDriveC)
+{
+    const char* const expected[] = { "C:\\Program Files\\Common Files\\VST3",
+                                     "C:\\Program Files\\Common Files\\CLAP",
+                                     "C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins" };
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        EXPECT_EQ ((juce::String (defaultInstallRoot) + "/" + defaultInstallSubfolder (slot)).replaceCharacter ('/', '\\'),
+                   expected[slot]);
+}

@@ -1,0 +1,57 @@
+#include "BinaryData.h"
+#include "ResourceSources.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace
+{
+// The catalogue's order and file names, as the installer's users know them.
+const char* const expectedFileNames[] = {
+    "aax.zip", "clap.zip", "vst3.zip", "SourceSansPro-Bold.ttf", "SourceSansPro-Regular.ttf",
+    "qv_torvel.png", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
+    "icon_discord.svg", "icon_eula.svg", "icon_help.svg", "icon_install.svg", "icon_lv2.svg",
+    "icon_mail.svg", "icon_manual.svg", "icon_success.svg", "icon_vst3.svg", "icon_warning.svg",
+    "icon_web.svg",
+};
+} // namespace
+
+TEST (ResourceCatalogue, ListsEveryResourceInOrderWithIdentifiersFromFileNames)
+{
+    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (expectedFileNames));
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String fileName (expectedFileNames[i]);
+        EXPECT_EQ (fileName, BinaryData::originalFilenames[i]);
+        EXPECT_EQ (fileName.replaceCharacter ('.', '_').removeCharacters ("-"), BinaryData::namedResourceList[i]);
+    }
+}
+
+TEST (ResourceCatalogue, EachResourceIsItsSourceFileByteForByte)
+{
+    ASSERT_EQ ((int) std::size (resourceSourceFiles), BinaryData::namedResourceListSize);
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        SCOPED_TRACE (BinaryData::namedResourceList[i]);
+        const juce::File source (resourceSourceFiles[i]);
+        ASSERT_EQ (source.getFileName(), BinaryData::originalFilenames[i]);
+
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (source.loadFileAsData (expected));
+
+        int size = -1;
+        const char* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ ((size_t) size, expected.getSize());
+        EXPECT_TRUE (expected.matches (data, (size_t) size));
+    }
+}
+
+TEST (ResourceCatalogue, UnknownIdentifierGivesNothing)
+{
+    int size = 123;
+    EXPECT_EQ (BinaryData::getNamedResource ("vst3.zip", size), nullptr);
+    EXPECT_EQ (size, 0);
+}

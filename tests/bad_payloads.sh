@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A supplied payload archive that breaks a rule fails the build, with a message naming the
+# archive and the rule. Runs the real payload build (tools/) on a folder of good archives,
+# then breaks one archive at a time and builds again.
+# usage: bad_payloads.sh TOOLS_SOURCE_DIR GOOD_PAYLOAD_DIR ZIP_PACK
+set -euo pipefail
+tools=$1 good=$2 pack=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/payloads" "$work/make"
+echo "module bytes" > "$work/make/module.dll"
+passed=0 failed=0
+
+restore() { cp "$good"/vst3.zip "$good"/clap.zip "$good"/aax.zip "$work/payloads/"; }
+restore
+cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_PRODUCT_NAME="Nimbra 3" -DQV_PRODUCT_VERSION=3.0.14 \
+      -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
+if ! cmake --build "$work/build" >"$work/log" 2>&1; then
+    cat "$work/log"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
+m="$work/make/module.dll"
+packed() { "$pack" "$work/payloads/$archive" 2026-11-20T14:32:10 "$@"; }
+infozip() { (cd "$work/make" && rm -rf "Nimbra 3.clap" && cp module.dll "Nimbra 3.clap" &&
+             zip -q "$@" "$work/payloads/$archive" "Nimbra 3.clap"); }
+
+# archive | how it is broken | what the build must say
+while IFS='|' read -r archive make message; do
+    [ -n "$archive" ] || continue
+    restore
+    rm -f "$work/payloads/$archive"
+    eval "$make"
+    if cmake --build "$work/build" >"$work/log" 2>&1; then
+        echo "FAIL: the build accepted $archive made by: $make"
+        failed=$((failed + 1))
+    elif ! grep -qF "payload $archive" "$work/log" || ! grep -qF -- "$message" "$work/log"; then
+        echo "FAIL: $archive made by: $make; expected \"$message\", the build said:"
+        grep -i payload "$work/log" | head -n 5
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
+    fi
+done <<'CASES'
+vst3.zip|packed 'Other.vst3\Contents\' "Other.vst3\\x=$m"|the top-level name is "Other.vst3" but must be "Nimbra 3.vst3"
+clap.zip|packed "Nimbra 3.vst3=$m"|the top-level name is "Nimbra 3.vst3" but must be "Nimbra 3.clap"
+aax.zip|packed 'Nimbra 3.aaxplugin\Contents\' "Elsewhere\\evil.dll=$m"|entry "Elsewhere\evil.dll" does not lie below the top-level name "Nimbra 3.aaxplugin"
+vst3.zip|packed "\\Nimbra 3.vst3\\x=$m"|entry "\Nimbra 3.vst3\x" is an absolute path
+vst3.zip|packed "C:\\Windows\\evil.dll=$m"|entry "C:\Windows\evil.dll" is an absolute path
+aax.zip|packed "Nimbra 3.aaxplugin/../../evil.dll=$m"|entry "Nimbra 3.aaxplugin/../../evil.dll" climbs out of its folder with '..'
+vst3.zip|packed 'Nimbra 3.vst3\Contents\' "Nimbra 3.vst3\\..\\..\\evil.dll=$m"|entry "Nimbra 3.vst3\..\..\evil.dll" climbs out of its folder with '..'
+clap.zip|infozip -P secret|entry "Nimbra 3.clap" is encrypted
+clap.zip|infozip -fz|uses ZIP64 records
+aax.zip|head -c 5000 /dev/urandom > "$work/payloads/$archive"|is not a ZIP archive
+aax.zip|printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' > "$work/payloads/$archive"|holds no entries
+vst3.zip|head -c $(( $(stat -c %s "$good/vst3.zip") / 2 )) "$good/vst3.zip" > "$work/payloads/$archive"|is not a ZIP archive
+CASES
+
+# After all that, the good archives build again.
+restore
+cmake --build "$work/build" >"$work/log" 2>&1 && passed=$((passed + 1)) || { echo "FAIL: good archives no longer build"; failed=$((failed + 1)); }
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
