@@ -14,7 +14,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # Unpacked with Debian's patches applied, as Debian builds them.
-apt-get source libpng1.6 libjpeg-turbo >/dev/null 2>&1
+if ! apt-get source libpng1.6 libjpeg-turbo >source.log 2>&1; then
+    cat source.log >&2
+    echo "mingw_deps.sh: apt-get source failed (is there a deb-src entry? scripts/setup.sh adds one)" >&2
+    exit 1
+fi
 png_src=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
 jpeg_src=$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
 [ -n "$png_src" ] && [ -n "$jpeg_src" ]

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing need, and builds the
+# Windows target's libpng and libjpeg once. Safe to run again: it only does what is missing.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/paths.sh"
+
+packages=(
+    # native build
+    cmake ninja-build g++ pkg-config juce-modules-source
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libxext-dev libpng-dev libjpeg-dev zlib1g-dev
+    # icons and the stand-in payloads
+    librsvg2-bin icoutils
+    # Windows cross-build, and Debian's sources for its libraries
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    # running and testing: a virtual display, Wine, screenshots, independent file tools
+    xvfb xauth xdotool imagemagick wine wine64 unzip zip libimage-exiftool-perl jq libgtest-dev
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+
+# apt-get source needs a deb-src entry for the archive the machine already installs from.
+src_list=/etc/apt/sources.list.d/qv-installer-deb-src.sources
+need_update=0
+if [ ! -f "$src_list" ]; then
+    uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    as_root tee "$src_list" >/dev/null <<SOURCES
+Types: deb-src
+URIs: ${uri:-http://deb.debian.org/debian}
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    need_update=1
+fi
+
+if [ "${#missing[@]}" -gt 0 ] || [ "$need_update" -eq 1 ]; then
+    as_root apt-get update -qq
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ! -f "$QV_MINGW_PREFIX/.qv-deps-1" ]; then
+    echo "Building libpng and libjpeg-turbo for Windows into $QV_MINGW_PREFIX"
+fi
+"$here/mingw_deps.sh" "$QV_MINGW_PREFIX"
