@@ -16,12 +16,12 @@ extern const juce::StringArray formatExtensions;
 /** Component names and captions of the four extras buttons, in their order on the screen. */
 extern const juce::StringArray extraNames;
 
-/** The root of every default install folder. A fixed path on drive C, never a query for the
+/** The root of every default install folder, on drive C. A fixed path, never a query for the
     system's program-files folder, because the maker's other installers use the same one.
 */
-constexpr const char* defaultInstallRoot = "C:/Program Files/Common Files";
+constexpr const char* defaultInstallRootOnDriveC = "Program Files/Common Files";
 
-/** The slot's default install folder, relative to defaultInstallRoot. */
+/** The slot's default install folder, relative to defaultInstallRootOnDriveC. */
 const char* defaultInstallSubfolder (int slot);
 
 /** The settings-file attribute that overrides the slot's install folder. */

@@ -34,13 +34,3 @@ TEST (FormatTable, EachSlotsIconIsAThirtyTwoPixelSvg)
         EXPECT_EQ (svg->getStringAttribute ("viewBox"), "0 0 32 32");
     }
 }
-
-TEST (FormatTable, DefaultFoldersLieOnDriveC)
-{
-    const char* const expected[] = { "C:\\Program Files\\Common Files\\VST3",
-                                     "C:\\Program Files\\Common Files\\CLAP",
-                                     "C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins" };
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-        EXPECT_EQ ((juce::String (defaultInstallRoot) + "/" + defaultInstallSubfolder (slot)).replaceCharacter ('/', '\\'),
-                   expected[slot]);
-}

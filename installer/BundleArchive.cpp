@@ -1,0 +1,228 @@
+#include "BundleArchive.h"
+
+#include <zlib.h>
+
+namespace
+{
+constexpr juce::uint32 endSignature = 0x06054b50, centralSignature = 0x02014b50, localSignature = 0x04034b50;
+constexpr size_t chunkSize = 1 << 18;
+
+struct Entry
+{
+    juce::String name;
+    juce::uint32 flags, method, dosTime, dosDate, crc, packedSize, size, localOffset;
+};
+
+class Bytes
+{
+public:
+    Bytes (const void* d, size_t s) : data (static_cast<const juce::uint8*> (d)), size (s) {}
+
+    bool has (juce::uint64 offset, juce::uint64 length) const  { return offset <= size && length <= size - offset; }
+    juce::uint32 u16 (juce::uint64 at) const  { return (juce::uint32) data[at] | ((juce::uint32) data[at + 1] << 8); }
+    juce::uint32 u32 (juce::uint64 at) const  { return u16 (at) | (u16 (at + 2) << 16); }
+
+    const juce::uint8* data;
+    size_t size;
+};
+
+juce::Result fail (const juce::String& why)  { return juce::Result::fail (why); }
+
+juce::Result readDirectory (const Bytes& zip, std::vector<Entry>& entries)
+{
+    // The end record sits in the last 22 bytes, before an archive comment of up to 64 KB.
+    juce::uint64 end = 0;
+    bool found = false;
+    for (juce::uint64 back = 22; back <= 22 + 0xffff && back <= zip.size && ! found; ++back)
+        if (zip.u32 (zip.size - back) == endSignature)
+            found = true, end = zip.size - back;
+    if (! found)
+        return fail ("no end-of-central-directory record");
+
+    const auto count = zip.u16 (end + 10), directorySize = zip.u32 (end + 12), directoryStart = zip.u32 (end + 16);
+    if (count == 0xffff || directoryStart == 0xffffffff)
+        return fail ("ZIP64 archives are not supported");
+    if (count == 0)
+        return fail ("the archive has no entries");
+    if (! zip.has (directoryStart, directorySize) || directoryStart + (juce::uint64) directorySize > end)
+        return fail ("the central directory lies outside the archive");
+
+    juce::uint64 at = directoryStart;
+    for (juce::uint32 i = 0; i < count; ++i)
+    {
+        if (! zip.has (at, 46) || zip.u32 (at) != centralSignature)
+            return fail ("damaged central directory");
+        const auto nameLength = zip.u16 (at + 28), extraLength = zip.u16 (at + 30), commentLength = zip.u16 (at + 32);
+        if (! zip.has (at + 46, nameLength))
+            return fail ("damaged central directory");
+
+        entries.push_back ({ juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength),
+                             zip.u16 (at + 8), zip.u16 (at + 10), zip.u16 (at + 12), zip.u16 (at + 14),
+                             zip.u32 (at + 16), zip.u32 (at + 20), zip.u32 (at + 24), zip.u32 (at + 42) });
+        at += 46ull + nameLength + extraLength + commentLength;
+    }
+    return juce::Result::ok();
+}
+
+/** Where an entry lands below target, or an empty File when it would land anywhere else. */
+juce::File destinationOf (const juce::String& name, const juce::String& bundleName, const juce::File& target)
+{
+    auto parts = juce::StringArray::fromTokens (name.replaceCharacter ('/', '\\'), "\\", {});
+    if (parts.size() > 1 && parts[parts.size() - 1].isEmpty())
+        parts.remove (parts.size() - 1);    // a folder entry's trailing separator
+
+    if (parts.isEmpty() || parts[0] != bundleName)
+        return {};
+
+    auto destination = target;
+    for (int i = 1; i < parts.size(); ++i)
+    {
+        const auto& part = parts[i];
+        if (part.isEmpty() || part == "." || part == ".." || part.containsChar (':'))
+            return {};
+        destination = destination.getChildFile (part);
+    }
+    return destination;
+}
+
+juce::Time timeOf (const Entry& e)
+{
+    return juce::Time ((int) (e.dosDate >> 9) + 1980, (int) ((e.dosDate >> 5) & 15) - 1, (int) (e.dosDate & 31),
+                       (int) (e.dosTime >> 11), (int) ((e.dosTime >> 5) & 63), (int) (e.dosTime & 31) * 2, 0, true);
+}
+
+class Writer
+{
+public:
+    explicit Writer (const juce::File& f) : out (f) {}
+
+    bool write (const void* data, size_t size)
+    {
+        crc = crc32 (crc, static_cast<const Bytef*> (data), (uInt) size);
+        written += size;
+        return out.write (data, size);
+    }
+
+    bool finish()
+    {
+        out.flush();
+        return out.getStatus().wasOk();
+    }
+
+    juce::FileOutputStream out;
+    uLong crc = crc32 (0, nullptr, 0);
+    juce::uint64 written = 0;
+};
+
+juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint32 packedSize)
+{
+    z_stream z {};
+    if (inflateInit2 (&z, -MAX_WBITS) != Z_OK)
+        return fail ("cannot start inflating");
+
+    std::vector<Bytef> buffer (chunkSize);
+    z.next_in = const_cast<Bytef*> (packed);
+    z.avail_in = packedSize;
+    int status = Z_OK;
+    while (status != Z_STREAM_END)
+    {
+        z.next_out = buffer.data();
+        z.avail_out = (uInt) buffer.size();
+        status = inflate (&z, Z_NO_FLUSH);
+
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        if (! writer.write (buffer.data(), buffer.size() - z.avail_out))
+        {
+            inflateEnd (&z);
+            return fail ("cannot write");
+        }
+        if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0)
+        {
+            status = Z_BUF_ERROR;       // all input used, stream not finished
+            break;
+        }
+    }
+    inflateEnd (&z);
+
+    if (status != Z_STREAM_END)
+        return fail (status == Z_BUF_ERROR ? "the compressed data ends early" : "the compressed data is damaged");
+    return juce::Result::ok();
+}
+
+juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& destination)
+{
+    if (! zip.has (e.localOffset, 30) || zip.u32 (e.localOffset) != localSignature)
+        return fail ("no local header");
+    const juce::uint64 dataAt = e.localOffset + 30ull + zip.u16 (e.localOffset + 26) + zip.u16 (e.localOffset + 28);
+    if (! zip.has (dataAt, e.packedSize))
+        return fail ("the data runs past the end of the archive");
+
+    if (! destination.getParentDirectory().createDirectory())
+        return fail ("cannot create the folder");
+
+    juce::Result result = juce::Result::ok();
+    {
+        Writer writer (destination);
+        if (! writer.out.openedOk())
+            return fail ("cannot create the file");
+
+        const auto* packed = zip.data + dataAt;
+        if (e.method == 0)
+            result = e.packedSize == e.size && writer.write (packed, e.packedSize) ? juce::Result::ok() : fail ("cannot write");
+        else
+            result = inflateInto (writer, packed, e.packedSize);
+
+        if (result.wasOk() && ! writer.finish())
+            result = fail ("cannot write");
+        if (result.wasOk() && writer.written != e.size)
+            result = fail ("the length differs from the archive's");
+        if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
+            result = fail ("the CRC-32 differs from the archive's");
+    }
+
+    if (result.wasOk())
+    {
+        const auto time = timeOf (e);
+        destination.setCreationTime (time);
+        destination.setLastModificationTime (time);
+        destination.setLastAccessTime (time);
+    }
+    return result;
+}
+} // namespace
+
+juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target)
+{
+    jassert (! target.exists());
+    const Bytes zip (archive, size);
+    std::vector<Entry> entries;
+    if (const auto r = readDirectory (zip, entries); r.failed())
+        return r;
+
+    for (const auto& e : entries)
+    {
+        const auto why = [&e] (const juce::String& what) { return fail ("\"" + e.name + "\": " + what); };
+
+        const auto destination = destinationOf (e.name, bundleName, target);
+        if (destination == juce::File())
+            return why ("lands outside the bundle");
+        if ((e.flags & 0x41) != 0)
+            return why ("encrypted");
+        if (e.packedSize == 0xffffffff || e.size == 0xffffffff || e.localOffset == 0xffffffff)
+            return why ("ZIP64 entries are not supported");
+
+        const bool isFolder = e.name.endsWithChar ('\\') || e.name.endsWithChar ('/');
+        if (isFolder)
+        {
+            if (e.size != 0 || ! destination.createDirectory())
+                return why ("cannot create the folder");
+            continue;
+        }
+        if (e.method != 0 && e.method != 8)
+            return why ("compression method " + juce::String (e.method) + " is not supported");
+        if (const auto r = extractFile (zip, e, destination); r.failed())
+            return why (r.getErrorMessage());
+    }
+    return juce::Result::ok();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
+    writes: each entry's compression method, encryption flag, data bounds, inflated length and
+    CRC-32, every write and each file's final flush. Built on zlib directly, because the
+    framework's per-entry extraction reports success for short, damaged and unwritten files.
+*/
+namespace BundleArchive
+{
+    /** Unpacks every entry of the archive whose top-level name is bundleName as the file or
+        folder target, which must not exist yet; entries get their archived times. Refuses an
+        archive without a readable central directory or without entries, and any entry that is
+        not below bundleName, is absolute, climbs with "..", or names an alternate stream.
+        On failure, whatever was written below target is left for the caller to remove.
+    */
+    juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target);
+}

@@ -1,0 +1,33 @@
+#include "InstalledState.h"
+
+#include "FileSystem.h"
+#include "FileVersion.h"
+
+juce::File bundleFile (int slot, const InstallFolders& folders, const juce::String& productName)
+{
+    // A child of an empty path would land at the root of the drive.
+    const auto& folder = folders[(size_t) slot];
+    return folder == juce::File() ? juce::File() : folder.getChildFile (productName + formatExtensions[slot]);
+}
+
+bool isFormatInstalled (int slot, const InstallFolders& folders, const juce::String& productName)
+{
+    return FileSystem::pathExists (bundleFile (slot, folders, productName));
+}
+
+juce::String installedVersion (int slot, const InstallFolders& folders, const juce::String& productName)
+{
+    constexpr int aaxSlot = 2;
+    const auto bundle = bundleFile (slot, folders, productName);
+    return fileVersion (slot == aaxSlot ? bundle.getChildFile ("Contents/x64/" + productName + formatExtensions[slot])
+                                        : bundle);
+}
+
+juce::String installStatusText (int slot, const InstallFolders& folders, const juce::String& productName)
+{
+    if (! isFormatInstalled (slot, folders, productName))
+        return "NOT INSTALLED";
+
+    const auto version = installedVersion (slot, folders, productName);
+    return version.isEmpty() ? juce::String ("INSTALLED") : "v" + version + " INSTALLED";
+}

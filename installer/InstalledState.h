@@ -1,0 +1,18 @@
+#pragma once
+
+#include "InstallFolders.h"
+
+/** Whether, and in which version, each format is installed: read from the disk on every call,
+    never remembered. The bundle of a slot is productName + the slot's extension in the slot's
+    install folder; it counts as installed when anything exists there.
+*/
+juce::File bundleFile (int slot, const InstallFolders&, const juce::String& productName);
+bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& productName);
+
+/** The installed library's file version, or "" when it has none. The library is the bundle
+    itself for VST3 and CLAP, and Contents/x64/<bundle name> inside the AAX bundle.
+*/
+juce::String installedVersion (int slot, const InstallFolders&, const juce::String& productName);
+
+/** "v3.0.14.0 INSTALLED", "INSTALLED" or "NOT INSTALLED". */
+juce::String installStatusText (int slot, const InstallFolders&, const juce::String& productName);

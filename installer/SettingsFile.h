@@ -1,0 +1,22 @@
+#pragma once
+
+#include "InstallFolders.h"
+
+/** The install folders shared by every installer of the maker, kept in one small XML file in a
+    maker-named folder under the machine-wide application data folder.
+*/
+namespace SettingsFile
+{
+    constexpr const char* fileName = "PluginManagerSettings.txt";
+
+    /** The maker's folder below the machine-wide application data folder. */
+    juce::File folderIn (const juce::File& commonAppData);
+
+    /** The start-up step. When the settings file exists it is read: each path it names that is
+        absolute replaces that slot's folder, and is created if nothing is there yet; a missing,
+        empty or relative path keeps the slot's folder as it was. When the file is absent it is
+        written with the folders given, if the settings folder exists; an existing file is never
+        written, not even one that cannot be parsed.
+    */
+    void apply (const juce::File& settingsFolder, InstallFolders& folders);
+}

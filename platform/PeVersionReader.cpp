@@ -1,0 +1,220 @@
+#include "PeVersionReader.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace
+{
+std::uint32_t le16 (const unsigned char* p)  { return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8); }
+std::uint32_t le32 (const unsigned char* p)  { return le16 (p) | (le16 (p + 2) << 16); }
+
+constexpr std::uint32_t rtVersion = 16, versionInfoId = 1, fixedInfoSignature = 0xFEEF04BD;
+constexpr std::uint32_t maxSections = 96;          // the PE format's own limit
+constexpr std::uint32_t subdirectoryFlag = 0x80000000u;
+
+struct Section
+{
+    std::uint32_t virtualAddress, virtualSize, rawSize, rawOffset;
+};
+
+class PeFile
+{
+public:
+    PeFile (std::uint64_t size, const PeVersionReader::ReadAt& read) : fileSize (size), readAt (read) {}
+
+    bool bytes (std::uint64_t offset, void* dest, std::uint64_t size) const
+    {
+        return offset <= fileSize && size <= fileSize - offset && readAt (offset, dest, (std::size_t) size);
+    }
+
+    /** The file offset of an image address range, if the range lies in one section's raw data. */
+    std::optional<std::uint64_t> offsetOf (std::uint32_t rva, std::uint64_t length) const
+    {
+        for (const auto& s : sections)
+        {
+            const std::uint64_t start = s.virtualAddress, extent = std::max (s.virtualSize, s.rawSize);
+            if (rva < start || rva - start >= extent)
+                continue;
+            const std::uint64_t within = rva - start;
+            if (within + length > s.rawSize)
+                return std::nullopt;
+            return (std::uint64_t) s.rawOffset + within;
+        }
+        return std::nullopt;
+    }
+
+    /** Bytes from an image address to the end of its section's raw data. */
+    std::uint64_t rawBytesFrom (std::uint32_t rva) const
+    {
+        for (const auto& s : sections)
+            if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize)
+                return s.rawSize - (rva - s.virtualAddress);
+        return 0;
+    }
+
+    std::vector<Section> sections;
+
+private:
+    std::uint64_t fileSize;
+    const PeVersionReader::ReadAt& readAt;
+};
+
+struct DirectoryEntry
+{
+    std::uint32_t name, target;
+};
+
+class ResourceTree
+{
+public:
+    ResourceTree (const PeFile& f, std::uint32_t rva) : file (f), rootRva (rva), available (f.rawBytesFrom (rva)) {}
+
+    /** The entries of the directory at a tree-relative offset; empty when it does not fit. */
+    std::vector<DirectoryEntry> directory (std::uint32_t offset) const
+    {
+        unsigned char header[16];
+        if (! read (offset, header, sizeof (header)))
+            return {};
+
+        const std::uint64_t count = (std::uint64_t) le16 (header + 12) + le16 (header + 14);
+        if (count == 0 || count * 8 > available - offset - sizeof (header))
+            return {};
+
+        std::vector<unsigned char> raw ((std::size_t) count * 8);
+        if (! read (offset + 16ull, raw.data(), raw.size()))
+            return {};
+
+        std::vector<DirectoryEntry> entries;
+        for (std::size_t i = 0; i < count; ++i)
+            entries.push_back ({ le32 (&raw[i * 8]), le32 (&raw[i * 8 + 4]) });
+        return entries;
+    }
+
+    bool read (std::uint64_t offset, void* dest, std::uint64_t size) const
+    {
+        if (offset > available || size > available - offset)
+            return false;
+        const auto at = file.offsetOf ((std::uint32_t) (rootRva + offset), size);
+        return at && file.bytes (*at, dest, size);
+    }
+
+private:
+    const PeFile& file;
+    std::uint32_t rootRva;
+    std::uint64_t available;
+};
+
+/** The subdirectory an entry with this numeric ID points to. */
+std::optional<std::uint32_t> subdirectoryWithId (const std::vector<DirectoryEntry>& entries, std::uint32_t id)
+{
+    for (const auto& e : entries)
+        if (e.name == id && (e.target & subdirectoryFlag) != 0)
+            return e.target & ~subdirectoryFlag;
+    return std::nullopt;
+}
+
+/** The language the system's resource lookup settles on for a neutral request: neutral first,
+    then English, then whatever comes first.
+*/
+std::optional<std::uint32_t> preferredLanguageLeaf (const std::vector<DirectoryEntry>& entries)
+{
+    for (const std::uint32_t language : { 0x0000u, 0x0400u, 0x0800u, 0x0409u, 0x0009u })
+        for (const auto& e : entries)
+            if (e.name == language && (e.target & subdirectoryFlag) == 0)
+                return e.target;
+    for (const auto& e : entries)
+        if ((e.target & subdirectoryFlag) == 0)
+            return e.target;
+    return std::nullopt;
+}
+
+bool readSections (PeFile& file, std::uint64_t peOffset, std::uint32_t& resourceRva)
+{
+    unsigned char coff[24];
+    if (! file.bytes (peOffset, coff, sizeof (coff)) || le32 (coff) != 0x00004550)   // "PE\0\0"
+        return false;
+
+    const auto sectionCount = le16 (coff + 6), optionalSize = le16 (coff + 20);
+    if (sectionCount == 0 || sectionCount > maxSections)
+        return false;
+
+    unsigned char optional[240] = {};
+    if (optionalSize < 2 || ! file.bytes (peOffset + 24, optional, std::min<std::uint32_t> (optionalSize, sizeof (optional))))
+        return false;
+
+    std::uint32_t directoriesAt = 0;
+    if (le16 (optional) == 0x10b)
+        directoriesAt = 96;             // PE32
+    else if (le16 (optional) == 0x20b)
+        directoriesAt = 112;            // PE32+
+    else
+        return false;
+
+    // The resource table is data directory 2.
+    if (optionalSize < directoriesAt + 24 || le32 (optional + directoriesAt - 4) < 3)
+        return false;
+    resourceRva = le32 (optional + directoriesAt + 16);
+    if (resourceRva == 0 || le32 (optional + directoriesAt + 20) == 0)
+        return false;
+
+    std::vector<unsigned char> table (sectionCount * 40u);
+    if (! file.bytes (peOffset + 24 + optionalSize, table.data(), table.size()))
+        return false;
+    for (std::size_t i = 0; i < sectionCount; ++i)
+    {
+        const auto* s = &table[i * 40];
+        file.sections.push_back ({ le32 (s + 12), le32 (s + 8), le32 (s + 16), le32 (s + 20) });
+    }
+    return true;
+}
+} // namespace
+
+std::string PeVersionReader::read (std::uint64_t fileSize, const ReadAt& readAt)
+{
+    PeFile file (fileSize, readAt);
+
+    unsigned char dos[64];
+    if (! file.bytes (0, dos, sizeof (dos)) || dos[0] != 'M' || dos[1] != 'Z')
+        return {};
+
+    std::uint32_t resourceRva = 0;
+    if (! readSections (file, le32 (dos + 0x3c), resourceRva))
+        return {};
+
+    // Type RT_VERSION, then name VS_VERSION_INFO (1), then a language: a fixed three levels.
+    const ResourceTree tree (file, resourceRva);
+    const auto byName = subdirectoryWithId (tree.directory (0), rtVersion);
+    const auto byLanguage = byName ? subdirectoryWithId (tree.directory (*byName), versionInfoId) : std::nullopt;
+    const auto leaf = byLanguage ? preferredLanguageLeaf (tree.directory (*byLanguage)) : std::nullopt;
+
+    unsigned char dataEntry[16];
+    if (! leaf || ! tree.read (*leaf, dataEntry, sizeof (dataEntry)))
+        return {};
+
+    // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO" in UTF-16 with its
+    // terminator, padding to a 32-bit boundary (offset 40), then VS_FIXEDFILEINFO.
+    constexpr std::uint32_t valueAt = 40, fixedInfoSize = 52;
+    const std::uint32_t dataSize = le32 (dataEntry + 4);
+    unsigned char block[valueAt + fixedInfoSize];
+    const auto at = file.offsetOf (le32 (dataEntry), sizeof (block));
+    if (dataSize < sizeof (block) || ! at || ! file.bytes (*at, block, sizeof (block)))
+        return {};
+
+    const std::uint32_t length = le16 (block), valueLength = le16 (block + 2);
+    if (length > dataSize || length < sizeof (block) || valueLength < fixedInfoSize)
+        return {};
+
+    const char key[] = "VS_VERSION_INFO";
+    for (std::size_t i = 0; i < sizeof (key); ++i)
+        if (le16 (block + 6 + 2 * i) != (std::uint32_t) (unsigned char) key[i])
+            return {};
+
+    const unsigned char* fixed = block + valueAt;
+    if (le32 (fixed) != fixedInfoSignature)
+        return {};
+
+    const auto most = le32 (fixed + 8), least = le32 (fixed + 12);
+    return std::to_string (most >> 16) + "." + std::to_string (most & 0xffff) + "."
+         + std::to_string (least >> 16) + "." + std::to_string (least & 0xffff);
+}

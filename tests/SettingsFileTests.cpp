@@ -1,0 +1,122 @@
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const note =
+    "These are the paths that all Quorvane installers will use for their respective formats. Edit them to personal "
+    "taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the "
+    "naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If "
+    "you delete this file, the next time you run the Plugin Manager for any QV product, a new one with the default "
+    "locations will be written.";
+
+class SettingsFileTest : public testing::Test
+{
+protected:
+    juce::File settingsFolder() const  { return SettingsFile::folderIn (appData.get()); }
+    juce::File settingsFile() const    { return settingsFolder().getChildFile (SettingsFile::fileName); }
+
+    InstallFolders applyWith (const juce::String& contents)
+    {
+        settingsFolder().createDirectory();
+        settingsFile().replaceWithText (contents);
+        auto folders = defaults;
+        SettingsFile::apply (settingsFolder(), folders);
+        return folders;
+    }
+
+    ScopedWinePrefix prefix;
+    TempFolder appData, elsewhere;
+    const InstallFolders defaults = defaultInstallFolders();
+};
+} // namespace
+
+TEST_F (SettingsFileTest, FirstStartWritesTheDefaultsByteForByte)
+{
+    settingsFolder().createDirectory();
+    auto folders = defaults;
+    SettingsFile::apply (settingsFolder(), folders);
+
+    // The writer's continuation: a line break and 24 spaces, then the attribute with the one
+    // space that precedes every attribute.
+    const juce::String pad (juce::String::repeatedString (" ", 24) + " ");
+    const juce::String expected = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n")
+        + "<Plugin_Manager_Settings Important_Note:=\"" + note + "\"\r\n"
+        + pad + "CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"\r\n"
+        + pad + "AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>\r\n";
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (settingsFile().loadFileAsData (written));
+    EXPECT_EQ (written.toString(), expected);
+    EXPECT_EQ (written.getSize(), (size_t) expected.getNumBytesAsUTF8());
+    EXPECT_EQ (folders, defaults);
+
+    // Nothing else appears in the maker's folder: the temporary file went into its place.
+    EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (SettingsFileTest, WithoutTheMakersFolderNothingIsWritten)
+{
+    auto folders = defaults;
+    SettingsFile::apply (settingsFolder(), folders);
+    EXPECT_FALSE (settingsFolder().exists());
+    EXPECT_EQ (folders, defaults);
+}
+
+TEST_F (SettingsFileTest, AFolderWhereTheFileShouldBeIsLeftAlone)
+{
+    settingsFile().createDirectory();
+    auto folders = defaults;
+    SettingsFile::apply (settingsFolder(), folders);
+    EXPECT_TRUE (settingsFile().isDirectory());
+    EXPECT_EQ (folders, defaults);
+}
+
+TEST_F (SettingsFileTest, ReadingKeepsDefaultsForUnusableValues)
+{
+    const auto chosen = elsewhere / "chosen VST3";
+    chosen.createDirectory();
+    const auto value = SystemFolders::toWindowsPath (chosen);
+
+    struct Case { const char* what; juce::String contents; bool vst3Chosen; };
+    const Case cases[] = {
+        { "not XML",                  "this is not XML", false },
+        { "empty file",               "", false },
+        { "another root name",        "<Other VST3_Path=\"" + value + "\"/>", true },
+        { "attribute case differs",   "<Plugin_Manager_Settings vst3_path=\"" + value + "\"/>", false },
+        { "attribute missing",        "<Plugin_Manager_Settings CLAP_Path=\"" + value + "\"/>", false },
+        { "value empty",              "<Plugin_Manager_Settings VST3_Path=\"\"/>", false },
+        { "value relative",           "<Plugin_Manager_Settings VST3_Path=\"Plug-Ins\\VST3\"/>", false },
+        { "value absolute",           "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"/>", true },
+        { "forward slashes",          "<Plugin_Manager_Settings VST3_Path=\"" + value.replaceCharacter ('\\', '/') + "\"/>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folders = applyWith (c.contents);
+        EXPECT_EQ (folders[0], c.vst3Chosen ? chosen : defaults[0]);
+        EXPECT_EQ (folders[1], c.contents.contains ("CLAP_Path") ? chosen : defaults[1]);
+        EXPECT_EQ (folders[2], defaults[2]);
+        EXPECT_EQ (settingsFile().loadFileAsString(), c.contents);   // never rewritten
+    }
+}
+
+TEST_F (SettingsFileTest, AMissingFolderIsCreatedAndTheFileLeftUnchanged)
+{
+    const auto missing = elsewhere / "a/b/VST3";
+    const auto contents = "<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (missing)
+                        + "\" CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere / "clap.txt") + "\"/>";
+    (elsewhere / "clap.txt").replaceWithText ("a file, not a folder");
+
+    const auto folders = applyWith (contents);
+    EXPECT_EQ (folders[0], missing);
+    EXPECT_TRUE (missing.isDirectory());
+    EXPECT_EQ (folders[1], elsewhere / "clap.txt");          // taken as it is
+    EXPECT_TRUE ((elsewhere / "clap.txt").existsAsFile());
+    EXPECT_EQ (settingsFile().loadFileAsString(), contents);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+/** A fresh folder in the system's temporary folder, removed with everything in it. */
+class TempFolder
+{
+public:
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_test", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder()  { folder.deleteRecursively (false); }
+
+    juce::File operator/ (const juce::String& path) const  { return folder.getChildFile (path); }
+    const juce::File& get() const  { return folder; }
+
+private:
+    juce::File folder;
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+
+/** On Linux, points WINEPREFIX (and so drive C) at a temporary folder for one test. A Windows
+    test run already has a prefix of its own: the one Wine runs it in.
+*/
+class ScopedWinePrefix
+{
+public:
+   #if JUCE_LINUX
+    ScopedWinePrefix()   { setenv ("WINEPREFIX", prefix.get().getFullPathName().toRawUTF8(), 1); }
+    ~ScopedWinePrefix()  { unsetenv ("WINEPREFIX"); }
+
+private:
+    TempFolder prefix;
+   #endif
+};
+
+/** Every file and folder below root, by relative path, with each file's contents. */
+inline std::map<juce::String, juce::MemoryBlock> snapshotTree (const juce::File& root)
+{
+    std::map<juce::String, juce::MemoryBlock> tree;
+    if (root.existsAsFile())
+        root.loadFileAsData (tree[{}]);
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+    {
+        auto& contents = tree[entry.getFile().getRelativePathFrom (root)];
+        if (! entry.isDirectory())
+            entry.getFile().loadFileAsData (contents);
+    }
+    return tree;
+}
+
+/** A ZIP archive built in memory from (name, contents) pairs; contents "/" make a folder entry. */
+inline juce::MemoryBlock makeZip (std::initializer_list<std::pair<juce::String, juce::String>> entries, int level = 6)
+{
+    juce::ZipFile::Builder builder;
+    // Whole minutes: the framework's ZIP writer stores seconds without halving them.
+    const auto time = juce::Time (2026, 10, 20, 14, 32, 0);
+    for (const auto& [name, contents] : entries)
+        builder.addEntry (new juce::MemoryInputStream (contents.toRawUTF8(), contents.getNumBytesAsUTF8(), true),
+                          level, name, time);
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
