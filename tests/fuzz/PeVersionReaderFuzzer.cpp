@@ -1,0 +1,17 @@
+// libFuzzer target: the PE version reader on arbitrary bytes must neither crash, hang nor ask
+// for a byte outside the file.
+#include "PeVersionReader.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    PeVersionReader::read (size, [data, size] (std::uint64_t offset, void* dest, std::size_t length)
+    {
+        if (offset > size || length > size - offset)
+            __builtin_trap();
+        std::memcpy (dest, data + offset, length);
+        return true;
+    });
+    return 0;
+}
