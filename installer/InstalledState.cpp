@@ -25,9 +25,13 @@ juce::String installedVersion (int slot, const InstallFolders& folders, const ju
 
 juce::String installStatusText (int slot, const InstallFolders& folders, const juce::String& productName)
 {
-    if (! isFormatInstalled (slot, folders, productName))
-        return "NOT INSTALLED";
+    const bool installed = isFormatInstalled (slot, folders, productName);
+    return installStatusText (installed, installed ? installedVersion (slot, folders, productName) : juce::String());
+}
 
-    const auto version = installedVersion (slot, folders, productName);
+juce::String installStatusText (bool installed, const juce::String& version)
+{
+    if (! installed)
+        return "NOT INSTALLED";
     return version.isEmpty() ? juce::String ("INSTALLED") : "v" + version + " INSTALLED";
 }

@@ -16,3 +16,6 @@ juce::String installedVersion (int slot, const InstallFolders&, const juce::Stri
 
 /** "v3.0.14.0 INSTALLED", "INSTALLED" or "NOT INSTALLED". */
 juce::String installStatusText (int slot, const InstallFolders&, const juce::String& productName);
+
+/** The status text for an installed state and version already read. */
+juce::String installStatusText (bool installed, const juce::String& version);

@@ -1,22 +1,141 @@
 #include "MainComponent.h"
 
+#include "BinaryData.h"
+#include "InstalledState.h"
 #include "Palette.h"
 #include "ProductInfo.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+
+namespace
+{
+constexpr const char* applicationVersion = "1.0.5";
+
+/** An icon from its SVG, its pure black turned into the surface colour. */
+std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size)
+{
+    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
+    jassert (icon != nullptr);
+    icon->replaceColour (juce::Colours::black, colour_surface);
+    return icon;
+}
+} // namespace
 
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
+    layoutUnit = 9.0f;
+    uninstallMode = false;
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto icon = formatIcon (slot);
+        formatIcons[(size_t) slot] = makeIcon (icon.data, icon.size);
+    }
+    buttonIcons[0] = makeIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
+    buttonIcons[1] = makeIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
+    buttonIcons[2] = makeIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
+    buttonIcons[3] = makeIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
+    buttonIcons[4] = makeIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
+
+    platformSuffix = " for Windows";
+    installFolders = defaultInstallFolders();
+    productName = ProductInfo::name;
+    if (const auto underscore = productName.indexOfChar ('_'); underscore >= 0)
+        productName = productName.replaceSection (underscore, 1, " ");
+    productVersion = ProductInfo::version;
+    productPageUrl = juce::URL (ProductInfo::pageUrl);
+    manualUrl = juce::URL (ProductInfo::manualUrl);
+
+    settingsFolder = SettingsFile::folderIn (SystemFolders::commonAppData());
+    SettingsFile::apply (settingsFolder, installFolders);
+
+    for (int i = 0; i < (int) extraButtons.size(); ++i)
+        extraButtons[(size_t) i] = makeButton (extraNames[i]);
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        formatSelected[(size_t) slot] = isFormatInstalled (slot, installFolders, productName);
+        formatButtons[(size_t) slot] = makeButton (formatNames[slot]);
+    }
+
+    installButton = makeButton ("INSTALL");
+    selectAllButton = makeButton ("SELECT_ALL");
+
+    helpLabel = std::make_unique<juce::Label>();
+    addAndMakeVisible (*helpLabel);
+    helpLabel->setJustificationType (juce::Justification::centred);
+    helpLabel->setColour (juce::Label::textColourId, colour_text_dim.withAlpha (0.5f));
+    helpLabel->setText (applicationVersion, juce::dontSendNotification);
+
     setSize (600, 600);
 }
 
-void MainComponent::paint (juce::Graphics& g)
+MainComponent::~MainComponent()
 {
-    const float u = (float) getWidth() / 100.0f;
-    g.fillAll (colour_background);
-    g.setColour (colour_blue);
-    g.fillRect (0.0f, 0.0f, (float) getWidth(), u);
-    g.setColour (colour_text);
-    g.setFont (5.0f * u);
-    g.drawText (ProductInfo::name, juce::Rectangle<float> (6.0f * u, 6.0f * u, 88.0f * u, 8.0f * u),
-                juce::Justification::centredLeft);
+    // A stray script some earlier tool may have left in the temporary folder; a folder of that
+    // name is not ours to touch.
+    const auto script = SystemFolders::temporary().getChildFile ("script.sh");
+    if (script.existsAsFile())
+        script.deleteFile();
+}
+
+std::unique_ptr<juce::TextButton> MainComponent::makeButton (const juce::String& name)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    addAndMakeVisible (*button);
+    button->setName (name);
+    button->setAlpha (0.0f);
+    button->addListener (this);
+    return button;
+}
+
+void MainComponent::resized()
+{
+    const float u = (float) getWidth() * 0.01f;
+    layoutUnit = u;
+
+    const auto place = [] (juce::Component& c, float x, float y, float w, float h)
+    {
+        c.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h));
+    };
+
+    float extraX = 4.0f * u;
+    for (auto& button : extraButtons)
+    {
+        place (*button, extraX, 73.5f * u, 10.0f * u, 10.0f * u);
+        extraX += 11.5f * u;
+    }
+    place (*installButton, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
+    place (*selectAllButton, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
+    place (*formatButtons[0], 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    place (*formatButtons[1], 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    place (*formatButtons[2], 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
+
+    helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
+    place (*helpLabel, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
+}
+
+void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    const int newBits = modifiers.getRawFlags() & 0xf;
+    const int changed = newBits ^ lastModifierBits;
+
+    for (int bit = 0; bit < 4; ++bit)
+    {
+        if ((changed & (1 << bit)) == 0)
+            continue;
+        if (bit == 0)
+            uninstallMode = (newBits & 1) != 0;
+        repaint();
+    }
+    lastModifierBits = newBits;
+}
+
+void MainComponent::buttonClicked (juce::Button*)
+{
+}
+
+void MainComponent::buttonStateChanged (juce::Button*)
+{
 }

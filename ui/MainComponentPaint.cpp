@@ -1,0 +1,130 @@
+#include "MainComponent.h"
+
+#include "InstalledState.h"
+#include "Palette.h"
+
+namespace
+{
+/** The fill of an extras or INSTALL button: green while pressed, lighter while hovered. */
+juce::Colour extraFill (const juce::Button& b)
+{
+    if (b.isDown())
+        return colour_green;
+    return colour_text_dim.withAlpha (b.isOver() ? 0.75f : 0.5f);
+}
+
+/** Text and baseline positions go to whole pixels by truncation. */
+void drawLine (juce::Graphics& g, const juce::String& text, float x, float baseline)
+{
+    g.drawSingleLineText (text, (int) x, (int) baseline, juce::Justification::left);
+}
+} // namespace
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    const float u = layoutUnit, w = (float) getWidth(), h = (float) getHeight();
+    const juce::Font font (customLookAndFeel.regularTypeface);
+
+    g.fillAll (colour_background);
+
+    g.setColour (colour_blue);
+    g.fillRect (0.0f, 0.0f, 100.0f * u, u);
+
+    g.setColour (colour_text_dim.withAlpha (0.5f));
+    g.fillEllipse (w - 2.0f * u, h - 2.0f * u, u, u);
+    g.fillEllipse (w - 2.0f * u, h - 4.0f * u, u, u);
+    g.fillEllipse (w - 4.0f * u, h - 2.0f * u, u, u);
+
+    g.setFont (font);
+    const juce::Rectangle<float> header (4.0f * u, 8.0f * u, w, 12.0f * u);
+    g.setColour (colour_text_dim);
+    g.setFont (9.0f * u);
+    g.drawText (productName.toUpperCase() + " DEMO", header, juce::Justification::topLeft, true);
+
+    g.setFont (4.0f * u);
+    g.setColour (colour_text_dim.withAlpha (0.5f));
+    g.drawText ("Version " + productVersion + platformSuffix, header, juce::Justification::bottomLeft, true);
+
+    g.setColour (colour_text);
+    g.setFont (4.0f * u);
+    drawLine (g, "QUOR", 4.0f * u, 5.0f * u);
+
+    g.setFont (font.withHeight (4.0f * u));
+    g.setColour (colour_text_dim);
+    drawLine (g, "VANE", 13.0f * u, 5.0f * u);
+
+    g.setColour (colour_text_dim.withAlpha (0.5f));
+    g.setFont (3.0f * u);
+    drawLine (g, "PLUGIN MANAGER", 75.0f * u, 4.0f * u);
+    g.setFont (2.0f * u);
+    drawLine (g, "v1.0.5", 75.0f * u, 6.0f * u);
+
+    g.setColour (colour_text_dim);
+    g.setFont (4.0f * u);
+    drawLine (g, "FORMATS", 4.0f * u, 26.0f * u);
+    g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
+    drawLine (g, "EXTRAS", 4.0f * u, 70.0f * u);
+    g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
+
+    g.setFont (2.5f * u);
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+    {
+        const auto r = extraButtons[i]->getBounds().toFloat();
+        g.setColour (extraFill (*extraButtons[i]));
+        g.fillRoundedRectangle (r, u);
+        buttonIcons[i]->drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
+        g.setColour (colour_text_dim);
+        g.drawText (extraNames[(int) i], r.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
+    }
+
+    {
+        const auto r = installButton->getBounds().toFloat();
+        g.setColour (extraFill (*installButton));
+        g.fillRoundedRectangle (r, u);
+        buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
+        g.setColour (colour_text_dim);
+        g.drawText (uninstallMode ? "UNINSTALL" : "INSTALL", r.translated (0.0f, 3.5f * u),
+                    juce::Justification::centredBottom, true);
+    }
+
+    {
+        const auto r = selectAllButton->getBounds().toFloat();
+        g.setFont (3.0f * u);
+        g.setColour (selectAllButton->isDown() ? colour_green : colour_text_dim.withAlpha (0.1f));
+        g.fillRoundedRectangle (r, u);
+        g.setColour (selectAllButton->isDown() ? colour_surface : colour_text_dim);
+        g.drawText ("SELECT ALL", r, juce::Justification::centred, true);
+    }
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto& button = *formatButtons[(size_t) slot];
+        const auto r = button.getBounds().toFloat();
+        const bool installed = isFormatInstalled (slot, installFolders, productName);
+        const auto version = installed ? installedVersion (slot, installFolders, productName) : juce::String();
+
+        auto fill = colour_text_dim.withAlpha (button.isOver() ? 0.5f : 0.35f);
+        if (installed)
+            fill = colour_blue.withAlpha (button.isOver() ? 1.0f : 0.9f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (r, u);
+
+        if (formatSelected[(size_t) slot])
+        {
+            g.setColour (colour_yellow);
+            g.drawRoundedRectangle (r, u, 0.5f * u);
+        }
+
+        g.setColour (colour_background);
+        const juce::Rectangle<float> text (r.getX() + 11.5f * u, r.getY() + 1.5f * u,
+                                           juce::jmax (0.0f, r.getWidth() - 3.0f * u),
+                                           juce::jmax (0.0f, r.getHeight() - 3.0f * u));
+        g.setFont (3.5f * u);
+        g.drawText (formatNames[slot], text, juce::Justification::topLeft, true);
+        g.setFont (3.0f * u);
+        g.drawText (installStatusText (installed, version), text, juce::Justification::bottomLeft, true);
+
+        formatIcons[(size_t) slot]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
+                                                 juce::RectanglePlacement::centred, 1.0f);
+    }
+}
