@@ -15,7 +15,9 @@ packages=(
     # Windows cross-build, and Debian's sources for its libraries
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     # running and testing: a virtual display, Wine, screenshots, independent file tools
-    xvfb xauth xdotool imagemagick wine wine64 unzip zip libimage-exiftool-perl jq libgtest-dev
+    xvfb xauth xdotool openbox wmctrl imagemagick wine wine64 unzip zip libimage-exiftool-perl jq libgtest-dev
+    # the fuzz test
+    clang libclang-rt-14-dev
 )
 
 as_root() {

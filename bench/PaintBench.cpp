@@ -1,0 +1,36 @@
+#include "BenchSupport.h"
+#include "InstallEngine.h"
+#include "MainComponent.h"
+
+#include <cstdio>
+
+// The main screen's paint with all three formats installed, against the same paint with none:
+// every paint tests each bundle's existence and reads up to three version resources.
+void benchPaint()
+{
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench", {}, false);
+    setenv ("WINEPREFIX", work.getFullPathName().toRawUTF8(), 1);
+
+    MainComponent screen;
+    juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+    const auto paintAll = [&]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            juce::Graphics g (image);
+            screen.paintEntireComponent (g, false);
+        }
+    };
+
+    constexpr int runs = 7;
+    const auto none = medianMilliseconds (runs, [] {}, paintAll);
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        InstallEngine::installBundle (payloadArchive (slot), screen.installFolders[(size_t) slot],
+                                      screen.productName + formatExtensions[slot]);
+    const auto all = medianMilliseconds (runs, [] {}, paintAll);
+
+    std::printf ("main screen paint, all three installed: %.2f ms; none installed: %.2f ms; ratio %.2f\n",
+                 all / 50.0, none / 50.0, all / none);
+    unsetenv ("WINEPREFIX");
+    work.deleteRecursively();
+}

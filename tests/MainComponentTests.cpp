@@ -1,0 +1,244 @@
+#include "InstallEngine.h"
+#include "InstalledState.h"
+#include "MainComponent.h"
+#include "Palette.h"
+#include "ProductInfo.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Drive C and the temporary folder point at fresh folders while a main screen is built. */
+class MainComponentTest : public testing::Test
+{
+protected:
+    MainComponentTest()
+    {
+       #if JUCE_LINUX
+        setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
+       #endif
+    }
+
+    ~MainComponentTest() override
+    {
+        screen.reset();
+        // Under Wine drive C is the test run's own prefix: take back what a test installed there.
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], product + formatExtensions[slot]);
+       #if JUCE_LINUX
+        unsetenv ("TMPDIR");
+       #endif
+    }
+
+    void installBeforeStart (int slot)
+    {
+        ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot],
+                                                   product + formatExtensions[slot]));
+    }
+
+    MainComponent& start()
+    {
+        screen = std::make_unique<MainComponent>();
+        return *screen;
+    }
+
+    juce::Image snapshot()  { return screen->createComponentSnapshot (screen->getLocalBounds(), true, 1.0f); }
+
+    const juce::String product { ProductInfo::name };
+    ScopedWinePrefix prefix;
+    TempFolder temp;
+    std::unique_ptr<MainComponent> screen;
+};
+
+juce::Colour over (juce::Colour fill)  { return colour_background.overlaidWith (fill); }
+
+::testing::AssertionResult near (juce::Colour actual, juce::Colour expected)
+{
+    const auto d = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
+    if (d (actual.getRed(), expected.getRed()) <= 2 && d (actual.getGreen(), expected.getGreen()) <= 2
+        && d (actual.getBlue(), expected.getBlue()) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
+}
+
+using Bounds = juce::Rectangle<int>;
+} // namespace
+
+TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
+{
+    auto& s = start();
+    const char* const names[] = { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "VST3", "CLAP", "AAX", "INSTALL", "SELECT_ALL", "" };
+    ASSERT_EQ (s.getNumChildComponents(), 10);
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* child = s.getChildComponent (i);
+        EXPECT_EQ (child->getName(), names[i]);
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            EXPECT_EQ (button->getAlpha(), 0.0f) << names[i];
+            EXPECT_TRUE (button->getButtonText().isEmpty());
+        }
+    }
+    EXPECT_EQ (s.helpLabel->getText(), "1.0.5");
+    EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
+    EXPECT_EQ (s.productName, "Nimbra 3");
+    EXPECT_EQ (s.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
+    EXPECT_FALSE (s.uninstallMode);
+}
+
+TEST_F (MainComponentTest, LayoutAt600And750)
+{
+    auto& s = start();
+    struct Size { int width; float unit; Bounds extras[4], install, selectAll, formats[3], label; float labelFont; };
+    const Size sizes[] = {
+        { 600, 6.0f, { { 24, 441, 60, 60 }, { 93, 441, 60, 60 }, { 162, 441, 60, 60 }, { 231, 441, 60, 60 } },
+          { 516, 441, 60, 60 }, { 480, 135, 96, 24 },
+          { { 24, 180, 270, 60 }, { 306, 180, 270, 60 }, { 24, 252, 270, 60 } }, { 24, 540, 552, 18 }, 18.0f },
+        // Halves go to the even neighbour: 202.5 to 202, 337.5 to 338, 382.5 to 382, 22.5 to 22.
+        { 750, 7.5f, { { 30, 551, 75, 75 }, { 116, 551, 75, 75 }, { 202, 551, 75, 75 }, { 289, 551, 75, 75 } },
+          { 645, 551, 75, 75 }, { 600, 169, 120, 30 },
+          { { 30, 225, 338, 75 }, { 382, 225, 338, 75 }, { 30, 315, 338, 75 } }, { 30, 675, 690, 22 }, 22.5f },
+    };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.width);
+        s.setSize (size.width, size.width);
+        EXPECT_FLOAT_EQ (s.layoutUnit, size.unit);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ (s.extraButtons[i]->getBounds(), size.extras[i]) << i;
+        EXPECT_EQ (s.installButton->getBounds(), size.install);
+        EXPECT_EQ (s.selectAllButton->getBounds(), size.selectAll);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (s.formatButtons[i]->getBounds(), size.formats[i]) << i;
+        EXPECT_EQ (s.helpLabel->getBounds(), size.label);
+        EXPECT_FLOAT_EQ (s.helpLabel->getFont().getHeight(), size.labelFont);
+    }
+}
+
+TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
+{
+    installBeforeStart (1);
+    auto& s = start();
+    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+
+    // Later changes on the disk leave the selection alone.
+    installBeforeStart (2);
+    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+}
+
+TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
+{
+    installBeforeStart (1);      // CLAP installed and, so, selected
+    auto& s = start();
+
+    const auto dim = colour_text_dim;
+    struct Case { const char* what; std::function<void()> setUp; juce::Point<int> at; juce::Colour expected; };
+    const Case cases[] = {
+        { "top bar",                       [] {}, { 300, 3 },   colour_blue },
+        { "background",                    [] {}, { 300, 380 }, colour_background },
+        { "corner dot",                    [] {}, { 591, 591 }, over (dim.withAlpha (0.5f)) },
+        { "corner dot above",              [] {}, { 591, 579 }, over (dim.withAlpha (0.5f)) },
+        { "corner dot left",               [] {}, { 579, 591 }, over (dim.withAlpha (0.5f)) },
+        { "no dot at the fourth corner",   [] {}, { 579, 579 }, colour_background },
+        { "FORMATS rule",                  [] {}, { 300, 165 }, over (dim) },
+        { "VST3 not installed",            [] {}, { 284, 183 }, over (dim.withAlpha (0.35f)) },
+        { "VST3 not installed, hovered",   [&] { s.formatButtons[0]->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "VST3 pressed: fill unchanged",  [&] { s.formatButtons[0]->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "VST3 unselected: no outline",   [] {}, { 150, 180 }, over (dim.withAlpha (0.35f)) },
+        { "VST3 selected: yellow outline", [&] { s.formatSelected[0] = true; }, { 150, 180 }, colour_yellow },
+        { "CLAP installed",                [] {}, { 566, 183 }, over (colour_blue.withAlpha (0.9f)) },
+        { "CLAP installed, hovered",       [&] { s.formatButtons[1]->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue },
+        { "CLAP selected: yellow outline", [] {}, { 440, 180 }, colour_yellow },
+        { "AAX not installed",             [] {}, { 284, 255 }, over (dim.withAlpha (0.35f)) },
+        { "EULA",                          [] {}, { 27, 470 },  over (dim.withAlpha (0.5f)) },
+        { "EULA hovered",                  [&] { s.extraButtons[0]->setState (juce::Button::buttonOver); }, { 27, 470 }, over (dim.withAlpha (0.75f)) },
+        { "EULA pressed",                  [&] { s.extraButtons[0]->setState (juce::Button::buttonDown); }, { 27, 470 }, colour_green },
+        { "INSTALL",                       [] {}, { 519, 470 }, over (dim.withAlpha (0.5f)) },
+        { "INSTALL hovered",               [&] { s.installButton->setState (juce::Button::buttonOver); }, { 519, 470 }, over (dim.withAlpha (0.75f)) },
+        { "INSTALL pressed",               [&] { s.installButton->setState (juce::Button::buttonDown); }, { 519, 470 }, colour_green },
+        { "SELECT ALL",                    [] {}, { 483, 147 }, over (dim.withAlpha (0.1f)) },
+        { "SELECT ALL hovered: unchanged", [&] { s.selectAllButton->setState (juce::Button::buttonOver); }, { 483, 147 }, over (dim.withAlpha (0.1f)) },
+        { "SELECT ALL pressed",            [&] { s.selectAllButton->setState (juce::Button::buttonDown); }, { 483, 147 }, colour_green },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.setUp();
+        EXPECT_TRUE (near (snapshot().getPixelAt (c.at.x, c.at.y), c.expected));
+
+        for (auto* b : { s.formatButtons[0].get(), s.formatButtons[1].get(), s.extraButtons[0].get(),
+                         s.installButton.get(), s.selectAllButton.get() })
+            b->setState (juce::Button::buttonNormal);
+        s.formatSelected = { false, true, false };
+    }
+}
+
+TEST_F (MainComponentTest, PressedSelectAllDrawsItsTextDark)
+{
+    auto& s = start();
+    const auto textPixels = [&] (juce::Colour colour)
+    {
+        const auto image = snapshot();
+        int count = 0;
+        for (int y = 136; y < 158; ++y)
+            for (int x = 481; x < 575; ++x)
+                count += near (image.getPixelAt (x, y), colour) ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_GT (textPixels (colour_text_dim), 20);
+    s.selectAllButton->setState (juce::Button::buttonDown);
+    EXPECT_GT (textPixels (colour_surface), 10);
+    EXPECT_EQ (textPixels (colour_text_dim), 0);
+}
+
+TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
+{
+    auto& s = start();
+    const auto caption = [&] { return snapshot().getClippedImage ({ 500, 500, 92, 22 }); };
+    const auto installCaption = caption();
+
+    struct Case { int flags; bool uninstall; };
+    const Case cases[] = {
+        { juce::ModifierKeys::shiftModifier, true },
+        { juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier, true },
+        { juce::ModifierKeys::ctrlModifier, false },
+        { juce::ModifierKeys::altModifier, false },
+        { 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.flags);
+        s.modifierKeysChanged (juce::ModifierKeys (c.flags));
+        EXPECT_EQ (s.uninstallMode, c.uninstall);
+        EXPECT_EQ (s.lastModifierBits, c.flags & 0xf);
+
+        // The caption reads UNINSTALL exactly while shift is held.
+        const auto now = caption();
+        bool same = true;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                same = same && now.getPixelAt (x, y) == installCaption.getPixelAt (x, y);
+        EXPECT_EQ (same, ! c.uninstall);
+    }
+}
+
+TEST_F (MainComponentTest, TeardownRemovesAStrayScriptButNotAFolder)
+{
+    const auto script = SystemFolders::temporary().getChildFile ("script.sh");
+
+    start();
+    script.replaceWithText ("#!/bin/sh\n");
+    screen.reset();
+    EXPECT_FALSE (script.exists());
+
+    start();
+    script.createDirectory();
+    screen.reset();
+    EXPECT_TRUE (script.isDirectory());
+    script.deleteRecursively();
+}
