@@ -1,5 +1,7 @@
 #include "BundleArchive.h"
 
+#include "FileWriter.h"
+
 #include <zlib.h>
 
 namespace
@@ -91,6 +93,7 @@ juce::Time timeOf (const Entry& e)
                        (int) (e.dosTime >> 11), (int) ((e.dosTime >> 5) & 63), (int) (e.dosTime & 31) * 2, 0, true);
 }
 
+/** A file being written, with the running length and CRC-32 of what went into it. */
 class Writer
 {
 public:
@@ -103,13 +106,7 @@ public:
         return out.write (data, size);
     }
 
-    bool finish()
-    {
-        out.flush();
-        return out.getStatus().wasOk();
-    }
-
-    juce::FileOutputStream out;
+    FileWriter out;
     uLong crc = crc32 (0, nullptr, 0);
     juce::uint64 written = 0;
 };
@@ -173,7 +170,8 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& de
         else
             result = inflateInto (writer, packed, e.packedSize);
 
-        if (result.wasOk() && ! writer.finish())
+        // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
+        if (result.wasOk() && ! writer.out.finish())
             result = fail ("cannot write");
         if (result.wasOk() && writer.written != e.size)
             result = fail ("the length differs from the archive's");

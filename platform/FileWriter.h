@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Writes a new file straight to the system, checking every call. finish() makes the data
+    durable and reports any error the system held back until then, so a file that finish()
+    accepted is complete on the disk.
+*/
+class FileWriter
+{
+public:
+    /** Creates the file, or empties an existing one. */
+    explicit FileWriter (const juce::File&);
+    ~FileWriter();
+
+    bool openedOk() const;
+    bool write (const void* data, size_t size);
+    bool finish();
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle;
+    JUCE_DECLARE_NON_COPYABLE (FileWriter)
+};
