@@ -1,3 +1,4 @@
+#include "InstallerInfo.h"
 #include "MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -5,8 +6,8 @@
 class qv_installerApplication : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override       { return "qv_installer"; }
-    const juce::String getApplicationVersion() override    { return "1.0.5"; }
+    const juce::String getApplicationName() override       { return InstallerInfo::name; }
+    const juce::String getApplicationVersion() override    { return InstallerInfo::version; }
     bool moreThanOneInstanceAllowed() override             { return true; }
 
     void initialise (const juce::String&) override

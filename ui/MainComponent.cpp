@@ -1,7 +1,11 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
+#include "EulaText.h"
+#include "InstallEngine.h"
 #include "InstalledState.h"
+#include "InstallerInfo.h"
+#include "Layout.h"
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
@@ -9,8 +13,6 @@
 
 namespace
 {
-constexpr const char* applicationVersion = "1.0.5";
-
 /** An icon from its SVG, its pure black turned into the surface colour. */
 std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size)
 {
@@ -51,22 +53,22 @@ MainComponent::MainComponent()
     SettingsFile::apply (settingsFolder, installFolders);
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
-        extraButtons[(size_t) i] = makeButton (extraNames[i]);
+        extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         formatSelected[(size_t) slot] = isFormatInstalled (slot, installFolders, productName);
-        formatButtons[(size_t) slot] = makeButton (formatNames[slot]);
+        formatButtons[(size_t) slot] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
-    installButton = makeButton ("INSTALL");
-    selectAllButton = makeButton ("SELECT_ALL");
+    installButton = makeHitArea (*this, *this, "INSTALL");
+    selectAllButton = makeHitArea (*this, *this, "SELECT_ALL");
 
     helpLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*helpLabel);
     helpLabel->setJustificationType (juce::Justification::centred);
     helpLabel->setColour (juce::Label::textColourId, colour_text_dim.withAlpha (0.5f));
-    helpLabel->setText (applicationVersion, juce::dontSendNotification);
+    helpLabel->setText (InstallerInfo::version, juce::dontSendNotification);
 
     setSize (600, 600);
 }
@@ -80,26 +82,12 @@ MainComponent::~MainComponent()
         script.deleteFile();
 }
 
-std::unique_ptr<juce::TextButton> MainComponent::makeButton (const juce::String& name)
-{
-    auto button = std::make_unique<juce::TextButton>();
-    addAndMakeVisible (*button);
-    button->setName (name);
-    button->setAlpha (0.0f);
-    button->addListener (this);
-    return button;
-}
-
 void MainComponent::resized()
 {
     const float u = (float) getWidth() * 0.01f;
     layoutUnit = u;
 
-    const auto place = [] (juce::Component& c, float x, float y, float w, float h)
-    {
-        c.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h));
-    };
-
+    const auto place = setBoundsRounded;
     float extraX = 4.0f * u;
     for (auto& button : extraButtons)
     {
@@ -114,6 +102,13 @@ void MainComponent::resized()
 
     helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
     place (*helpLabel, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
+
+    // Shown or closed, the licence and support panels follow the screen; a fading result keeps
+    // the place it had.
+    if (eulaPanel != nullptr)
+        layOver (*this, *eulaPanel, u);
+    if (supportPanel != nullptr)
+        layOver (*this, *supportPanel, u);
 }
 
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
@@ -132,10 +127,77 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
     lastModifierBits = newBits;
 }
 
-void MainComponent::buttonClicked (juce::Button*)
+void MainComponent::buttonClicked (juce::Button* button)
 {
+    const auto name = button->getName();
+
+    if (name == "EULA")
+    {
+        eulaPanel = std::make_unique<panel_eula> (eulaText);
+        addAndMakeVisible (*eulaPanel);
+        layOver (*this, *eulaPanel, layoutUnit);
+    }
+    else if (name == "WEBSITE")
+    {
+        productPageUrl.launchInDefaultBrowser();
+    }
+    else if (name == "MANUAL")
+    {
+        manualUrl.launchInDefaultBrowser();
+    }
+    else if (name == "SUPPORT")
+    {
+        supportPanel = std::make_unique<panel_support>();
+        addAndMakeVisible (*supportPanel);
+        supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
+        layOver (*this, *supportPanel, layoutUnit);
+    }
+    else if (const auto slot = formatNames.indexOf (name); slot >= 0)
+    {
+        formatSelected[(size_t) slot] = ! formatSelected[(size_t) slot];
+        repaint();
+    }
+    else if (name == "INSTALL")
+    {
+        installSelected();
+    }
+    else if (name == "SELECT_ALL")
+    {
+        formatSelected.fill (true);
+        repaint();
+    }
 }
 
-void MainComponent::buttonStateChanged (juce::Button*)
+juce::String MainComponent::helpTextFor (const juce::Button& button) const
 {
+    const auto name = button.getName();
+    if (name == "EULA")     return "Click to read End-User License Agreement";
+    if (name == "MANUAL")   return "Click to open product manual in your web browser";
+    if (name == "WEBSITE")  return "Click to open product page on the Quorvane website";
+    if (name == "SUPPORT")  return "Email and Discord support";
+    if (name == "INSTALL")  return "Click to install selected. Shift-click to uninstall selected";
+
+    if (const auto slot = formatNames.indexOf (name); slot >= 0)
+        return isFormatInstalled (slot, installFolders, productName) ? "Select to update " + name + " to " + productVersion
+                                                                       : "Select to install " + name;
+    return helpLabel->getText();
+}
+
+void MainComponent::buttonStateChanged (juce::Button* button)
+{
+    helpLabel->setText (button->isMouseOver (false) ? helpTextFor (*button) : juce::String(), juce::dontSendNotification);
+}
+
+void MainComponent::installSelected()
+{
+    const bool succeeded = InstallEngine::runPass (formatSelected, uninstallMode, installFolders, productName);
+    repaint();
+
+    resultPanel = std::make_unique<panel_success>();
+    addAndMakeVisible (*resultPanel);
+    resultPanel->unit = layoutUnit;
+    resultPanel->succeeded = succeeded;
+    resultPanel->setBounds (getBounds());
+    resultPanel->setAlwaysOnTop (true);
+    juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
 }

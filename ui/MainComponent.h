@@ -2,6 +2,9 @@
 
 #include "CustomLookAndFeel.h"
 #include "InstallFolders.h"
+#include "panel_eula.h"
+#include "panel_success.h"
+#include "panel_support.h"
 
 /** The main screen: the window's whole content and the hub of the program. Its buttons are
     transparent hit areas; paint() draws their look at their bounds from their mouse state, the
@@ -20,8 +23,16 @@ public:
     void resized() override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
 
+    /** Runs the command of the clicked button, told apart by its component name. */
     void buttonClicked (juce::Button*) override;
+
+    /** Shows the hovered button's help text, or none once the mouse has left it. */
     void buttonStateChanged (juce::Button*) override;
+
+    /** Installs, or in uninstall mode uninstalls, every selected format, then shows the
+        outcome on a result panel that fades out by itself.
+    */
+    void installSelected();
 
     // The record, in the order its members are built and, reversed, released. The look and feel
     // comes before every member that owns a component, so it outlives every child drawn with it.
@@ -32,17 +43,24 @@ public:
     std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
     std::array<std::unique_ptr<juce::TextButton>, numFormatSlots> formatButtons;
     std::unique_ptr<juce::TextButton> installButton, selectAllButton;
+    std::unique_ptr<panel_eula> eulaPanel;
+    std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<juce::Label> helpLabel;
     std::array<std::unique_ptr<juce::Drawable>, numFormatSlots> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
+    std::unique_ptr<panel_success> resultPanel;
     juce::URL productPageUrl, manualUrl;
     juce::File settingsFolder;
     bool uninstallMode = false;
     std::array<bool, numFormatSlots> formatSelected {};
     InstallFolders installFolders;
 
+    /** The help text for the mouse over a button: a format button's says whether it would
+        install or update, from the disk as it is now; a button without help keeps the text.
+    */
+    juce::String helpTextFor (const juce::Button&) const;
+
 private:
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

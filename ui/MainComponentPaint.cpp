@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "InstalledState.h"
+#include "InstallerInfo.h"
 #include "Palette.h"
 
 namespace
@@ -57,7 +58,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.setFont (3.0f * u);
     drawLine (g, "PLUGIN MANAGER", 75.0f * u, 4.0f * u);
     g.setFont (2.0f * u);
-    drawLine (g, "v1.0.5", 75.0f * u, 6.0f * u);
+    drawLine (g, juce::String ("v") + InstallerInfo::version, 75.0f * u, 6.0f * u);
 
     g.setColour (colour_text_dim);
     g.setFont (4.0f * u);

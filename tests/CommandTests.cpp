@@ -1,0 +1,248 @@
+#include "InstallEngine.h"
+#include "MainComponent.h"
+#include "Palette.h"
+#include "ProductInfo.h"
+#include "SystemFolders.h"
+#include "FileSystem.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class CommandTest : public testing::Test
+{
+protected:
+    CommandTest()
+    {
+       #if JUCE_LINUX
+        setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
+       #endif
+    }
+
+    ~CommandTest() override
+    {
+        screen.reset();
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], juce::String (ProductInfo::name) + formatExtensions[slot]);
+       #if JUCE_LINUX
+        unsetenv ("TMPDIR");
+       #endif
+    }
+
+    juce::Button& button (const juce::String& name)
+    {
+        for (auto* child : screen->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getName() == name)
+                return *b;
+        throw std::runtime_error ("no button " + name.toStdString());
+    }
+
+    void click (const juce::String& name)  { screen->buttonClicked (&button (name)); }
+
+    ScopedWinePrefix prefix;
+    TempFolder temp;
+    std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();
+};
+
+using Selection = std::array<bool, 3>;
+} // namespace
+
+TEST_F (CommandTest, ClicksChangeTheSelectionAndLayPanels)
+{
+    struct Case { const char* name; Selection selected; bool eula, support; };
+    const Case cases[] = {
+        { "VST3",       { true,  false, false }, false, false },
+        { "VST3",       { false, false, false }, false, false },
+        { "AAX",        { false, false, true  }, false, false },
+        { "SELECT_ALL", { true,  true,  true  }, false, false },
+        { "SELECT_ALL", { true,  true,  true  }, false, false },
+        { "CLAP",       { true,  false, true  }, false, false },
+        { "WEBSITE",    { true,  false, true  }, false, false },
+        { "EULA",       { true,  false, true  }, true,  false },
+        { "SUPPORT",    { true,  false, true  }, true,  true  },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        click (c.name);
+        EXPECT_EQ (screen->formatSelected, c.selected);
+        EXPECT_EQ (screen->eulaPanel != nullptr, c.eula);
+        EXPECT_EQ (screen->supportPanel != nullptr, c.support);
+        EXPECT_EQ (screen->resultPanel, nullptr);
+    }
+}
+
+TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
+{
+    struct Case { Selection selected; bool uninstall; bool succeeded; };
+    const Case cases[] = {
+        { { false, false, false }, false, false },   // nothing selected
+        { { true,  true,  true  }, false, true  },
+        { { true,  false, true  }, true,  true  },   // shift held: uninstall
+    };
+
+    for (const auto& c : cases)
+    {
+        screen->formatSelected = c.selected;
+        screen->uninstallMode = c.uninstall;
+        click ("INSTALL");
+        EXPECT_EQ (screen->formatSelected, (Selection { false, false, false }));
+        ASSERT_NE (screen->resultPanel, nullptr);
+        EXPECT_EQ (screen->resultPanel->succeeded, c.succeeded);
+        EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->layoutUnit);
+        EXPECT_EQ (screen->resultPanel->getBounds(), screen->getBounds());
+        EXPECT_TRUE (screen->resultPanel->isAlwaysOnTop());
+        EXPECT_FALSE (screen->resultPanel->isVisible());      // the animator's snapshot fades instead
+    }
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        EXPECT_EQ (FileSystem::pathExists (screen->installFolders[(size_t) slot].getChildFile (screen->productName + formatExtensions[slot])),
+                   slot == 1);
+}
+
+TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
+{
+    click ("INSTALL");
+    juce::Component::SafePointer<panel_success> first (screen->resultPanel.get());
+    click ("INSTALL");
+    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_NE (screen->resultPanel, nullptr);
+}
+
+TEST_F (CommandTest, HoverHelpTexts)
+{
+    InstallEngine::installBundle (payloadArchive (0), screen->installFolders[0], screen->productName + ".vst3");
+    const juce::String version (ProductInfo::version);
+
+    struct Case { const char* name; bool shift; juce::String expected; };
+    const Case cases[] = {
+        { "EULA",    false, "Click to read End-User License Agreement" },
+        { "MANUAL",  false, "Click to open product manual in your web browser" },
+        { "WEBSITE", false, "Click to open product page on the Quorvane website" },
+        { "SUPPORT", false, "Email and Discord support" },
+        { "VST3",    false, "Select to update VST3 to " + version },
+        { "CLAP",    false, "Select to install CLAP" },
+        { "AAX",     false, "Select to install AAX" },
+        { "INSTALL", false, "Click to install selected. Shift-click to uninstall selected" },
+        { "INSTALL", true,  "Click to install selected. Shift-click to uninstall selected" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        screen->uninstallMode = c.shift;
+        EXPECT_EQ (screen->helpTextFor (button (c.name)), c.expected);
+    }
+
+    // SELECT_ALL has no help: the label keeps what it shows.
+    screen->helpLabel->setText ("kept", juce::dontSendNotification);
+    EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "kept");
+
+    // The disk is asked every time.
+    InstallEngine::uninstallBundle (screen->installFolders[0], screen->productName + ".vst3");
+    EXPECT_EQ (screen->helpTextFor (button ("VST3")), "Select to install VST3");
+
+    // Leaving a button empties the label.
+    screen->buttonStateChanged (&button ("EULA"));
+    EXPECT_EQ (screen->helpLabel->getText(), "");
+}
+
+TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
+{
+    screen->setVisible (true);
+    click ("EULA");
+    click ("SUPPORT");
+    auto& eula = *screen->eulaPanel;
+    auto& support = *screen->supportPanel;
+
+    for (const int size : { 600, 750 })
+    {
+        SCOPED_TRACE (size);
+        screen->setSize (size, size);
+        for (juce::Component* panel : { (juce::Component*) &eula, (juce::Component*) &support })
+        {
+            EXPECT_EQ (panel->getBounds(), screen->getBounds());
+            EXPECT_TRUE (panel->isAlwaysOnTop());
+        }
+        EXPECT_FLOAT_EQ (eula.unit, screen->layoutUnit);
+        EXPECT_FLOAT_EQ (support.unit, screen->layoutUnit);
+        // The panel opened last is in front, and nothing beneath takes the mouse.
+        EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), &support);
+        EXPECT_TRUE (&support == screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())
+                     || support.isParentOf (screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())));
+    }
+
+    EXPECT_EQ (support.settingsFolderPath, screen->settingsFolder.getFullPathName());
+
+    support.buttonClicked (support.closeButton.get());
+    EXPECT_EQ (support.getParentComponent(), nullptr);
+    EXPECT_EQ (screen->supportPanel.get(), &support);         // still owned
+    screen->setSize (600, 600);
+    EXPECT_EQ (support.getParentComponent(), nullptr);        // a closed panel does not come back
+    EXPECT_EQ (support.getBounds(), screen->getBounds());     // but keeps following the screen
+
+    juce::Component::SafePointer<panel_eula> first (&eula);
+    first->licenceEditor->setText ("changed");
+    click ("EULA");
+    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_TRUE (screen->eulaPanel->licenceEditor->getText().startsWith ("QUORVANE, INC. END-USER LICENSE AGREEMENT"));
+    EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), screen->eulaPanel.get());
+}
+
+TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWas)
+{
+    click ("INSTALL");
+    const auto before = screen->resultPanel->getBounds();
+    screen->setSize (750, 750);
+    EXPECT_EQ (screen->resultPanel->getBounds(), before);
+}
+
+TEST (ResultPanel, ShowsATickOrAnExclamationMark)
+{
+    for (const bool succeeded : { true, false })
+    {
+        panel_success panel;
+        panel.unit = 6.0f;
+        panel.succeeded = succeeded;
+        panel.setSize (600, 600);
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+
+        const auto disc = succeeded ? juce::Colour (40, 201, 55) : juce::Colour (255, 170, 0);
+        EXPECT_EQ (image.getPixelAt (300, 266).withAlpha ((juce::uint8) 255), disc) << succeeded;
+        EXPECT_EQ (image.getPixelAt (215, 215), juce::Colours::black);      // inside the box
+        EXPECT_EQ (image.getPixelAt (100, 100).getAlpha(), 0);             // outside it
+    }
+}
+
+#if JUCE_LINUX
+// A stand-in for the system's default handler records which link each button opens.
+TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
+{
+    TempFolder bin;
+    const auto record = bin / "opened.txt";
+    (bin / "xdg-open").replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n", false, false, "\n");
+    (bin / "xdg-open").setExecutePermission (true);
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.get().getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    const auto opened = [&] (int count)
+    {
+        for (int i = 0; i < 200 && juce::StringArray::fromLines (record.loadFileAsString().trim()).size() < count; ++i)
+            juce::Thread::sleep (25);
+        return juce::StringArray::fromLines (record.loadFileAsString().trim());
+    };
+
+    click ("WEBSITE");
+    EXPECT_EQ (opened (1)[0], ProductInfo::pageUrl);
+    click ("MANUAL");
+    EXPECT_EQ (opened (2)[1], ProductInfo::manualUrl);
+    click ("SUPPORT");
+    screen->supportPanel->buttonClicked (screen->supportPanel->discordButton.get());
+    EXPECT_EQ (opened (3)[2], panel_support::discordLink);
+    screen->supportPanel->buttonClicked (screen->supportPanel->mailButton.get());
+    EXPECT_EQ (opened (4)[3], panel_support::mailLink);
+    EXPECT_NE (screen->supportPanel->getParentComponent(), nullptr);   // the links leave the panel open
+
+    setenv ("PATH", path.toRawUTF8(), 1);
+}
+#endif

@@ -1,0 +1,12 @@
+#include "CloseMark.h"
+
+#include "Palette.h"
+
+void drawCloseMark (juce::Graphics& g, const juce::Button& closeButton, float u)
+{
+    const auto r = closeButton.getBounds().toFloat().reduced (2.0f * u);
+    g.setColour (closeButton.isMouseOver (false) ? colour_text_dim : colour_text_dim.withAlpha ((juce::uint8) 0x80));
+    g.drawEllipse (r, 0.25f * u);
+    g.setFont (3.0f * u);
+    g.drawText ("X", r, juce::Justification::centred, true);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The circled X at the top right of the licence and support panels, drawn over the invisible
+    button that takes its clicks: full colour while the mouse is over it, half opacity otherwise.
+*/
+void drawCloseMark (juce::Graphics&, const juce::Button& closeButton, float unit);

@@ -1,0 +1,48 @@
+#include "panel_eula.h"
+
+#include "CloseMark.h"
+#include "Layout.h"
+#include "Palette.h"
+
+panel_eula::panel_eula (juce::String text)
+{
+    licenceEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible (*licenceEditor);
+    licenceEditor->setMultiLine (true);
+    licenceEditor->setText (text, true);
+    licenceEditor->applyColourToAllText (colour_text_dim, true);
+    licenceEditor->setColour (juce::TextEditor::outlineColourId, colour_background);
+    licenceEditor->setColour (juce::TextEditor::focusedOutlineColourId, colour_background);
+
+    closeButton = makeHitArea (*this, *this, "X");
+}
+
+panel_eula::~panel_eula()
+{
+    closeButton = nullptr;
+    licenceEditor = nullptr;
+}
+
+void panel_eula::paint (juce::Graphics& g)
+{
+    const float u = unit;
+    g.fillAll (colour_background);
+    g.setColour (colour_text);
+    g.setFont (4.0f * u);
+    g.drawSingleLineText ("LICENSE AGREEMENT", (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
+    drawCloseMark (g, *closeButton, u);
+}
+
+void panel_eula::resized()
+{
+    const float u = unit;
+    setBoundsRounded (*licenceEditor, 4.0f * u, 12.0f * u, 92.0f * u, 80.0f * u);
+    setBoundsRounded (*closeButton, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
+}
+
+void panel_eula::buttonClicked (juce::Button*)
+{
+    // Only detached: the main screen still owns the panel until the next one replaces it.
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The licence agreement over the whole main screen, with a close mark that detaches it. */
+class panel_eula : public juce::Component,
+                   public juce::Button::Listener
+{
+public:
+    explicit panel_eula (juce::String text);
+    ~panel_eula() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    float unit = 9.0f;
+    std::unique_ptr<juce::TextEditor> licenceEditor;
+    std::unique_ptr<juce::TextButton> closeButton;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
+};

@@ -1,0 +1,33 @@
+#include "panel_success.h"
+
+#include "BinaryData.h"
+#include "Palette.h"
+
+panel_success::panel_success()
+    : successIcon (juce::Drawable::createFromImageData (BinaryData::icon_success_svg, (size_t) BinaryData::icon_success_svgSize)),
+      warningIcon (juce::Drawable::createFromImageData (BinaryData::icon_warning_svg, (size_t) BinaryData::icon_warning_svgSize))
+{
+}
+
+panel_success::~panel_success()
+{
+    warningIcon = nullptr;
+    successIcon = nullptr;
+}
+
+void panel_success::paint (juce::Graphics& g)
+{
+    const float u = unit;
+    const auto box = getLocalBounds().toFloat().reduced (35.0f * u);
+
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (box, u);
+    g.setColour (colour_text);
+    g.drawRoundedRectangle (box, u, 0.25f * u);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (3.0f * u);
+    (succeeded ? successIcon : warningIcon)->drawWithin (g, box.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
+    g.drawText (succeeded ? "Operation Successful!" : "Operation failed!", box.reduced (2.0f * u),
+                juce::Justification::centredBottom, true);
+}

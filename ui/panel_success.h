@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The outcome of an install pass: a dark box with a green tick and "Operation Successful!" or
+    an orange exclamation mark and "Operation failed!". Its creator hands it to the desktop's
+    animator, which fades a snapshot of it out while the panel itself stays hidden.
+*/
+class panel_success : public juce::Component
+{
+public:
+    panel_success();
+    ~panel_success() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    bool succeeded = true;
+    float unit = 9.0f;
+    std::unique_ptr<juce::Drawable> successIcon, warningIcon;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_success)
+};

@@ -1,0 +1,120 @@
+#include "panel_support.h"
+
+#include "BinaryData.h"
+#include "CloseMark.h"
+#include "InstallerInfo.h"
+#include "Layout.h"
+#include "Palette.h"
+
+namespace
+{
+std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size)
+{
+    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
+    jassert (icon != nullptr);
+    icon->replaceColour (juce::Colours::black, colour_surface);
+    return icon;
+}
+
+juce::Colour tileColour (const juce::Button& b)
+{
+    if (b.isDown())
+        return colour_green;
+    return colour_text_dim.withAlpha ((juce::uint8) (b.isOver() ? 0xbf : 0x80));
+}
+} // namespace
+
+panel_support::panel_support()
+{
+    discordIcon = makeIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
+    mailIcon = makeIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
+
+    closeButton = makeHitArea (*this, *this, "X");
+    discordButton = makeHitArea (*this, *this, "DISCORD");
+    mailButton = makeHitArea (*this, *this, "MAIL");
+}
+
+panel_support::~panel_support()
+{
+    mailIcon = nullptr;
+    discordIcon = nullptr;
+    discordButton = nullptr;
+    mailButton = nullptr;
+    closeButton = nullptr;
+}
+
+void panel_support::paint (juce::Graphics& g)
+{
+    const float u = unit;
+    const auto heading = [&] (const juce::String& text, float y, float height, juce::Colour colour)
+    {
+        g.setFont (height);
+        g.setColour (colour);
+        g.drawText (text, juce::Rectangle<float> (10.0f * u, y, 80.0f * u, 10.0f * u), juce::Justification::centredLeft, true);
+    };
+    const auto fitted = [&] (const juce::String& text, juce::Rectangle<float> r)
+    {
+        g.drawFittedText (text, r.toNearestInt(), juce::Justification::topLeft, 20, 0.0f);
+    };
+    const auto tile = [&] (const juce::Button& button, juce::Drawable& icon, const juce::String& text)
+    {
+        const auto r = button.getBounds().toFloat();
+        g.setColour (tileColour (button));
+        g.fillRoundedRectangle (r, u);
+        icon.drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
+        g.setColour (colour_text_dim);
+        g.setFont (3.0f * u);
+        fitted (text, { r.getX() + 12.0f * u, r.getY(), 70.0f * u, 30.0f * u });
+    };
+
+    g.fillAll (colour_background);
+    drawCloseMark (g, *closeButton, u);
+
+    heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
+    tile (*discordButton, *discordIcon,
+          "The Quorvane Discord is a vibrant community of musicians and producers, and this is the fastest way to get "
+          "answers to simple questions. Just join and drop in the appropriate channel. ");
+
+    heading ("E-MAIL", 27.0f * u, 5.0f * u, colour_text);
+    tile (*mailButton, *mailIcon,
+          "If you have more complicated questions, or matters that need to remain private, concerning account "
+          "information, etc., feel free to email us.");
+
+    heading ("ABOUT QUORVANE PLUGIN MANAGER", 57.0f * u, 3.0f * u, colour_text_dim);
+    g.setFont (3.0f * u);
+    fitted (juce::String ("The Quorvane Plugin Manager v") + InstallerInfo::version + " cross-platform installater. \n"
+                + "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
+                  "the default installation paths in the text file found at "
+                + settingsFolderPath + "/PluginManagerSettings.txt",
+            { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u });
+
+    g.drawSingleLineText ("Copyright (C) 2026 Quorvane, Inc. All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
+                          juce::Justification::left);
+}
+
+void panel_support::resized()
+{
+    const float u = unit;
+    setBoundsRounded (*closeButton, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
+    setBoundsRounded (*discordButton, 10.0f * u, 15.0f * u, 10.0f * u, 10.0f * u);
+    setBoundsRounded (*mailButton, 10.0f * u, 35.0f * u, 10.0f * u, 10.0f * u);
+}
+
+void panel_support::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+    if (name == "X")
+    {
+        // Only detached: the main screen still owns the panel until the next one replaces it.
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
+    }
+    else if (name == "DISCORD")
+    {
+        juce::URL (discordLink).launchInDefaultBrowser();
+    }
+    else if (name == "MAIL")
+    {
+        juce::URL (mailLink).launchInDefaultBrowser();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The support channels (Discord and e-mail tiles) and the about text over the whole main
+    screen, with a close mark that detaches it.
+*/
+class panel_support : public juce::Component,
+                      public juce::Button::Listener
+{
+public:
+    panel_support();
+    ~panel_support() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    static constexpr const char* discordLink = "https://community.quorvane.example/discord-invite";
+    static constexpr const char* mailLink = "mailto:support@quorvane.example";
+
+    float unit = 9.0f;
+    juce::String settingsFolderPath;
+    std::unique_ptr<juce::TextButton> closeButton, mailButton, discordButton;
+    std::unique_ptr<juce::Drawable> discordIcon, mailIcon;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_support)
+};
