@@ -20,6 +20,9 @@ public:
     void systemRequestedQuit() override                    { quit(); }
 
     class MainWindow : public juce::DocumentWindow
+                      #if JUCE_WINDOWS
+                       , private juce::Timer
+                      #endif
     {
     public:
         explicit MainWindow (const juce::String& name)
@@ -36,6 +39,9 @@ public:
             getConstrainer()->setFixedAspectRatio (1.0);
             centreWithSize (getWidth(), getHeight());
             setVisible (true);
+           #if JUCE_WINDOWS
+            startTimerHz (60);
+           #endif
         }
 
         void closeButtonPressed() override
@@ -44,6 +50,18 @@ public:
         }
 
     private:
+       #if JUCE_WINDOWS
+        // The framework hands repaints to Windows only when DXGI reports the display's vertical
+        // blank. Where DXGI has no output for the display (remote sessions, some virtual
+        // machines, Wine) the window would never be redrawn, so pending repaints also go out at
+        // the display rate from here; where the blank does arrive this finds nothing to do.
+        void timerCallback() override
+        {
+            if (auto* peer = getPeer())
+                peer->performAnyPendingRepaintsNow();
+        }
+       #endif
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

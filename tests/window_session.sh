@@ -1,0 +1,65 @@
+# Sourced by the real-window tests: a window manager on the test display, the installer started
+# with drive C and the temporary folder in a fresh folder, its window found, and a clean end.
+# Expects: set -euo pipefail, and the command to run in "$@".
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" TMPDIR="$work" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+openbox --sm-disable >/dev/null 2>&1 & wm=$!
+for _ in $(seq 40); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.25; done
+
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    kill "$wm" 2>/dev/null
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$@" & app=$!
+
+# The visible window of that title; some platforms replace the first one they make, so the
+# search is made again until the same window has been found twice in a row.
+find_window() { xdotool search --onlyvisible --name '^qv_installer$' 2>/dev/null | tail -n 1 || true; }
+window= previous=
+for _ in $(seq 240); do
+    window=$(find_window)
+    [ -n "$window" ] && [ "$window" = "$previous" ] && break
+    previous=$window
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.5
+done
+if [ -z "$window" ]; then
+    echo "FAIL: no window titled qv_installer appeared"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
+size() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p' || true; }
+settle() {
+    for _ in $(seq 40); do [ "$(size)" = "$1" ] && break; sleep 0.25; done
+    sleep 1
+}
+
+# Closes the window through the window manager and checks that the program ends with code 0.
+close_window() {
+    wmctrl -i -c "$(printf "0x%x" "$window")" || fail "the window manager could not close the window"
+    local status=0
+    for _ in $(seq 60); do kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$app" 2>/dev/null; then
+        fail "closing the window did not end the program"
+    else
+        wait "$app" || status=$?
+        [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+    fi
+    app=
+}
+
+finish() {
+    echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+    [ "$failures" -eq 0 ]
+}
