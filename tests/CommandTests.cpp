@@ -246,3 +246,4 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     setenv ("PATH", path.toRawUTF8(), 1);
 }
 #endif
+

@@ -34,8 +34,15 @@ wait_for() {    # wait_for present|absent FILE...
     return 1
 }
 
-# Select the three formats and install.
+# Select the three formats: each click repaints its yellow outline at once.
 click 159 210; click 441 210; click 159 282
+away; shot selected
+for at in "150 180" "440 180" "150 252"; do
+    read -r r g b <<<"$(pixel selected $at)"
+    [ "$r" -gt 180 ] && [ "$g" -gt 170 ] && [ "$b" -lt 130 ] || fail "no yellow outline at $at after selecting: $r $g $b"
+done
+
+# Install.
 click 546 471
 wait_for present "${bundles[@]}" || fail "the three bundles did not appear in drive C"
 sleep 3.5       # the result fades out
@@ -48,7 +55,11 @@ done
 # Select all again and shift-click INSTALL to uninstall.
 click 528 147
 xdotool mousemove --window "$window" 546 471; sleep 0.3
+shot before_shift
 xdotool keydown shift; sleep 0.5
+shot shift_held      # the caption now reads UNINSTALL
+[ "$(compare -metric AE -crop 100x20+496+500 "$shots/${name}_before_shift.png" "$shots/${name}_shift_held.png" null: 2>&1 || true)" != 0 ] \
+    || fail "holding shift did not change the INSTALL caption"
 xdotool click 1; sleep 0.3
 xdotool keyup shift
 wait_for absent "$common/VST3/Nimbra 3.vst3" "$common/CLAP/Nimbra 3.clap" "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin" \
