@@ -2,7 +2,6 @@
 #include "MainComponent.h"
 #include "Palette.h"
 #include "ProductInfo.h"
-#include "SystemFolders.h"
 #include "FileSystem.h"
 #include "TestSupport.h"
 
@@ -13,23 +12,6 @@ namespace
 class CommandTest : public testing::Test
 {
 protected:
-    CommandTest()
-    {
-       #if JUCE_LINUX
-        setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
-       #endif
-    }
-
-    ~CommandTest() override
-    {
-        screen.reset();
-        for (int slot = 0; slot < numFormatSlots; ++slot)
-            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], juce::String (ProductInfo::name) + formatExtensions[slot]);
-       #if JUCE_LINUX
-        unsetenv ("TMPDIR");
-       #endif
-    }
-
     juce::Button& button (const juce::String& name)
     {
         for (auto* child : screen->getChildren())
@@ -40,8 +22,7 @@ protected:
 
     void click (const juce::String& name)  { screen->buttonClicked (&button (name)); }
 
-    ScopedWinePrefix prefix;
-    TempFolder temp;
+    ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();
 };
 

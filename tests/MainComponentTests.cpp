@@ -10,28 +10,9 @@
 
 namespace
 {
-/** Drive C and the temporary folder point at fresh folders while a main screen is built. */
 class MainComponentTest : public testing::Test
 {
 protected:
-    MainComponentTest()
-    {
-       #if JUCE_LINUX
-        setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
-       #endif
-    }
-
-    ~MainComponentTest() override
-    {
-        screen.reset();
-        // Under Wine drive C is the test run's own prefix: take back what a test installed there.
-        for (int slot = 0; slot < numFormatSlots; ++slot)
-            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], product + formatExtensions[slot]);
-       #if JUCE_LINUX
-        unsetenv ("TMPDIR");
-       #endif
-    }
-
     void installBeforeStart (int slot)
     {
         ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot],
@@ -47,8 +28,7 @@ protected:
     juce::Image snapshot()  { return screen->createComponentSnapshot (screen->getLocalBounds(), true, 1.0f); }
 
     const juce::String product { ProductInfo::name };
-    ScopedWinePrefix prefix;
-    TempFolder temp;
+    ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen;
 };
 

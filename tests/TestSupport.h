@@ -1,5 +1,8 @@
 #pragma once
 
+#include "InstallEngine.h"
+#include "ProductInfo.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -37,6 +40,34 @@ public:
 private:
     TempFolder prefix;
    #endif
+};
+
+/** What a main screen under test lives in: drive C and the temporary folder point at fresh
+    folders, and whatever a test installed into the default folders goes again afterwards (under
+    Wine drive C is the test run's own prefix). Declare it before the screen.
+*/
+class ScreenSurroundings
+{
+public:
+    ScreenSurroundings()
+    {
+       #if JUCE_LINUX
+        setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
+       #endif
+    }
+
+    ~ScreenSurroundings()
+    {
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], juce::String (ProductInfo::name) + formatExtensions[slot]);
+       #if JUCE_LINUX
+        unsetenv ("TMPDIR");
+       #endif
+    }
+
+private:
+    ScopedWinePrefix prefix;
+    TempFolder temp;
 };
 
 /** Every file and folder below root, by relative path, with each file's contents. */

@@ -9,19 +9,8 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
+#include "SurfaceIcon.h"
 #include "SystemFolders.h"
-
-namespace
-{
-/** An icon from its SVG, its pure black turned into the surface colour. */
-std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size)
-{
-    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
-    jassert (icon != nullptr);
-    icon->replaceColour (juce::Colours::black, colour_surface);
-    return icon;
-}
-} // namespace
 
 MainComponent::MainComponent()
 {
@@ -32,13 +21,13 @@ MainComponent::MainComponent()
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         const auto icon = formatIcon (slot);
-        formatIcons[(size_t) slot] = makeIcon (icon.data, icon.size);
+        formatIcons[(size_t) slot] = makeSurfaceIcon (icon.data, icon.size);
     }
-    buttonIcons[0] = makeIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
-    buttonIcons[1] = makeIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
-    buttonIcons[2] = makeIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
-    buttonIcons[3] = makeIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
-    buttonIcons[4] = makeIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
+    buttonIcons[0] = makeSurfaceIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
+    buttonIcons[1] = makeSurfaceIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
+    buttonIcons[2] = makeSurfaceIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
+    buttonIcons[3] = makeSurfaceIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
+    buttonIcons[4] = makeSurfaceIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
 
     platformSuffix = " for Windows";
     installFolders = defaultInstallFolders();

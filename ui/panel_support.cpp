@@ -5,17 +5,10 @@
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "SurfaceIcon.h"
 
 namespace
 {
-std::unique_ptr<juce::Drawable> makeIcon (const char* data, int size)
-{
-    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
-    jassert (icon != nullptr);
-    icon->replaceColour (juce::Colours::black, colour_surface);
-    return icon;
-}
-
 juce::Colour tileColour (const juce::Button& b)
 {
     if (b.isDown())
@@ -26,8 +19,8 @@ juce::Colour tileColour (const juce::Button& b)
 
 panel_support::panel_support()
 {
-    discordIcon = makeIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
-    mailIcon = makeIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
+    discordIcon = makeSurfaceIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
+    mailIcon = makeSurfaceIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
 
     closeButton = makeHitArea (*this, *this, "X");
     discordButton = makeHitArea (*this, *this, "DISCORD");
