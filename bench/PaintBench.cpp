@@ -13,16 +13,18 @@ void benchPaint()
 
     MainComponent screen;
     juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+    constexpr int paints = 200;
     const auto paintAll = [&]
     {
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < paints; ++i)
         {
             juce::Graphics g (image);
             screen.paintEntireComponent (g, false);
         }
     };
 
-    constexpr int runs = 7;
+    constexpr int runs = 9;
+    paintAll();     // glyphs and icon paths are cached on first use
     const auto none = medianMilliseconds (runs, [] {}, paintAll);
     for (int slot = 0; slot < numFormatSlots; ++slot)
         InstallEngine::installBundle (payloadArchive (slot), screen.installFolders[(size_t) slot],
@@ -30,7 +32,7 @@ void benchPaint()
     const auto all = medianMilliseconds (runs, [] {}, paintAll);
 
     std::printf ("main screen paint, all three installed: %.2f ms; none installed: %.2f ms; ratio %.2f\n",
-                 all / 50.0, none / 50.0, all / none);
+                 all / paints, none / paints, all / none);
     unsetenv ("WINEPREFIX");
     work.deleteRecursively();
 }
