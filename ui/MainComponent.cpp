@@ -76,21 +76,20 @@ void MainComponent::resized()
     const float u = (float) getWidth() * 0.01f;
     layoutUnit = u;
 
-    const auto place = setBoundsRounded;
     float extraX = 4.0f * u;
     for (auto& button : extraButtons)
     {
-        place (*button, extraX, 73.5f * u, 10.0f * u, 10.0f * u);
+        setBoundsRounded (*button, extraX, 73.5f * u, 10.0f * u, 10.0f * u);
         extraX += 11.5f * u;
     }
-    place (*installButton, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
-    place (*selectAllButton, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
-    place (*formatButtons[0], 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    place (*formatButtons[1], 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    place (*formatButtons[2], 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*installButton, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
+    setBoundsRounded (*selectAllButton, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
+    setBoundsRounded (*formatButtons[0], 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*formatButtons[1], 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*formatButtons[2], 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
 
     helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
-    place (*helpLabel, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
+    setBoundsRounded (*helpLabel, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
 
     // Shown or closed, the licence and support panels follow the screen; a fading result keeps
     // the place it had.
