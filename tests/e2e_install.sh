@@ -15,8 +15,8 @@ bundles=("$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
          "$common/CLAP/Nimbra 3.clap"
          "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin/Contents/x64/Nimbra 3.aaxplugin")
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
-away() { xdotool mousemove --window "$window" 300 380; sleep 0.4; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.6; }
+away() { xdotool mousemove --window "$window" 300 380; sleep 0.8; }
 shot() { import -window "$window" "$shots/${name}_$1.png"; }
 pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 # Distinct colours in a region: 1 where only the background shows.

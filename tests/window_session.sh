@@ -20,6 +20,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A fresh Wine prefix is made in full before the program starts: a program started into a prefix
+# that is still being made can fail to load the system's own libraries.
+if [ "$1" = wine ]; then
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
+
 "$@" & app=$!
 
 # The visible window of that title; some platforms replace the first one they make, so the
