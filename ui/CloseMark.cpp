@@ -10,3 +10,9 @@ void drawCloseMark (juce::Graphics& g, const juce::Button& closeButton, float u)
     g.setFont (3.0f * u);
     g.drawText ("X", r, juce::Justification::centred, true);
 }
+
+void detachFromParent (juce::Component& panel)
+{
+    if (auto* parent = panel.getParentComponent())
+        parent->removeChildComponent (&panel);
+}

@@ -6,3 +6,8 @@
     button that takes its clicks: full colour while the mouse is over it, half opacity otherwise.
 */
 void drawCloseMark (juce::Graphics&, const juce::Button& closeButton, float unit);
+
+/** Closes an overlay panel: it leaves its parent's children but stays owned by the screen,
+    until the next panel of its kind replaces it.
+*/
+void detachFromParent (juce::Component& panel);

@@ -15,8 +15,6 @@
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
-    layoutUnit = 9.0f;
-    uninstallMode = false;
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -183,9 +181,7 @@ void MainComponent::installSelected()
 
     resultPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*resultPanel);
-    resultPanel->unit = layoutUnit;
     resultPanel->succeeded = succeeded;
-    resultPanel->setBounds (getBounds());
-    resultPanel->setAlwaysOnTop (true);
+    layOver (*this, *resultPanel, layoutUnit);
     juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
 }

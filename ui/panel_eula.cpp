@@ -17,12 +17,6 @@ panel_eula::panel_eula (juce::String text)
     closeButton = makeHitArea (*this, *this, "X");
 }
 
-panel_eula::~panel_eula()
-{
-    closeButton = nullptr;
-    licenceEditor = nullptr;
-}
-
 void panel_eula::paint (juce::Graphics& g)
 {
     const float u = unit;
@@ -42,7 +36,5 @@ void panel_eula::resized()
 
 void panel_eula::buttonClicked (juce::Button*)
 {
-    // Only detached: the main screen still owns the panel until the next one replaces it.
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    detachFromParent (*this);
 }

@@ -8,7 +8,6 @@ class panel_eula : public juce::Component,
 {
 public:
     explicit panel_eula (juce::String text);
-    ~panel_eula() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

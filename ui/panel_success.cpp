@@ -9,12 +9,6 @@ panel_success::panel_success()
 {
 }
 
-panel_success::~panel_success()
-{
-    warningIcon = nullptr;
-    successIcon = nullptr;
-}
-
 void panel_success::paint (juce::Graphics& g)
 {
     const float u = unit;

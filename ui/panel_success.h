@@ -10,7 +10,6 @@ class panel_success : public juce::Component
 {
 public:
     panel_success();
-    ~panel_success() override;
 
     void paint (juce::Graphics&) override;
     void resized() override {}

@@ -27,15 +27,6 @@ panel_support::panel_support()
     mailButton = makeHitArea (*this, *this, "MAIL");
 }
 
-panel_support::~panel_support()
-{
-    mailIcon = nullptr;
-    discordIcon = nullptr;
-    discordButton = nullptr;
-    mailButton = nullptr;
-    closeButton = nullptr;
-}
-
 void panel_support::paint (juce::Graphics& g)
 {
     const float u = unit;
@@ -98,9 +89,7 @@ void panel_support::buttonClicked (juce::Button* button)
     const auto name = button->getName();
     if (name == "X")
     {
-        // Only detached: the main screen still owns the panel until the next one replaces it.
-        if (auto* parent = getParentComponent())
-            parent->removeChildComponent (this);
+        detachFromParent (*this);
     }
     else if (name == "DISCORD")
     {

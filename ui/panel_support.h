@@ -10,7 +10,6 @@ class panel_support : public juce::Component,
 {
 public:
     panel_support();
-    ~panel_support() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
