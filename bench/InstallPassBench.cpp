@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "InstallEngine.h"
+#include "PassLock.h"
 #include "ProductInfo.h"
 
 #include <cstdio>
@@ -39,7 +40,8 @@ void benchInstallPass()
     const auto ours = medianMilliseconds (runs, clean, [&]
     {
         InstallEngine::Selection all { true, true, true };
-        if (! InstallEngine::runPass (all, false, folders, ProductInfo::name))
+        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
+        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name))
             std::printf ("install pass failed\n");
     });
 

@@ -1,5 +1,7 @@
 #include "BundleArchive.h"
 
+#include "EntryName.h"
+#include "FileSystem.h"
 #include "FileWriter.h"
 
 #include <zlib.h>
@@ -66,25 +68,23 @@ juce::Result readDirectory (const Bytes& zip, std::vector<Entry>& entries)
     return juce::Result::ok();
 }
 
-/** Where an entry lands below target, or an empty File when it would land anywhere else. */
-juce::File destinationOf (const juce::String& name, const juce::String& bundleName, const juce::File& target)
+/** Where an entry lands below target; only for a name that EntryName accepts. */
+juce::File destinationOf (const juce::String& name, const juce::File& target)
 {
-    auto parts = juce::StringArray::fromTokens (name.replaceCharacter ('/', '\\'), "\\", {});
-    if (parts.size() > 1 && parts[parts.size() - 1].isEmpty())
-        parts.remove (parts.size() - 1);    // a folder entry's trailing separator
-
-    if (parts.isEmpty() || parts[0] != bundleName)
-        return {};
-
     auto destination = target;
-    for (int i = 1; i < parts.size(); ++i)
-    {
-        const auto& part = parts[i];
-        if (part.isEmpty() || part == "." || part == ".." || part.containsChar (':'))
-            return {};
+    for (const auto& part : EntryName::partsBelowBundle (name))
         destination = destination.getChildFile (part);
-    }
     return destination;
+}
+
+/** Makes folder, below or at target, with every folder between: each one new, or a real folder
+    made earlier in this unpacking, never a link that someone placed there.
+*/
+bool makeFolder (const juce::File& target, const juce::File& folder)
+{
+    if (folder != target && ! makeFolder (target, folder.getParentDirectory()))
+        return false;
+    return FileSystem::isRealFolder (folder) || FileSystem::createFolder (folder);
 }
 
 juce::Time timeOf (const Entry& e)
@@ -143,19 +143,19 @@ juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint3
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
-        return fail (status == Z_BUF_ERROR ? "the compressed data ends early" : "the compressed data is damaged");
+        return fail (status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
     return juce::Result::ok();
 }
 
-juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& destination)
+juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& target, const juce::File& destination)
 {
     if (! zip.has (e.localOffset, 30) || zip.u32 (e.localOffset) != localSignature)
-        return fail ("no local header");
+        return fail ("has no local header");
     const juce::uint64 dataAt = e.localOffset + 30ull + zip.u16 (e.localOffset + 26) + zip.u16 (e.localOffset + 28);
     if (! zip.has (dataAt, e.packedSize))
-        return fail ("the data runs past the end of the archive");
+        return fail ("has data that runs past the end of the archive");
 
-    if (! destination.getParentDirectory().createDirectory())
+    if (destination != target && ! makeFolder (target, destination.getParentDirectory()))
         return fail ("cannot create the folder");
 
     juce::Result result = juce::Result::ok();
@@ -174,9 +174,9 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& de
         if (result.wasOk() && ! writer.out.finish())
             result = fail ("cannot write");
         if (result.wasOk() && writer.written != e.size)
-            result = fail ("the length differs from the archive's");
+            result = fail ("unpacks to a length other than the archive's");
         if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
-            result = fail ("the CRC-32 differs from the archive's");
+            result = fail ("unpacks with a CRC-32 other than the archive's");
     }
 
     if (result.wasOk())
@@ -200,26 +200,25 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
 
     for (const auto& e : entries)
     {
-        const auto why = [&e] (const juce::String& what) { return fail ("\"" + e.name + "\": " + what); };
+        const auto why = [&e] (const juce::String& what) { return fail ("entry \"" + e.name + "\" " + what); };
 
-        const auto destination = destinationOf (e.name, bundleName, target);
-        if (destination == juce::File())
-            return why ("lands outside the bundle");
+        if (const auto problem = EntryName::problemWith (e.name, bundleName); problem.isNotEmpty())
+            return why (problem);
+        const auto destination = destinationOf (e.name, target);
         if ((e.flags & 0x41) != 0)
-            return why ("encrypted");
+            return why ("is encrypted");
         if (e.packedSize == 0xffffffff || e.size == 0xffffffff || e.localOffset == 0xffffffff)
-            return why ("ZIP64 entries are not supported");
+            return why ("uses ZIP64 records");
 
-        const bool isFolder = e.name.endsWithChar ('\\') || e.name.endsWithChar ('/');
-        if (isFolder)
+        if (EntryName::isFolder (e.name))
         {
-            if (e.size != 0 || ! destination.createDirectory())
+            if (e.size != 0 || ! makeFolder (target, destination))
                 return why ("cannot create the folder");
             continue;
         }
         if (e.method != 0 && e.method != 8)
-            return why ("compression method " + juce::String (e.method) + " is not supported");
-        if (const auto r = extractFile (zip, e, destination); r.failed())
+            return why ("uses compression method " + juce::String (e.method) + ", which is not supported");
+        if (const auto r = extractFile (zip, e, target, destination); r.failed())
             return why (r.getErrorMessage());
     }
     return juce::Result::ok();

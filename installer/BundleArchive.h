@@ -11,9 +11,11 @@ namespace BundleArchive
 {
     /** Unpacks every entry of the archive whose top-level name is bundleName as the file or
         folder target, which must not exist yet; entries get their archived times. Refuses an
-        archive without a readable central directory or without entries, and any entry that is
-        not below bundleName, is absolute, climbs with "..", or names an alternate stream.
-        On failure, whatever was written below target is left for the caller to remove.
+        archive without a readable central directory or without entries, and any entry whose
+        name EntryName refuses. Every file and folder is created new, so nothing placed at
+        target or below it beforehand (a link above all) is written through. On failure,
+        whatever was written below target is left for the caller to remove; the text names the
+        entry and what is wrong with it.
     */
     juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target);
 }

@@ -2,31 +2,59 @@
 
 #include "BundleArchive.h"
 #include "FileSystem.h"
+#include "InstalledState.h"
 
 namespace
 {
-// Suffixes after the plug-in's own extension, so that no host takes these for plug-ins.
+// Suffixes after the plug-in's own extension, so that no host takes these for plug-ins. A
+// staging copy is thrown away, a previous bundle is put back if nothing replaced it, and a
+// leftover is only ever removed: it may be a half-removed copy.
 juce::File stagingFor (const juce::File& bundle)   { return bundle.getSiblingFile (bundle.getFileName() + ".qv-staging"); }
 juce::File previousFor (const juce::File& bundle)  { return bundle.getSiblingFile (bundle.getFileName() + ".qv-previous"); }
+juce::String leftoverPrefix (const juce::File& bundle)  { return bundle.getFileName() + ".qv-leftover-"; }
 
-bool remove (const juce::File& f)
+juce::File newLeftoverFor (const juce::File& bundle)
 {
-    return ! FileSystem::pathExists (f) || f.deleteRecursively (false);
+    return bundle.getSiblingFile (leftoverPrefix (bundle) + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 }
 
-/** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes back. */
-void tidyUp (const juce::File& bundle)
+/** What cannot go now (a file in use, a path too long) goes at the next restart where the system
+    offers that, or else at the next pass's tidy-up.
+*/
+void removeLeftover (const juce::File& leftover)
 {
-    remove (stagingFor (bundle));
+    if (! FileSystem::removeTree (leftover))
+        FileSystem::removeAtRestart (leftover);
+}
+
+/** Frees the name of a copy that must go. It is renamed to a leftover first, so that whatever
+    part of it cannot be removed never blocks a later pass under the old name.
+*/
+void discard (const juce::File& copy, const juce::File& bundle)
+{
+    if (! FileSystem::pathExists (copy))
+        return;
+    if (const auto leftover = newLeftoverFor (bundle); FileSystem::moveWithoutReplacing (copy, leftover))
+        removeLeftover (leftover);
+    else
+        FileSystem::removeTree (copy);
+}
+
+/** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes back,
+    staging copies go, and leftovers that could not be removed before are tried again.
+*/
+void tidyUpBundle (const juce::File& bundle)
+{
+    discard (stagingFor (bundle), bundle);
 
     const auto previous = previousFor (bundle);
-    if (FileSystem::pathExists (previous))
-    {
-        if (! FileSystem::pathExists (bundle))
-            FileSystem::moveWithoutReplacing (previous, bundle);
-        else
-            remove (previous);
-    }
+    if (FileSystem::pathExists (previous) && ! FileSystem::pathExists (bundle))
+        FileSystem::moveWithoutReplacing (previous, bundle);
+    discard (previous, bundle);
+
+    for (const auto& leftover : bundle.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
+                                                                          leftoverPrefix (bundle) + "*"))
+        FileSystem::removeTree (leftover);
 }
 } // namespace
 
@@ -37,31 +65,32 @@ bool InstallEngine::installBundle (const Resource& archive, const juce::File& in
 
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
-    tidyUp (bundle);
+    tidyUpBundle (bundle);
+    if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
+        return false;
 
-    if (FileSystem::pathExists (staging)
-        || BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging).failed())
+    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging).failed())
     {
-        remove (staging);
+        discard (staging, bundle);
         return false;
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
     if (hadBundle && ! FileSystem::moveWithoutReplacing (bundle, previous))
     {
-        remove (staging);
+        discard (staging, bundle);
         return false;
     }
     if (! FileSystem::moveWithoutReplacing (staging, bundle))
     {
+        // Should this fail as well, the next tidy-up puts the bundle back.
         if (hadBundle)
             FileSystem::moveWithoutReplacing (previous, bundle);
-        remove (staging);
+        discard (staging, bundle);
         return false;
     }
 
-    // A module still loaded somewhere can keep the old bundle from going; the next pass retries.
-    remove (previous);
+    discard (previous, bundle);
     return true;
 }
 
@@ -71,22 +100,28 @@ bool InstallEngine::uninstallBundle (const juce::File& installFolder, const juce
         return false;
 
     const auto bundle = installFolder.getChildFile (bundleName);
-    tidyUp (bundle);
+    tidyUpBundle (bundle);
     if (! FileSystem::pathExists (bundle))
         return true;
 
-    const auto previous = previousFor (bundle);
-    if (! FileSystem::moveWithoutReplacing (bundle, previous))
+    // One rename takes the whole bundle away from its name, or leaves it whole there; the
+    // removal after it can then stop halfway without leaving a broken bundle that still counts
+    // as installed.
+    const auto leftover = newLeftoverFor (bundle);
+    if (! FileSystem::moveWithoutReplacing (bundle, leftover))
         return false;
-    if (! previous.deleteRecursively (false))
-    {
-        FileSystem::moveWithoutReplacing (previous, bundle);
-        return false;
-    }
+    removeLeftover (leftover);
     return true;
 }
 
-bool InstallEngine::runPass (Selection& selected, bool uninstallMode, const InstallFolders& folders,
+void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        if (const auto bundle = bundleFile (slot, folders, productName); bundle != juce::File())
+            tidyUpBundle (bundle);
+}
+
+bool InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstallMode, const InstallFolders& folders,
                              const juce::String& productName, const ArchiveForSlot& archiveFor)
 {
     bool anyProcessed = false, allSucceeded = true;

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "FileLock.h"
 #include "InstallFolders.h"
 
 #include <functional>
 
 /** Installs and uninstalls plug-in bundles without ever leaving a half-written one or losing
     a working one: a new bundle is unpacked into a staging copy beside the old one, checked as
-    it is written, and only then swapped in; an uninstall first moves the bundle aside, so one
-    that cannot be removed stays whole. Leftovers of a pass that was killed midway are tidied
-    up by the next pass for that bundle, which puts a bundle that was moved aside back first.
+    it is written, and only then swapped in; an uninstall first renames the bundle away, so one
+    that cannot be removed stays whole. Nothing is written through a link that the engine did
+    not make, and what cannot be removed now never blocks a later pass. Leftovers of a pass that
+    was killed midway are tidied up by the next pass for that bundle, and at start-up.
+
+    Two passes at once would tear each other's staging copies apart: whoever changes bundles
+    holds the machine-wide pass lock (PassLock) while doing so.
 */
 namespace InstallEngine
 {
@@ -18,6 +23,9 @@ namespace InstallEngine
     /** Removes the bundle named bundleName from installFolder; true when none is there. */
     bool uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
+    /** The start-up step: every slot's bundle gets the tidy-up that a pass for it begins with. */
+    void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName);
+
     using Selection = std::array<bool, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
@@ -25,6 +33,6 @@ namespace InstallEngine
         uninstalled in uninstall mode, and then unselected. True when at least one slot was
         selected and every processed slot succeeded.
     */
-    bool runPass (Selection& selected, bool uninstallMode, const InstallFolders&, const juce::String& productName,
-                  const ArchiveForSlot& archiveFor = payloadArchive);
+    bool runPass (const FileLock& passLock, Selection& selected, bool uninstallMode, const InstallFolders&,
+                  const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);
 }

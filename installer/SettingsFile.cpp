@@ -1,6 +1,8 @@
 #include "SettingsFile.h"
 
 #include "FileSystem.h"
+#include "FileTrust.h"
+#include "FileWriter.h"
 #include "SystemFolders.h"
 
 namespace
@@ -19,18 +21,24 @@ constexpr int writtenSlotOrder[] = { 1, 0, 2 };
 
 void read (const juce::File& file, InstallFolders& folders)
 {
-    // Parsed from its text, so the parser never opens anything the file refers to.
-    const auto xml = juce::parseXML (file.loadFileAsString());
-    if (xml == nullptr)
+    // Anyone who could have written the file could steer where the elevated installer writes
+    // and what it removes.
+    if (! FileTrust::onlyAdministratorsCanChange (file))
         return;
 
+    juce::MemoryBlock contents;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk() || in.readIntoMemoryBlock (contents, SettingsFile::maxBytes + 1) > (size_t) SettingsFile::maxBytes)
+            return;
+    }
+
+    const auto chosen = SettingsFile::parse (contents.toString());
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
-        const auto value = xml->getStringAttribute (settingsAttribute (slot)).trim();
-        if (value.isEmpty() || SystemFolders::isRelativeWindowsPath (value))
+        const auto& folder = chosen[(size_t) slot];
+        if (folder == juce::File())
             continue;
-
-        const auto folder = SystemFolders::fromWindowsPath (value);
         if (! FileSystem::pathExists (folder))
             folder.createDirectory();
         folders[(size_t) slot] = folder;
@@ -43,22 +51,42 @@ void write (const juce::File& file, const InstallFolders& folders)
     xml.setAttribute (noteAttribute, noteText);
     for (const int slot : writtenSlotOrder)
         xml.setAttribute (settingsAttribute (slot), SystemFolders::toWindowsPath (folders[(size_t) slot]));
-    const auto text = xml.toString();
+    const auto text = xml.toString().toStdString();
 
     // Written beside the target and moved into place only if nothing is there by then, so a
     // reader never sees half a file and a file another installer wrote meanwhile is kept.
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.writeText (text, false, false, nullptr))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
+        FileWriter out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.data(), text.size()) || ! out.finish())
             return;
     }
     FileSystem::moveWithoutReplacing (temporary.getFile(), file);
 }
 } // namespace
+
+InstallFolders SettingsFile::parse (const juce::String& text)
+{
+    InstallFolders chosen;
+
+    // The framework's parser expands entities that a document type declares, without limit: a
+    // few bytes of them recurse until the stack runs out. The file never needs one.
+    if (text.replace ("<!--", {}).contains ("<!"))
+        return chosen;
+
+    // Parsed from its text, so the parser never opens anything the file refers to.
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return chosen;
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto value = xml->getStringAttribute (settingsAttribute (slot)).trim();
+        if (value.isNotEmpty() && ! SystemFolders::isRelativeWindowsPath (value))
+            chosen[(size_t) slot] = SystemFolders::fromWindowsPath (value);
+    }
+    return chosen;
+}
 
 juce::File SettingsFile::folderIn (const juce::File& commonAppData)
 {

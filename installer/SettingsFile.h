@@ -9,6 +9,15 @@ namespace SettingsFile
 {
     constexpr const char* fileName = "PluginManagerSettings.txt";
 
+    /** A larger file is not read: the real one is under 1 KB. */
+    constexpr int maxBytes = 64 * 1024;
+
+    /** The folders a settings file's text names, by slot; an empty File where the text names
+        none that can be used (missing, empty or relative), and for every slot when the text is
+        not XML or declares a document type.
+    */
+    InstallFolders parse (const juce::String& text);
+
     /** The maker's folder below the machine-wide application data folder. */
     juce::File folderIn (const juce::File& commonAppData);
 
@@ -16,7 +25,9 @@ namespace SettingsFile
         absolute replaces that slot's folder, and is created if nothing is there yet; a missing,
         empty or relative path keeps the slot's folder as it was. When the file is absent it is
         written with the folders given, if the settings folder exists; an existing file is never
-        written, not even one that cannot be parsed.
+        written, not even one that cannot be parsed. A file larger than maxBytes, or one that
+        someone other than an administrator could have written (FileTrust), counts as one that
+        cannot be parsed.
     */
     void apply (const juce::File& settingsFolder, InstallFolders& folders);
 }

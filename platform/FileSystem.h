@@ -2,15 +2,38 @@
 
 #include <juce_core/juce_core.h>
 
+/** The file operations the installer relies on when it runs with administrator rights in folders
+    that others may have touched: none of them follows a link or junction at the path it is
+    given, and none replaces anything that is already there.
+*/
 namespace FileSystem
 {
-    /** True when a file or folder exists at the path (on Windows: GetFileAttributesW succeeds).
-        False for an empty path.
+    /** True when anything, a dangling link included, is at the path (on Windows:
+        GetFileAttributesW succeeds). False for an empty path.
     */
     bool pathExists (const juce::File&);
 
+    /** True for a folder that is not itself a link or junction. */
+    bool isRealFolder (const juce::File&);
+
+    /** Creates one folder, failing when anything, a link included, is already at the path. */
+    bool createFolder (const juce::File&);
+
     /** Renames a file or folder within one volume, failing instead of replacing anything that
-        already exists at the target.
+        already exists at the target. On Windows a rename that another program's open handle
+        holds up (a virus scanner, an indexer) is tried again for about two seconds.
     */
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to);
+
+    /** Removes a file, a link, or a folder with everything below it, clearing read-only
+        attributes on the way. A link or junction is removed itself; what it points to is never
+        touched. True when nothing is left at the path, also when nothing was there.
+    */
+    bool removeTree (const juce::File&);
+
+    /** Asks the system to remove what is at the path, and everything below it, at the next
+        restart: for files that are in use now. True when the system took the request; Linux has
+        no such thing and always answers false.
+    */
+    bool removeAtRestart (const juce::File&);
 }

@@ -9,7 +9,9 @@
 class FileWriter
 {
 public:
-    /** Creates the file, or empties an existing one. */
+    /** Creates a new file. Anything already at the path, a link included, makes the open fail:
+        a link planted where the installer writes cannot redirect its writes.
+    */
     explicit FileWriter (const juce::File&);
     ~FileWriter();
 

@@ -12,7 +12,7 @@ struct FileWriter::Handle
 
 FileWriter::FileWriter (const juce::File& file) : handle (std::make_unique<Handle>())
 {
-    handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 FileWriter::~FileWriter()

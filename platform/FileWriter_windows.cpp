@@ -10,7 +10,7 @@ struct FileWriter::Handle
 FileWriter::FileWriter (const juce::File& file) : handle (std::make_unique<Handle>())
 {
     handle->file = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 FileWriter::~FileWriter()

@@ -1,5 +1,6 @@
 #include "InstallEngine.h"
 #include "InstalledState.h"
+#include "PassLock.h"
 #include "ProductInfo.h"
 #include "TestSupport.h"
 
@@ -184,7 +185,9 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     {
         SCOPED_TRACE (c.what);
         auto selected = c.selected;
-        EXPECT_EQ (InstallEngine::runPass (selected, c.uninstall, folders, product, c.archives), c.expected);
+        const auto lock = PassLock::acquire (root / "maker");
+        ASSERT_NE (lock, nullptr);
+        EXPECT_EQ (InstallEngine::runPass (*lock, selected, c.uninstall, folders, product, c.archives), c.expected);
         EXPECT_EQ (selected, (InstallEngine::Selection { false, false, false }));
     }
     EXPECT_FALSE (isFormatInstalled (0, folders, product));

@@ -20,6 +20,7 @@ juce::String moduleVersion()
 juce::File unpackModule (const juce::File& as)
 {
     const auto archive = payloadArchive (1);
+    as.getParentDirectory().createDirectory();
     const auto r = BundleArchive::unpack (archive.data, (size_t) archive.size,
                                           juce::String (ProductInfo::name) + ".clap", as);
     EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();

@@ -7,6 +7,7 @@
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "PassLock.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SurfaceIcon.h"
@@ -38,6 +39,11 @@ MainComponent::MainComponent()
 
     settingsFolder = SettingsFile::folderIn (SystemFolders::commonAppData());
     SettingsFile::apply (settingsFolder, installFolders);
+
+    // Whatever a killed pass left is put right before the screen shows the installed state;
+    // while another installer runs a pass, that pass does it.
+    if (const auto lock = PassLock::acquire (settingsFolder, 0))
+        InstallEngine::tidyUp (*lock, installFolders, productName);
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
@@ -176,7 +182,8 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 
 void MainComponent::installSelected()
 {
-    const bool succeeded = InstallEngine::runPass (formatSelected, uninstallMode, installFolders, productName);
+    const auto lock = PassLock::acquire (settingsFolder);
+    const bool succeeded = lock != nullptr && InstallEngine::runPass (*lock, formatSelected, uninstallMode, installFolders, productName);
     repaint();
 
     resultPanel = std::make_unique<panel_success>();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one rule for the names of a payload archive's entries. The installer applies it before
+    it writes anything, and the build applies it (through the installer's own unpacking) to every
+    archive it embeds, so an archive that builds is one that installs.
+*/
+namespace EntryName
+{
+    /** Why the entry cannot be unpacked below a bundle named bundleName, or "" when it can.
+        Either separator counts, and a folder entry ends with one. The first part must be the
+        bundle's name; no part may be empty, "." or "..", hold ":", a control character or a
+        character Windows refuses in names, start with "~" (a home folder on Linux), end with a
+        dot or a space (Windows drops them), or be a Windows device name such as "NUL" or
+        "COM1.txt". The text reads after the entry's quoted name, as in: entry "a/../b" climbs
+        out of its folder with '..'.
+    */
+    juce::String problemWith (const juce::String& entryName, const juce::String& bundleName);
+
+    /** The parts of the entry's path below the bundle's name: empty for the bundle itself.
+        Only for a name that problemWith accepts.
+    */
+    juce::StringArray partsBelowBundle (const juce::String& entryName);
+
+    /** True for a name that ends with a separator. */
+    bool isFolder (const juce::String& entryName);
+}

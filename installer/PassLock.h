@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FileLock.h"
+
+/** The lock that lets one installer at a time change bundles on this machine, whichever of the
+    maker's installers it is: a lock file in the maker's folder.
+*/
+namespace PassLock
+{
+    constexpr const char* fileName = "PluginManager.lock";
+
+    /** How long a pass waits for another one to finish before it fails. */
+    constexpr int passWaitMs = 5000;
+
+    /** Takes the lock, creating the maker's folder (for administrators only) if it is missing.
+        Null when another process keeps it for longer than timeoutMs, or there is no folder to
+        hold it.
+    */
+    std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs);
+}
