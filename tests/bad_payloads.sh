@@ -8,10 +8,12 @@ tools=$1 good=$2 pack=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/payloads" "$work/make"
-echo "module bytes" > "$work/make/module.dll"
 passed=0 failed=0
 
-restore() { cp "$good"/vst3.zip "$good"/clap.zip "$good"/aax.zip "$work/payloads/"; }
+restore() {
+    cp "$good"/vst3.zip "$good"/clap.zip "$good"/aax.zip "$work/payloads/"
+    echo "module bytes" > "$work/make/module.dll"
+}
 restore
 cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_PRODUCT_NAME="Nimbra 3" -DQV_PRODUCT_VERSION=3.0.14 \
       -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
@@ -43,13 +45,22 @@ while IFS='|' read -r archive make message; do
         passed=$((passed + 1))
     fi
 done <<'CASES'
-vst3.zip|packed 'Other.vst3\Contents\' "Other.vst3\\x=$m"|the top-level name is "Other.vst3" but must be "Nimbra 3.vst3"
-clap.zip|packed "Nimbra 3.vst3=$m"|the top-level name is "Nimbra 3.vst3" but must be "Nimbra 3.clap"
+vst3.zip|packed 'Other.vst3\Contents\' "Other.vst3\\x=$m"|entry "Other.vst3\Contents\" does not lie below the top-level name "Nimbra 3.vst3"
+clap.zip|packed "Nimbra 3.vst3=$m"|entry "Nimbra 3.vst3" does not lie below the top-level name "Nimbra 3.clap"
 aax.zip|packed 'Nimbra 3.aaxplugin\Contents\' "Elsewhere\\evil.dll=$m"|entry "Elsewhere\evil.dll" does not lie below the top-level name "Nimbra 3.aaxplugin"
 vst3.zip|packed "\\Nimbra 3.vst3\\x=$m"|entry "\Nimbra 3.vst3\x" is an absolute path
 vst3.zip|packed "C:\\Windows\\evil.dll=$m"|entry "C:\Windows\evil.dll" is an absolute path
 aax.zip|packed "Nimbra 3.aaxplugin/../../evil.dll=$m"|entry "Nimbra 3.aaxplugin/../../evil.dll" climbs out of its folder with '..'
 vst3.zip|packed 'Nimbra 3.vst3\Contents\' "Nimbra 3.vst3\\..\\..\\evil.dll=$m"|entry "Nimbra 3.vst3\..\..\evil.dll" climbs out of its folder with '..'
+vst3.zip|packed 'Nimbra 3.vst3\Contents\' "Nimbra 3.vst3\\Contents\\nul.txt=$m"|entry "Nimbra 3.vst3\Contents\nul.txt" names a Windows device ("nul.txt")
+aax.zip|packed 'Nimbra 3.aaxplugin\Contents\' "Nimbra 3.aaxplugin\\Contents\\COM1=$m"|entry "Nimbra 3.aaxplugin\Contents\COM1" names a Windows device ("COM1")
+vst3.zip|packed "Nimbra 3.vst3\\Contents.\\x=$m"|entry "Nimbra 3.vst3\Contents.\x" has a name ending with a dot or a space
+vst3.zip|packed "Nimbra 3.vst3\\x =$m"|entry "Nimbra 3.vst3\x " has a name ending with a dot or a space
+aax.zip|packed "Nimbra 3.aaxplugin\\~root\\evil.dll=$m"|entry "Nimbra 3.aaxplugin\~root\evil.dll" has a name starting with '~'
+vst3.zip|packed "Nimbra 3.vst3\\a:stream=$m"|entry "Nimbra 3.vst3\a:stream" has a ':' in a name
+vst3.zip|packed "Nimbra 3.vst3\\a\\\\b=$m"|entry "Nimbra 3.vst3\a\\b" has an empty or '.' part
+clap.zip|head -c 20000 /dev/zero > "$m"; infozip -Z bzip2|entry "Nimbra 3.clap" uses compression method 12, which is not supported
+clap.zip|infozip -0 -X; dd if=/dev/zero of="$work/payloads/$archive" bs=1 seek=45 count=1 conv=notrunc 2>/dev/null|entry "Nimbra 3.clap" unpacks with a CRC-32 other than the archive's
 clap.zip|infozip -P secret|entry "Nimbra 3.clap" is encrypted
 clap.zip|infozip -fz|uses ZIP64 records
 aax.zip|head -c 5000 /dev/urandom > "$work/payloads/$archive"|is not a ZIP archive

@@ -1,9 +1,13 @@
 // qv_payload_check ARCHIVE TOP_LEVEL_NAME
 //
 // Refuses a payload archive the installer must not carry: one that is not a readable ZIP file,
-// uses ZIP64 records or encryption, holds no entries, or has an entry that is absolute, climbs
-// with "..", or does not lie below the bundle's top-level name (product name + the slot's
-// extension). Prints the archive's name and the broken rule, and exits 1.
+// uses ZIP64 records, spans disks or holds no entries, and then anything the installer itself
+// would refuse, found by unpacking the archive with the installer's own code into a scratch
+// folder: an entry name the installer's rule refuses (outside the bundle's top-level name,
+// the product name + the slot's extension, among others), encryption, an unsupported
+// compression method, damaged data. Prints the archive's name and the broken rule, and exits 1.
+
+#include "BundleArchive.h"
 
 #include <cstdint>
 #include <fstream>
@@ -35,6 +39,7 @@ public:
         return { data.begin() + (long) at, data.begin() + (long) (at + length) };
     }
     size_t size() const  { return data.size(); }
+    const unsigned char* bytes() const  { return data.data(); }
 
 private:
     void need (uint64_t at, uint64_t length) const
@@ -46,41 +51,7 @@ private:
     std::vector<unsigned char> data;
 };
 
-std::vector<std::string> pathComponents (const std::string& name)
-{
-    std::vector<std::string> parts (1);
-    for (const char c : name)
-    {
-        if (c == '\\' || c == '/')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-void checkName (const std::string& name, const std::string& topLevel, bool isFirst)
-{
-    const auto quoted = "entry \"" + name + "\"";
-
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find (':') != std::string::npos)
-        throw Refusal (quoted + " is an absolute path");
-
-    const auto parts = pathComponents (name);
-    for (const auto& part : parts)
-        if (part == "..")
-            throw Refusal (quoted + " climbs out of its folder with '..'");
-
-    if (parts.front() != topLevel)
-    {
-        if (isFirst)
-            throw Refusal ("the top-level name is \"" + parts.front() + "\" but must be \"" + topLevel
-                           + "\" (the product name followed by the format's extension)");
-        throw Refusal (quoted + " does not lie below the top-level name \"" + topLevel + "\"");
-    }
-}
-
-void check (const Bytes& zip, const std::string& topLevel)
+void checkRecords (const Bytes& zip)
 {
     constexpr uint32_t endSignature = 0x06054b50, zip64LocatorSignature = 0x07064b50,
                        centralSignature = 0x02014b50, localSignature = 0x04034b50;
@@ -128,8 +99,6 @@ void check (const Bytes& zip, const std::string& topLevel)
             if (zip.u16 (extra) == 0x0001)
                 throw Refusal (quoted + " uses ZIP64 records");
 
-        checkName (name, topLevel, i == 0);
-
         if (! zip.has (localOffset, 30) || zip.u32 (localOffset) != localSignature)
             throw Refusal (quoted + " has no local header where the central directory says");
         if ((zip.u16 (localOffset + 6) & 0x41) != 0)
@@ -137,6 +106,19 @@ void check (const Bytes& zip, const std::string& topLevel)
 
         at += 46ull + nameLength + extraLength + commentLength;
     }
+}
+void unpackAsTheInstallerWould (const Bytes& zip, const std::string& topLevel)
+{
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("qv_payload_check", {}, false);
+    if (! scratch.createDirectory())
+        throw Refusal ("cannot be unpacked: no scratch folder");
+
+    const auto bundleName = juce::String::fromUTF8 (topLevel.c_str());
+    const auto result = BundleArchive::unpack (zip.bytes(), zip.size(), bundleName, scratch.getChildFile (bundleName));
+    scratch.deleteRecursively (false);
+    if (result.failed())
+        throw Refusal (result.getErrorMessage().toStdString());
 }
 } // namespace
 
@@ -160,7 +142,9 @@ int main (int argc, char** argv)
 
     try
     {
-        check (Bytes ({ std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() }), argv[2]);
+        const Bytes zip ({ std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() });
+        checkRecords (zip);
+        unpackAsTheInstallerWould (zip, argv[2]);
     }
     catch (const Refusal& r)
     {
