@@ -192,7 +192,6 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& ta
 
 juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target)
 {
-    jassert (! target.exists());
     const Bytes zip (archive, size);
     std::vector<Entry> entries;
     if (const auto r = readDirectory (zip, entries); r.failed())

@@ -10,7 +10,7 @@
 namespace BundleArchive
 {
     /** Unpacks every entry of the archive whose top-level name is bundleName as the file or
-        folder target, which must not exist yet; entries get their archived times. Refuses an
+        folder target, in a folder that exists; entries get their archived times. Refuses an
         archive without a readable central directory or without entries, and any entry whose
         name EntryName refuses. Every file and folder is created new, so nothing placed at
         target or below it beforehand (a link above all) is written through. On failure,

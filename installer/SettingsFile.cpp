@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "FileTrust.h"
 #include "FileWriter.h"
+#include "SettingsDocument.h"
 #include "SystemFolders.h"
 
 namespace
@@ -33,7 +34,7 @@ void read (const juce::File& file, InstallFolders& folders)
             return;
     }
 
-    const auto chosen = SettingsFile::parse (contents.toString());
+    const auto chosen = SettingsFile::parse (contents);
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         const auto& folder = chosen[(size_t) slot];
@@ -65,23 +66,24 @@ void write (const juce::File& file, const InstallFolders& folders)
 }
 } // namespace
 
-InstallFolders SettingsFile::parse (const juce::String& text)
+InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents)
 {
     InstallFolders chosen;
 
-    // The framework's parser expands entities that a document type declares, without limit: a
-    // few bytes of them recurse until the stack runs out. The file never needs one.
-    if (text.replace ("<!--", {}).contains ("<!"))
+    // Read as the framework reads a text file (UTF-16 after its byte order mark, else UTF-8);
+    // text that is neither is no settings file.
+    const auto text = juce::MemoryInputStream (contents, false).readEntireStreamAsString();
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
         return chosen;
 
-    // Parsed from its text, so the parser never opens anything the file refers to.
-    const auto xml = juce::parseXML (text);
-    if (xml == nullptr)
+    const auto attributes = SettingsDocument::rootAttributes (text);
+    if (! attributes.has_value())
         return chosen;
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
-        const auto value = xml->getStringAttribute (settingsAttribute (slot)).trim();
+        const auto found = attributes->find (settingsAttribute (slot));
+        const auto value = found == attributes->end() ? juce::String() : found->second.trim();
         if (value.isNotEmpty() && ! SystemFolders::isRelativeWindowsPath (value))
             chosen[(size_t) slot] = SystemFolders::fromWindowsPath (value);
     }

@@ -12,11 +12,11 @@ namespace SettingsFile
     /** A larger file is not read: the real one is under 1 KB. */
     constexpr int maxBytes = 64 * 1024;
 
-    /** The folders a settings file's text names, by slot; an empty File where the text names
-        none that can be used (missing, empty or relative), and for every slot when the text is
-        not XML or declares a document type.
+    /** The folders a settings file's contents name, by slot; an empty File where they name
+        none that can be used (missing, empty or relative), and for every slot when the contents
+        are not text, not XML, or declare a document type.
     */
-    InstallFolders parse (const juce::String& text);
+    InstallFolders parse (const juce::MemoryBlock& contents);
 
     /** The maker's folder below the machine-wide application data folder. */
     juce::File folderIn (const juce::File& commonAppData);

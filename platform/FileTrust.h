@@ -15,8 +15,8 @@ namespace FileTrust
     bool onlyAdministratorsCanChange (const juce::File& file);
 
     /** Creates a folder (its missing parents as usual) that only administrators can change:
-        on Windows administrators and SYSTEM have full control and users may read; on Linux it
-        is mode 0755 whatever the umask. False when the folder cannot be created.
+        on Windows administrators and SYSTEM have full control and users may read; on Linux no
+        one but its owner may write to it. False when the folder cannot be created.
     */
     bool createAdministratorsFolder (const juce::File& folder);
 

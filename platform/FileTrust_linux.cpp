@@ -23,7 +23,6 @@ bool FileTrust::onlyAdministratorsCanChange (const juce::File& file)
 bool FileTrust::createAdministratorsFolder (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
-    return folder.getParentDirectory().createDirectory().wasOk()
-        && mkdir (path.toRawUTF8(), 0755) == 0
-        && chmod (path.toRawUTF8(), 0755) == 0;
+    // A umask can only take bits away from 0755.
+    return folder.getParentDirectory().createDirectory().wasOk() && mkdir (path.toRawUTF8(), 0755) == 0;
 }

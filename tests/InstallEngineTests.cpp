@@ -1,3 +1,6 @@
+#include "BundleArchive.h"
+#include "FileSystem.h"
+#include "FileWriter.h"
 #include "InstallEngine.h"
 #include "InstalledState.h"
 #include "PassLock.h"
@@ -7,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+ #include <csignal>
  #include <sys/mount.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
 #endif
 
 namespace
@@ -128,8 +136,15 @@ TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
         { "another top level",   [] { return makeZip ({ { vst3Bundle + "/a", "x" }, { "Other.vst3/evil.dll", "x" } }); } },
         { "absolute entry",      [] { return makeZip ({ { "/" + vst3Bundle + "/a", "x" } }); } },
         { "alternate stream",    [] { return makeZip ({ { vst3Bundle + "/a:stream", "x" } }); } },
+        { "home folder part",    [] { return makeZip ({ { vst3Bundle + "/~/evil.dll", "x" } }); } },
+        { "device name",         [] { return makeZip ({ { vst3Bundle + "/a", "x" }, { vst3Bundle + "/Contents/nul.txt", "x" } }); } },
+        { "trailing dot",        [] { return makeZip ({ { vst3Bundle + "/Contents./evil.dll", "x" } }); } },
+        { "trailing space",      [] { return makeZip ({ { vst3Bundle + "/evil.dll ", "x" } }); } },
+        { "duplicate entry",     [] { return makeZip ({ { vst3Bundle + "/a", "x" }, { vst3Bundle + "/a", "y" } }); } },
     };
 
+    // Where a "~" part would land on Linux, were it followed.
+    const ScopedHome home (root / "home");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -137,6 +152,7 @@ TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
         EXPECT_EQ (snapshotTree (bundle()), before);
         expectOnlyTheBundleIn (folder());
         EXPECT_FALSE ((root / "evil.dll").exists());
+        EXPECT_FALSE ((root / "home/evil.dll").exists());
     }
 }
 
@@ -145,6 +161,116 @@ TEST_F (InstallEngineTest, AnUnwritableFolderFails)
     (root / "a file").replaceWithText ("not a folder");
     EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file/VST3", vst3Bundle));
     EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file", vst3Bundle));
+}
+
+TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
+{
+    const auto outside = root / "outside";
+    const auto kept = outside.getChildFile ("keep.txt");
+    kept.create();
+    kept.replaceWithText ("not the installer's");
+    const auto before = snapshotTree (outside);
+    folder().createDirectory();
+
+    // A link where the staging copy is about to be made, pointing at a folder of someone else's:
+    // the tidy-up removes the link alone, and the unpacking then makes a folder of its own.
+    const auto staging = folder().getChildFile (vst3Bundle + ".qv-staging");
+    if (! outside.createSymbolicLink (staging, true))
+        GTEST_SKIP() << "this system makes no symbolic links";
+    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
+    EXPECT_EQ (snapshotTree (outside), before);
+    expectOnlyTheBundleIn (folder());
+
+    // Should a link appear after the tidy-up, creating the target refuses it.
+    ASSERT_TRUE (outside.createSymbolicLink (staging, true));
+    const auto zip = smallVst3 ("new");
+    EXPECT_FALSE (BundleArchive::unpack (zip.getData(), zip.getSize(), vst3Bundle, staging).wasOk());
+    EXPECT_EQ (snapshotTree (outside), before);
+
+    // And so does every file the engine writes, also through a dangling link.
+    const auto planted = root / "planted";
+    ASSERT_TRUE (kept.createSymbolicLink (planted, true));
+    EXPECT_FALSE (FileWriter (planted).openedOk());
+    ASSERT_TRUE (outside.getChildFile ("not yet").createSymbolicLink (root / "dangling", true));
+    EXPECT_FALSE (FileWriter (root / "dangling").openedOk());
+    EXPECT_EQ (snapshotTree (outside), before);
+
+    // A link at the bundle's place counts as installed, dangling or not, and goes as itself.
+    ASSERT_TRUE (staging.deleteFile() && bundle().deleteRecursively());
+    ASSERT_TRUE ((root / "nowhere").createSymbolicLink (bundle(), true));
+    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
+    EXPECT_TRUE (isFormatInstalled (0, folders, product));
+    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
+    expectOnlyTheBundleIn (folder());
+
+    ASSERT_TRUE (bundle().deleteRecursively() && outside.createSymbolicLink (bundle(), true));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_FALSE (isFormatInstalled (0, folders, product));
+    EXPECT_EQ (snapshotTree (outside), before);
+}
+
+TEST_F (InstallEngineTest, ReadOnlyFilesInTheOldBundleDoNotHoldItBack)
+{
+    ASSERT_TRUE (install (smallVst3 ("old")));
+    const auto readOnly = bundle().getChildFile ("Contents/read-only.txt");
+    readOnly.replaceWithText ("kept by an old installer");
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    ASSERT_TRUE (bundle().getChildFile ("desktop.ini").setReadOnly (true));
+
+    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_FALSE (readOnly.exists());
+    expectOnlyTheBundleIn (folder());
+
+    ASSERT_TRUE (bundle().getChildFile ("desktop.ini").setReadOnly (true));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
+{
+    const auto staging = folder().getChildFile (vst3Bundle + ".qv-staging");
+    const auto previous = folder().getChildFile (vst3Bundle + ".qv-previous");
+    const auto leftover = folder().getChildFile (vst3Bundle + ".qv-leftover-5eed");
+    const auto oldZip = smallVst3 ("old"), newZip = smallVst3 ("new");
+    const auto unpackNew = [&] (const juce::File& as) { ASSERT_TRUE (BundleArchive::unpack (newZip.getData(), newZip.getSize(), vst3Bundle, as).wasOk()); };
+    const auto halfWritten = [] (const juce::File& f) { f.getChildFile ("Contents/half").replaceWithText ("written"); };
+
+    // What the bundle's place holds after the tidy-up: the old bundle, the new one, or nothing.
+    enum Outcome { old, fresh, none };
+    struct Case { const char* what; std::function<void()> killed; Outcome expected; };
+    const Case cases[] = {
+        { "installing, while unpacking",        [&] { halfWritten (staging); },                                         old },
+        { "installing, old bundle moved aside", [&] { unpackNew (staging); bundle().moveFileTo (previous); },           old },
+        { "installing, new bundle swapped in",  [&] { bundle().moveFileTo (previous); unpackNew (bundle()); },          fresh },
+        { "installing, removing the old one",   [&] { unpackNew (leftover); halfWritten (leftover); },                  old },
+        { "uninstalling, removing the bundle",  [&] { bundle().moveFileTo (leftover); halfWritten (leftover); },        none },
+    };
+
+    unpackNew (root / "expected");
+    const auto installedNew = snapshotTree (root / "expected");
+    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (install (oldZip));
+        const auto installedOld = snapshotTree (bundle());
+        c.killed();
+
+        const auto lock = PassLock::acquire (root / "maker");
+        ASSERT_NE (lock, nullptr);
+        InstallEngine::tidyUp (*lock, folders, product);
+
+        if (c.expected == none)
+        {
+            EXPECT_FALSE (FileSystem::pathExists (bundle()));
+            EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+            continue;
+        }
+        EXPECT_EQ (snapshotTree (bundle()), c.expected == old ? installedOld : installedNew) << "not a whole bundle";
+        expectOnlyTheBundleIn (folder());
+    }
 }
 
 TEST_F (InstallEngineTest, LeftoversOfAKilledPassAreTidiedUp)
@@ -194,6 +320,39 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     EXPECT_FALSE (isFormatInstalled (1, folders, product));
 }
 
+#if JUCE_WINDOWS
+TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
+{
+    ASSERT_TRUE (install (smallVst3 ("old")));
+    const auto module = bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle);
+    const auto leftovers = [this] { return folder().findChildFiles (juce::File::findFilesAndDirectories, false, vst3Bundle + ".qv-leftover-*"); };
+
+    // Opened the way a host that loaded the module holds it: nobody may delete it meanwhile.
+    const auto held = CreateFileW (module.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    const bool installed = install (smallVst3 ("new"));
+    const auto afterInstall = leftovers();
+    const bool uninstalled = InstallEngine::uninstallBundle (folder(), vst3Bundle);
+    CloseHandle (held);
+
+    EXPECT_TRUE (installed);
+    EXPECT_TRUE (uninstalled);
+    ASSERT_EQ (afterInstall.size(), 1);
+    EXPECT_TRUE (afterInstall[0].getChildFile ("Contents/x86_64-win/" + vst3Bundle).existsAsFile());
+
+    // The system's list of what to remove at the next restart names the leftover's module.
+    juce::ChildProcess reg;
+    ASSERT_TRUE (reg.start ("reg query \"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\" /v PendingFileRenameOperations"));
+    const auto pending = reg.readAllProcessOutput();
+    EXPECT_TRUE (pending.containsIgnoreCase (afterInstall[0].getFileName() + "\\Contents\\x86_64-win\\" + vst3Bundle)) << pending;
+
+    // Once the module is free, the next pass removes the leftover.
+    EXPECT_TRUE (install (smallVst3 ("again")));
+    expectOnlyTheBundleIn (folder());
+}
+#endif
+
 #if JUCE_LINUX
 namespace
 {
@@ -237,6 +396,101 @@ TEST_F (InstallEngineTest, AFullDiskFailsAndLeavesTheOldBundle)
     EXPECT_FALSE (install (makeZip ({ { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, large.toString() } })));
     EXPECT_EQ (snapshotTree (bundle()), before);
     expectOnlyTheBundleIn (folder());
+}
+
+TEST_F (InstallEngineTest, WhatCannotBeRemovedNeverBlocksALaterPass)
+{
+    // A mount point cannot be removed, even by root: it stands for a file held by a host.
+    ASSERT_TRUE (install (smallVst3 ("old")));
+    ScopedTmpfs held (bundle().getChildFile ("Contents/held"), "size=1m");
+    if (! held.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the held file is not tested";
+    const auto leftovers = [this] { return folder().findChildFiles (juce::File::findFilesAndDirectories, false, vst3Bundle + ".qv-leftover-*"); };
+
+    EXPECT_TRUE (install (smallVst3 ("new")));
+    ASSERT_EQ (leftovers().size(), 1);
+    EXPECT_TRUE (leftovers()[0].getChildFile ("Contents/held").isDirectory());
+    EXPECT_FALSE (leftovers()[0].getChildFile ("desktop.ini").exists()) << "the rest of the old bundle went";
+
+    ScopedTmpfs heldAgain (bundle().getChildFile ("Contents/held"), "size=1m");
+    EXPECT_TRUE (install (smallVst3 ("newer")));
+    EXPECT_EQ (leftovers().size(), 2);
+
+    // An uninstall that cannot remove everything still takes the bundle's name away whole.
+    ScopedTmpfs heldOnUninstall (bundle().getChildFile ("Contents/held"), "size=1m");
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_FALSE (FileSystem::pathExists (bundle()));
+    EXPECT_EQ (leftovers().size(), 3);
+
+    EXPECT_TRUE (install (smallVst3 ("again")));
+    EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
+
+    // The mounts moved with the leftovers.
+    for (const auto& leftover : leftovers())
+        umount2 (leftover.getChildFile ("Contents/held").getFullPathName().toRawUTF8(), MNT_DETACH);
+}
+
+TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
+{
+    // Large enough that the two passes overlap if nothing keeps them apart.
+    juce::MemoryOutputStream text;
+    juce::Random random (7);
+    for (int i = 0; i < 1 << 18; ++i)
+        text << juce::String::toHexString (random.nextInt64());
+    const auto first = makeZip ({ { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, "first " + text.toString() } });
+    const auto second = makeZip ({ { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, "second " + text.toString() } });
+    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
+    const auto pass = [&] (const juce::MemoryBlock& zip)
+    {
+        InstallEngine::Selection vst3 { true, false, false };
+        const auto lock = PassLock::acquire (root / "maker");
+        return lock != nullptr && InstallEngine::runPass (*lock, vst3, false, folders, product, [&] (int) { return resourceOf (zip); });
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            _exit (pass (first) ? 0 : 1);
+        const bool parentSucceeded = pass (second);
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+
+        EXPECT_TRUE (parentSucceeded);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+        const auto module = bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle).loadFileAsString();
+        EXPECT_TRUE (module == "first " + text.toString() || module == "second " + text.toString()) << "a torn bundle";
+        expectOnlyTheBundleIn (folder());
+    }
+}
+
+TEST_F (InstallEngineTest, APassWaitsForTheLockButNotForAKilledHolder)
+{
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+    const auto holder = fork();
+    ASSERT_GE (holder, 0);
+    if (holder == 0)
+    {
+        const auto lock = PassLock::acquire (root / "maker");
+        const char held = lock != nullptr ? 'y' : 'n';
+        if (write (ready[1], &held, 1) == 1)
+            pause();
+        _exit (0);
+    }
+    char held = 0;
+    ASSERT_EQ (read (ready[0], &held, 1), 1);
+    ASSERT_EQ (held, 'y');
+
+    EXPECT_EQ (PassLock::acquire (root / "maker", 200), nullptr) << "a second pass went ahead";
+
+    kill (holder, SIGKILL);
+    waitpid (holder, nullptr, 0);
+    EXPECT_NE (PassLock::acquire (root / "maker", 0), nullptr) << "a killed pass left its lock behind";
+    close (ready[0]);
+    close (ready[1]);
 }
 
 TEST_F (InstallEngineTest, AReadOnlyFolderFailsAndKeepsTheBundleWhole)

@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 #include "Palette.h"
 #include "ProductInfo.h"
+#include "SettingsFile.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
 
@@ -107,6 +108,36 @@ TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
     // Later changes on the disk leave the selection alone.
     installBeforeStart (2);
     EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+}
+
+TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
+{
+    installBeforeStart (1);
+    const auto clap = bundleFile (1, defaultInstallFolders(), product);
+    ASSERT_TRUE (clap.moveFileTo (clap.getSiblingFile (clap.getFileName() + ".qv-previous")));
+
+    auto& s = start();
+    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+    EXPECT_TRUE (clap.existsAsFile());
+    EXPECT_EQ (clap.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (MainComponentTest, HostileSettingsFilesStartWithTheDefaults)
+{
+    const juce::String files[] = {
+        "<!DOCTYPE r [<!ENTITY a \"&xa;\">]><Plugin_Manager_Settings VST3_Path=\"&a;\"/>",
+        "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Plugin_Manager_Settings VST3_Path=\"&a;\" CLAP_Path=\"&b;\"/>",
+    };
+    for (const auto& contents : files)
+    {
+        const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText (contents);
+
+        EXPECT_EQ (start().installFolders, defaultInstallFolders());
+        EXPECT_EQ (settings.loadFileAsString(), contents);
+        screen = nullptr;
+    }
 }
 
 TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)

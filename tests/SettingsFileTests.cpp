@@ -93,6 +93,23 @@ TEST_F (SettingsFileTest, ReadingKeepsDefaultsForUnusableValues)
         { "value relative",           "<Plugin_Manager_Settings VST3_Path=\"Plug-Ins\\VST3\"/>", false },
         { "value absolute",           "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"/>", true },
         { "forward slashes",          "<Plugin_Manager_Settings VST3_Path=\"" + value.replaceCharacter ('\\', '/') + "\"/>", true },
+        { "recursive entity",         "<!DOCTYPE r [<!ENTITY a \"&a;\">]><Plugin_Manager_Settings VST3_Path=\"&a;\"/>", false },
+        { "entity declared elsewhere", "<!DOCTYPE r [<!ENTITY a \"&xa;\">]><Plugin_Manager_Settings VST3_Path=\"&a;\"/>", false },
+        { "billion laughs",           "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                                      "<Plugin_Manager_Settings VST3_Path=\"" + value + "\" CLAP_Path=\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"/>", false },
+        { "a harmless document type", "<!DOCTYPE Plugin_Manager_Settings><Plugin_Manager_Settings VST3_Path=\"" + value + "\"/>", false },
+        { "comments are fine",        "<!-- kept by IT --><Plugin_Manager_Settings VST3_Path=\"" + value + "\"/>", true },
+        { "deeply nested",            "<Plugin_Manager_Settings VST3_Path=\"" + value + "\">" + juce::String::repeatedString ("<a>", 9000)
+                                      + juce::String::repeatedString ("</a>", 9000) + "</Plugin_Manager_Settings>", true },
+        { "character references",     "<Plugin_Manager_Settings VST3_Path=\"&#" + juce::String ((int) value[0]) + ";" + value.substring (1) + "\"/>", true },
+        { "single quotes, content",   "<Plugin_Manager_Settings VST3_Path='" + value + "'> <a b=\"1\">text<![CDATA[<x>]]></a> </Plugin_Manager_Settings>", true },
+        { "unknown entity",           "<Plugin_Manager_Settings VST3_Path=\"&a;" + value + "\"/>", false },
+        { "unclosed root",            "<Plugin_Manager_Settings VST3_Path=\"" + value + "\">", false },
+        { "mismatched end tag",       "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"><a></b></Plugin_Manager_Settings>", false },
+        { "attribute twice",          "<Plugin_Manager_Settings VST3_Path=\"" + value + "\" VST3_Path=\"" + value + "\"/>", false },
+        { "a second root",            "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"/><Other/>", false },
+        { "larger than 64 KiB",       "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"/>" + juce::String::repeatedString (" ", 64 * 1024), false },
     };
 
     for (const auto& c : cases)
@@ -100,7 +117,7 @@ TEST_F (SettingsFileTest, ReadingKeepsDefaultsForUnusableValues)
         SCOPED_TRACE (c.what);
         const auto folders = applyWith (c.contents);
         EXPECT_EQ (folders[0], c.vst3Chosen ? chosen : defaults[0]);
-        EXPECT_EQ (folders[1], c.contents.contains ("CLAP_Path") ? chosen : defaults[1]);
+        EXPECT_EQ (folders[1], c.contents.contains ("CLAP_Path=\"" + value) ? chosen : defaults[1]);
         EXPECT_EQ (folders[2], defaults[2]);
         EXPECT_EQ (settingsFile().loadFileAsString(), c.contents);   // never rewritten
     }

@@ -42,6 +42,25 @@ private:
    #endif
 };
 
+/** On Linux, points HOME at a folder of the test's own, where "~" would lead. */
+class ScopedHome
+{
+public:
+   #if JUCE_LINUX
+    explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()  { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+private:
+    juce::String previous;
+   #else
+    explicit ScopedHome (const juce::File&) {}
+   #endif
+};
+
 /** What a main screen under test lives in: drive C and the temporary folder point at fresh
     folders, and whatever a test installed into the default folders goes again afterwards (under
     Wine drive C is the test run's own prefix). Declare it before the screen.

@@ -1,0 +1,182 @@
+#include "FileTrust.h"
+#include "PassLock.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <sys/stat.h>
+ #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+ #include <aclapi.h>
+ #include <sddl.h>
+#endif
+
+namespace
+{
+/** A settings file naming a folder of the test's own for VST3, and whether the start-up step
+    took it.
+*/
+class PlantedSettings
+{
+public:
+    PlantedSettings()
+    {
+        makerFolder.createDirectory();
+        chosen.createDirectory();
+        file.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (chosen) + "\"/>");
+    }
+
+    bool believed() const
+    {
+        auto folders = defaultInstallFolders();
+        SettingsFile::apply (makerFolder, folders);
+        return folders[0] == chosen;
+    }
+
+    ScopedWinePrefix prefix;
+    TempFolder root;
+    const juce::File makerFolder = SettingsFile::folderIn (root.get()), chosen = root / "chosen";
+    const juce::File file = makerFolder.getChildFile (SettingsFile::fileName);
+};
+} // namespace
+
+#if JUCE_LINUX
+TEST (FileTrust, OnlyASettingsFileNoOneElseCouldHaveWrittenIsBelieved)
+{
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const bool root = geteuid() == 0;
+
+    struct Case { const char* what; std::function<void (const PlantedSettings&)> change; bool believed; bool needsRoot; };
+    const Case cases[] = {
+        { "ours, 0644, folder 0755",      [] (auto&) {},                                                     true,  false },
+        { "group-writable file",          [&] (auto& s) { chmod (path (s.file), 0664); },                    false, false },
+        { "world-writable file",          [&] (auto& s) { chmod (path (s.file), 0646); },                    false, false },
+        { "group-writable folder",        [&] (auto& s) { chmod (path (s.makerFolder), 0775); },             false, false },
+        { "world-writable sticky folder", [&] (auto& s) { chmod (path (s.makerFolder), 01777); },            false, false },
+        { "a link to a good file",        [&] (auto& s) { s.file.moveFileTo (s.root / "real.txt");
+                                                          (s.root / "real.txt").createSymbolicLink (s.file, true); }, false, false },
+        { "file of another user",         [&] (auto& s) { (void) ! chown (path (s.file), 65534, 65534); },   false, true },
+        { "folder of another user",       [&] (auto& s) { (void) ! chown (path (s.makerFolder), 65534, 65534); }, false, true },
+        { "root's file, our folder",      [&] (auto& s) { (void) ! chown (path (s.file), 0, 0); },           true,  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsRoot && ! root)
+            continue;
+        PlantedSettings settings;
+        chmod (path (settings.makerFolder), 0755);
+        chmod (path (settings.file), 0644);
+        c.change (settings);
+        const auto before = settings.file.loadFileAsString();
+        EXPECT_EQ (settings.believed(), c.believed);
+        EXPECT_EQ (settings.file.loadFileAsString(), before);     // believed or not, never rewritten
+    }
+}
+#endif
+
+TEST (FileTrust, TheMakersFolderMadeForThePassLockIsForAdministratorsOnly)
+{
+   #if JUCE_LINUX
+    const auto previousMask = umask (0);    // the folder's mode must not depend on it
+   #endif
+    PlantedSettings settings;
+    ASSERT_TRUE (settings.makerFolder.deleteRecursively());
+    ASSERT_NE (PassLock::acquire (settings.makerFolder, 0), nullptr);
+    EXPECT_TRUE (settings.makerFolder.getChildFile (PassLock::fileName).existsAsFile());
+
+    settings.file.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (settings.chosen) + "\"/>");
+   #if JUCE_LINUX
+    umask (previousMask);
+    chmod (settings.file.getFullPathName().toRawUTF8(), 0644);
+   #endif
+    EXPECT_TRUE (settings.believed());
+}
+
+#if JUCE_WINDOWS
+namespace
+{
+juce::String runningUserSid()
+{
+    HANDLE token = nullptr;
+    alignas (TOKEN_USER) BYTE buffer[sizeof (TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    wchar_t* text = nullptr;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    const bool ok = GetTokenInformation (token, TokenUser, buffer, sizeof (buffer), &length)
+                 && ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (buffer)->User.Sid, &text);
+    CloseHandle (token);
+    const juce::String sid (ok ? juce::String (text) : juce::String());
+    LocalFree (text);
+    return sid;
+}
+} // namespace
+
+TEST (FileTrust, SecurityDescriptorsThatOnlyAdministratorsCanChange)
+{
+    const juce::String trustedInstaller ("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464");
+    const juce::String someUser ("S-1-5-21-1004336348-1177238915-682003330-1001");
+    const auto us = runningUserSid();
+    ASSERT_TRUE (us.isNotEmpty());
+
+    struct Case { const char* what; juce::String sddl; bool isFolder; bool trusted; };
+    const Case cases[] = {
+        { "admins and system, users read",     "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;BU)",               false, true },
+        { "owned by SYSTEM",                   "O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)",                            false, true },
+        { "owned by TrustedInstaller",         "O:" + trustedInstaller + "D:(A;;FA;;;" + trustedInstaller + ")", false, true },
+        { "owned by us, an administrator",     "O:" + us + "D:(A;;FA;;;" + us + ")(A;;FA;;;SY)(A;;FR;;;WD)", false, true },
+        { "owner rights only",                 "O:BAD:(A;;FA;;;OW)",                                        false, true },
+        { "users only inherit write",          "O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)",                      false, true },
+        { "users denied, not allowed",         "O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)",                            false, true },
+        { "owned by a standard user",          "O:" + someUser + "D:(A;;FA;;;BA)",                          false, false },
+        { "no owner",                          "D:(A;;FA;;;BA)",                                            false, false },
+        { "no DACL: everyone may do anything", "O:BA",                                                      false, false },
+        { "users may write",                   "O:BAD:(A;;FA;;;BA)(A;;FW;;;BU)",                            false, false },
+        { "everyone may append",               "O:BAD:(A;;FA;;;BA)(A;;0x4;;;WD)",                           false, false },
+        { "a user may delete",                 "O:BAD:(A;;FA;;;BA)(A;;SD;;;" + someUser + ")",              false, false },
+        { "users may change the DACL",         "O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)",                            false, false },
+        { "users may take ownership",          "O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)",                            false, false },
+        { "users may do anything (generic)",   "O:BAD:(A;;GA;;;BU)",                                        false, false },
+        { "folder: users may add files",       "O:BAD:(A;OICI;FA;;;BA)(A;CI;0x6;;;BU)",                     true,  true },
+        { "folder: users may delete children", "O:BAD:(A;OICI;FA;;;BA)(A;;0x40;;;BU)",                      true,  false },
+        { "folder: users have full control",   "O:BAD:(A;OICI;FA;;;BA)(A;;FA;;;BU)",                        true,  false },
+        { "folder: owned by a standard user",  "O:" + someUser + "D:(A;OICI;FA;;;BA)",                      true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (c.sddl.toWideCharPointer(), SDDL_REVISION_1, &descriptor, nullptr))
+            << c.sddl;
+        EXPECT_EQ (FileTrust::descriptorAllowsOnlyAdministrators (descriptor, c.isFolder), c.trusted);
+        LocalFree (descriptor);
+    }
+}
+
+TEST (FileTrust, ASettingsFileThatEveryoneMayWriteIsIgnored)
+{
+    PlantedSettings settings;
+    EXPECT_TRUE (settings.believed()) << "a file written by this process is trusted";
+
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;WD)", SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted));
+    const auto path = settings.file.getFullPathName();
+    ASSERT_EQ (SetNamedSecurityInfoW (const_cast<wchar_t*> (path.toWideCharPointer()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+               (DWORD) ERROR_SUCCESS);
+    LocalFree (descriptor);
+
+    EXPECT_FALSE (settings.believed());
+}
+#endif
