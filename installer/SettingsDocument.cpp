@@ -193,10 +193,11 @@ private:
             return true;
         }
 
-        const bool hex = reference.size() > 2 && reference[0] == '#' && reference[1] == 'x';
+        if (reference.size() < 2 || reference[0] != '#')
+            return false;
+        const bool hex = reference[1] == 'x';
         const auto digits = reference.substr (hex ? 2 : 1);
-        if (reference.empty() || reference[0] != '#' || digits.empty()
-            || digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        if (digits.empty() || digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
             return false;
 
         const auto code = std::stoul (digits, nullptr, hex ? 16 : 10);

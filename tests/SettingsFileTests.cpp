@@ -105,6 +105,7 @@ TEST_F (SettingsFileTest, ReadingKeepsDefaultsForUnusableValues)
         { "character references",     "<Plugin_Manager_Settings VST3_Path=\"&#" + juce::String ((int) value[0]) + ";" + value.substring (1) + "\"/>", true },
         { "single quotes, content",   "<Plugin_Manager_Settings VST3_Path='" + value + "'> <a b=\"1\">text<![CDATA[<x>]]></a> </Plugin_Manager_Settings>", true },
         { "unknown entity",           "<Plugin_Manager_Settings VST3_Path=\"&a;" + value + "\"/>", false },
+        { "empty references",         "<Plugin_Manager_Settings VST3_Path=\"&;&#;" + value + "\"/>", false },
         { "unclosed root",            "<Plugin_Manager_Settings VST3_Path=\"" + value + "\">", false },
         { "mismatched end tag",       "<Plugin_Manager_Settings VST3_Path=\"" + value + "\"><a></b></Plugin_Manager_Settings>", false },
         { "attribute twice",          "<Plugin_Manager_Settings VST3_Path=\"" + value + "\" VST3_Path=\"" + value + "\"/>", false },

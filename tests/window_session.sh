@@ -1,6 +1,7 @@
 # Sourced by the real-window tests: a window manager on the test display, the installer started
 # with drive C and the temporary folder in a fresh folder, its window found, and a clean end.
-# Expects: set -euo pipefail, and the command to run in "$@".
+# Expects: set -euo pipefail, and the command to run in "$@"; calls before_start, if defined,
+# once the prefix exists.
 
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" TMPDIR="$work" WINEDEBUG=-all
@@ -26,6 +27,9 @@ if [ "$1" = wine ]; then
     wineboot --init >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
 fi
+
+# A test may prepare the prefix first.
+if declare -F before_start >/dev/null; then before_start; fi
 
 "$@" & app=$!
 
