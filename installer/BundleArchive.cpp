@@ -82,6 +82,8 @@ juce::File destinationOf (const juce::String& name, const juce::File& target)
 */
 bool makeFolder (const juce::File& target, const juce::File& folder)
 {
+    if (folder != target && ! folder.isAChildOf (target))
+        return false;
     if (folder != target && ! makeFolder (target, folder.getParentDirectory()))
         return false;
     return FileSystem::isRealFolder (folder) || FileSystem::createFolder (folder);
