@@ -15,6 +15,7 @@
  #include <sys/wait.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
+ #include <thread>
  #include <windows.h>
 #endif
 
@@ -350,6 +351,26 @@ TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
     // Once the module is free, the next pass removes the leftover.
     EXPECT_TRUE (install (smallVst3 ("again")));
     expectOnlyTheBundleIn (folder());
+}
+
+TEST_F (InstallEngineTest, AFileHeldForAMomentIsWaitedFor)
+{
+    // What a virus scanner or an indexer does to a file just written: holds it, then lets go.
+    const auto held = root / "scanned/file.dll";
+    held.create();
+    for (const auto& [what, operation] : std::initializer_list<std::pair<const char*, std::function<bool()>>> {
+             { "rename", [&] { return FileSystem::moveWithoutReplacing (held.getParentDirectory(), root / "renamed"); } },
+             { "remove", [&] { return FileSystem::removeTree (root / "renamed"); } } })
+    {
+        SCOPED_TRACE (what);
+        const auto path = (FileSystem::pathExists (held) ? held : root / "renamed/file.dll").getFullPathName();
+        const auto handle = CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE (handle, INVALID_HANDLE_VALUE);
+        std::thread scanner ([handle] { Sleep (300); CloseHandle (handle); });
+        EXPECT_TRUE (operation());
+        scanner.join();
+    }
+    EXPECT_FALSE (FileSystem::pathExists (root / "renamed"));
 }
 #endif
 
