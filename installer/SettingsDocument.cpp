@@ -30,26 +30,23 @@ public:
         return true;
     }
 
+    /** Moves past a comment, a processing instruction or, where allowed, a CDATA section that
+        starts here. Nothing when none does; false when it never ends.
+    */
+    std::optional<bool> skipSection (bool cdataAllowed)
+    {
+        for (const auto& [open, close] : { std::pair { "<!--", "-->" }, std::pair { "<?", "?>" }, std::pair { "<![CDATA[", "]]>" } })
+            if (startsWith (open) && (cdataAllowed || std::strcmp (close, "]]>") != 0))
+                return skipPast (close);
+        return std::nullopt;
+    }
+
     /** Comments and processing instructions (the declaration among them), with the space around. */
     bool skipMisc()
     {
         for (skipSpace();; skipSpace())
-        {
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast ("-->"))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>"))
-                    return false;
-            }
-            else
-            {
-                return true;
-            }
-        }
+            if (const auto skipped = skipSection (false); ! skipped.has_value() || ! *skipped)
+                return ! skipped.has_value();
     }
 
     juce::String readName()
@@ -140,19 +137,9 @@ public:
                 return false;
             --at;
 
-            if (startsWith ("<!--"))
+            if (const auto skipped = skipSection (true); skipped.has_value())
             {
-                if (! skipPast ("-->"))
-                    return false;
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                if (! skipPast ("]]>"))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>"))
+                if (! *skipped)
                     return false;
             }
             else if (startsWith ("</"))

@@ -14,11 +14,17 @@ public:
     */
     static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs);
 
-    ~FileLock();
 
 private:
+    // The system's handle, closed by the implementation of each system.
     struct Handle;
-    explicit FileLock (std::unique_ptr<Handle>);
-    std::unique_ptr<Handle> handle;
+    struct Closer { void operator() (Handle*) const; };
+    using HandlePtr = std::unique_ptr<Handle, Closer>;
+
+    explicit FileLock (HandlePtr);
+    static HandlePtr open (const juce::File&);
+    static bool tryLock (Handle&);
+
+    HandlePtr handle;
     JUCE_DECLARE_NON_COPYABLE (FileLock)
 };

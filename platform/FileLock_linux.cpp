@@ -6,27 +6,22 @@
 
 struct FileLock::Handle
 {
-    explicit Handle (int d) : fd (d) {}
-    ~Handle()  { close (fd); }    // drops the lock
     int fd;
 };
 
-FileLock::FileLock (std::unique_ptr<Handle> h) : handle (std::move (h)) {}
-FileLock::~FileLock() = default;
-
-std::unique_ptr<FileLock> FileLock::acquire (const juce::File& lockFile, int timeoutMs)
+void FileLock::Closer::operator() (Handle* h) const
 {
-    const int fd = open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return nullptr;
-    auto handle = std::make_unique<Handle> (fd);
+    close (h->fd);     // drops the lock
+    delete h;
+}
 
-    for (const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
-    {
-        if (flock (fd, LOCK_EX | LOCK_NB) == 0)
-            return std::unique_ptr<FileLock> (new FileLock (std::move (handle)));
-        if (juce::Time::getMillisecondCounter() >= giveUpAt)
-            return nullptr;
-        juce::Thread::sleep (20);
-    }
+FileLock::HandlePtr FileLock::open (const juce::File& lockFile)
+{
+    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return fd < 0 ? nullptr : HandlePtr (new Handle { fd });
+}
+
+bool FileLock::tryLock (Handle& h)
+{
+    return flock (h.fd, LOCK_EX | LOCK_NB) == 0;
 }
