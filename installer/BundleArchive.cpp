@@ -1,8 +1,6 @@
 #include "BundleArchive.h"
 
 #include "EntryName.h"
-#include "FileSystem.h"
-#include "FileWriter.h"
 
 #include <zlib.h>
 
@@ -80,13 +78,13 @@ juce::File destinationOf (const juce::String& name, const juce::File& target)
 /** Makes folder, below or at target, with every folder between: each one new, or a real folder
     made earlier in this unpacking, never a link that someone placed there.
 */
-bool makeFolder (const juce::File& target, const juce::File& folder)
+bool makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
 {
     if (folder != target && ! folder.isAChildOf (target))
         return false;
-    if (folder != target && ! makeFolder (target, folder.getParentDirectory()))
+    if (folder != target && ! makeFolder (operations, target, folder.getParentDirectory()))
         return false;
-    return FileSystem::isRealFolder (folder) || FileSystem::createFolder (folder);
+    return FileSystem::isRealFolder (folder) || operations.createFolder (folder);
 }
 
 juce::Time timeOf (const Entry& e)
@@ -99,16 +97,16 @@ juce::Time timeOf (const Entry& e)
 class Writer
 {
 public:
-    explicit Writer (const juce::File& f) : out (f) {}
+    explicit Writer (std::unique_ptr<FileWriter> f) : out (std::move (f)) {}
 
     bool write (const void* data, size_t size)
     {
         crc = crc32 (crc, static_cast<const Bytef*> (data), (uInt) size);
         written += size;
-        return out.write (data, size);
+        return out->write (data, size);
     }
 
-    FileWriter out;
+    std::unique_ptr<FileWriter> out;
     uLong crc = crc32 (0, nullptr, 0);
     juce::uint64 written = 0;
 };
@@ -149,7 +147,8 @@ juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint3
     return juce::Result::ok();
 }
 
-juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& target, const juce::File& destination)
+juce::Result extractFile (FileOperations& operations, const Bytes& zip, const Entry& e, const juce::File& target,
+                          const juce::File& destination)
 {
     if (! zip.has (e.localOffset, 30) || zip.u32 (e.localOffset) != localSignature)
         return fail ("has no local header");
@@ -157,14 +156,15 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& ta
     if (! zip.has (dataAt, e.packedSize))
         return fail ("has data that runs past the end of the archive");
 
-    if (destination != target && ! makeFolder (target, destination.getParentDirectory()))
+    if (destination != target && ! makeFolder (operations, target, destination.getParentDirectory()))
         return fail ("cannot create the folder");
 
     juce::Result result = juce::Result::ok();
     {
-        Writer writer (destination);
-        if (! writer.out.openedOk())
+        auto file = operations.createFile (destination);
+        if (file == nullptr)
             return fail ("cannot create the file");
+        Writer writer (std::move (file));
 
         const auto* packed = zip.data + dataAt;
         if (e.method == 0)
@@ -173,7 +173,7 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& ta
             result = inflateInto (writer, packed, e.packedSize);
 
         // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
-        if (result.wasOk() && ! writer.out.finish())
+        if (result.wasOk() && ! operations.flush (*writer.out))
             result = fail ("cannot write");
         if (result.wasOk() && writer.written != e.size)
             result = fail ("unpacks to a length other than the archive's");
@@ -192,7 +192,8 @@ juce::Result extractFile (const Bytes& zip, const Entry& e, const juce::File& ta
 }
 } // namespace
 
-juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target)
+juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+                                    FileOperations& operations)
 {
     const Bytes zip (archive, size);
     std::vector<Entry> entries;
@@ -213,13 +214,13 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
 
         if (EntryName::isFolder (e.name))
         {
-            if (e.size != 0 || ! makeFolder (target, destination))
+            if (e.size != 0 || ! makeFolder (operations, target, destination))
                 return why ("cannot create the folder");
             continue;
         }
         if (e.method != 0 && e.method != 8)
             return why ("uses compression method " + juce::String (e.method) + ", which is not supported");
-        if (const auto r = extractFile (zip, e, target, destination); r.failed())
+        if (const auto r = extractFile (operations, zip, e, target, destination); r.failed())
             return why (r.getErrorMessage());
     }
     return juce::Result::ok();

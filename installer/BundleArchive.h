@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "FileOperations.h"
 
 /** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
     writes: each entry's compression method, encryption flag, data bounds, inflated length and
@@ -17,5 +17,6 @@ namespace BundleArchive
         whatever was written below target is left for the caller to remove; the text names the
         entry and what is wrong with it.
     */
-    juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target);
+    juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+                         FileOperations& = FileOperations::system());
 }

@@ -21,86 +21,87 @@ juce::File newLeftoverFor (const juce::File& bundle)
 /** What cannot go now (a file in use, a path too long) goes at the next restart where the system
     offers that, or else at the next pass's tidy-up.
 */
-void removeLeftover (const juce::File& leftover)
+void removeLeftover (FileOperations& operations, const juce::File& leftover)
 {
-    if (! FileSystem::removeTree (leftover))
+    if (! operations.remove (leftover))
         FileSystem::removeAtRestart (leftover);
 }
 
 /** Frees the name of a copy that must go. It is renamed to a leftover first, so that whatever
     part of it cannot be removed never blocks a later pass under the old name.
 */
-void discard (const juce::File& copy, const juce::File& bundle)
+void discard (FileOperations& operations, const juce::File& copy, const juce::File& bundle)
 {
     if (! FileSystem::pathExists (copy))
         return;
-    if (const auto leftover = newLeftoverFor (bundle); FileSystem::moveWithoutReplacing (copy, leftover))
-        removeLeftover (leftover);
+    if (const auto leftover = newLeftoverFor (bundle); operations.rename (copy, leftover))
+        removeLeftover (operations, leftover);
     else
-        FileSystem::removeTree (copy);
+        operations.remove (copy);
 }
 
 /** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes back,
     staging copies go, and leftovers that could not be removed before are tried again.
 */
-void tidyUpBundle (const juce::File& bundle)
+void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 {
-    discard (stagingFor (bundle), bundle);
+    discard (operations, stagingFor (bundle), bundle);
 
     const auto previous = previousFor (bundle);
     if (FileSystem::pathExists (previous) && ! FileSystem::pathExists (bundle))
-        FileSystem::moveWithoutReplacing (previous, bundle);
-    discard (previous, bundle);
+        operations.rename (previous, bundle);
+    discard (operations, previous, bundle);
 
     for (const auto& leftover : bundle.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
                                                                           leftoverPrefix (bundle) + "*"))
-        FileSystem::removeTree (leftover);
+        operations.remove (leftover);
 }
 } // namespace
 
-bool InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName)
+bool InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                                   FileOperations& operations)
 {
     if (installFolder == juce::File() || installFolder.createDirectory().failed())
         return false;
 
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
-    tidyUpBundle (bundle);
+    tidyUpBundle (operations, bundle);
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return false;
 
-    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging).failed())
+    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations).failed())
     {
-        discard (staging, bundle);
+        discard (operations, staging, bundle);
         return false;
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
-    if (hadBundle && ! FileSystem::moveWithoutReplacing (bundle, previous))
+    if (hadBundle && ! operations.rename (bundle, previous))
     {
-        discard (staging, bundle);
+        discard (operations, staging, bundle);
         return false;
     }
-    if (! FileSystem::moveWithoutReplacing (staging, bundle))
+    if (! operations.rename (staging, bundle))
     {
         // Should this fail as well, the next tidy-up puts the bundle back.
         if (hadBundle)
-            FileSystem::moveWithoutReplacing (previous, bundle);
-        discard (staging, bundle);
+            operations.rename (previous, bundle);
+        discard (operations, staging, bundle);
         return false;
     }
 
-    discard (previous, bundle);
+    discard (operations, previous, bundle);
     return true;
 }
 
-bool InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName)
+bool InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations)
 {
     if (installFolder == juce::File())
         return false;
 
     const auto bundle = installFolder.getChildFile (bundleName);
-    tidyUpBundle (bundle);
+    tidyUpBundle (operations, bundle);
     if (! FileSystem::pathExists (bundle))
         return true;
 
@@ -108,9 +109,9 @@ bool InstallEngine::uninstallBundle (const juce::File& installFolder, const juce
     // removal after it can then stop halfway without leaving a broken bundle that still counts
     // as installed.
     const auto leftover = newLeftoverFor (bundle);
-    if (! FileSystem::moveWithoutReplacing (bundle, leftover))
+    if (! operations.rename (bundle, leftover))
         return false;
-    removeLeftover (leftover);
+    removeLeftover (operations, leftover);
     return true;
 }
 
@@ -118,7 +119,7 @@ void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, cons
 {
     for (int slot = 0; slot < numFormatSlots; ++slot)
         if (const auto bundle = bundleFile (slot, folders, productName); bundle != juce::File())
-            tidyUpBundle (bundle);
+            tidyUpBundle (FileOperations::system(), bundle);
 }
 
 bool InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstallMode, const InstallFolders& folders,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileLock.h"
+#include "FileOperations.h"
 #include "InstallFolders.h"
 
 #include <functional>
@@ -18,10 +19,12 @@
 namespace InstallEngine
 {
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing). */
-    bool installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName);
+    bool installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                        FileOperations& = FileOperations::system());
 
     /** Removes the bundle named bundleName from installFolder; true when none is there. */
-    bool uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
+    bool uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
+                          FileOperations& = FileOperations::system());
 
     /** The start-up step: every slot's bundle gets the tidy-up that a pass for it begins with. */
     void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName);

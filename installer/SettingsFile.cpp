@@ -1,8 +1,6 @@
 #include "SettingsFile.h"
 
-#include "FileSystem.h"
 #include "FileTrust.h"
-#include "FileWriter.h"
 #include "SettingsDocument.h"
 #include "SystemFolders.h"
 
@@ -46,7 +44,7 @@ void read (const juce::File& file, InstallFolders& folders)
     }
 }
 
-void write (const juce::File& file, const InstallFolders& folders)
+void write (const juce::File& file, const InstallFolders& folders, FileOperations& operations)
 {
     juce::XmlElement xml (rootElement);
     xml.setAttribute (noteAttribute, noteText);
@@ -58,11 +56,11 @@ void write (const juce::File& file, const InstallFolders& folders)
     // reader never sees half a file and a file another installer wrote meanwhile is kept.
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     {
-        FileWriter out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.data(), text.size()) || ! out.finish())
+        const auto out = operations.createFile (temporary.getFile());
+        if (out == nullptr || ! out->write (text.data(), text.size()) || ! operations.flush (*out))
             return;
     }
-    FileSystem::moveWithoutReplacing (temporary.getFile(), file);
+    operations.rename (temporary.getFile(), file);
 }
 } // namespace
 
@@ -95,11 +93,11 @@ juce::File SettingsFile::folderIn (const juce::File& commonAppData)
     return commonAppData.getChildFile ("Quorvane");
 }
 
-void SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders)
+void SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& operations)
 {
     const auto file = settingsFolder.getChildFile (fileName);
     if (file.existsAsFile())
         read (file, folders);
     else
-        write (file, folders);
+        write (file, folders, operations);
 }

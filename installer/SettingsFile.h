@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileOperations.h"
 #include "InstallFolders.h"
 
 /** The install folders shared by every installer of the maker, kept in one small XML file in a
@@ -29,5 +30,5 @@ namespace SettingsFile
         someone other than an administrator could have written (FileTrust), counts as one that
         cannot be parsed.
     */
-    void apply (const juce::File& settingsFolder, InstallFolders& folders);
+    void apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& = FileOperations::system());
 }

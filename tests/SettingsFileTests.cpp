@@ -59,6 +59,23 @@ TEST_F (SettingsFileTest, FirstStartWritesTheDefaultsByteForByte)
     EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+TEST_F (SettingsFileTest, AFileThatCouldNotBeMadeDurableIsNotPutInPlace)
+{
+    settingsFolder().createDirectory();
+    for (const auto kind : { FileOperations::Kind::create, FileOperations::Kind::flush, FileOperations::Kind::rename })
+    {
+        auto folders = defaults;
+        FailingOperations failing (kind, 1);
+        SettingsFile::apply (settingsFolder(), folders, failing);
+        EXPECT_EQ (folders, defaults);
+        EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "nothing, not even half a file";
+    }
+
+    auto folders = defaults;
+    SettingsFile::apply (settingsFolder(), folders);     // the next start tries again
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
 TEST_F (SettingsFileTest, WithoutTheMakersFolderNothingIsWritten)
 {
     auto folders = defaults;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BundleArchive.h"
 #include "InstallEngine.h"
 #include "ProductInfo.h"
 
@@ -87,6 +88,24 @@ public:
 private:
     ScopedWinePrefix prefix;
     TempFolder temp;
+};
+
+/** The disk's own operations, except that the nth of one kind fails (none when nth is 0);
+    counts every kind as it goes.
+*/
+class FailingOperations : public FileOperations
+{
+public:
+    FailingOperations (Kind kind, int nth) : failing (kind), failingCall (nth) {}
+
+    std::map<Kind, int> calls;
+
+protected:
+    bool allow (Kind kind) override  { return ++calls[kind] != failingCall || kind != failing; }
+
+private:
+    Kind failing;
+    int failingCall;
 };
 
 /** Every file and folder below root, by relative path, with each file's contents. */

@@ -1,0 +1,121 @@
+#include "InstallEngine.h"
+#include "PassLock.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Kind = FileOperations::Kind;
+const juce::String bundleName = juce::String (ProductInfo::name) + ".vst3";
+const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
+                                               { Kind::create, "create" }, { Kind::flush, "flush" } };
+
+juce::MemoryBlock vst3Zip (const juce::String& text)
+{
+    return makeZip ({ { bundleName + "/Contents/", "" },
+                      { bundleName + "/desktop.ini", "[.ShellClassInfo]\r\n" + text },
+                      { bundleName + "/Contents/x86_64-win/" + bundleName, text.repeatedString (text, 500) } });
+}
+
+Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), (int) block.getSize() }; }
+
+/** An install folder holding the old bundle, and what the engine leaves in it after one call. */
+class Folder
+{
+public:
+    Folder()
+    {
+        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), bundleName));
+        old = snapshotTree (bundle());
+    }
+
+    juce::File folder() const  { return root / "VST3"; }
+    juce::File bundle() const  { return folder().getChildFile (bundleName); }
+
+    /** Beside the bundle there may only be leftovers, and only when a removal failed; the next
+        start's tidy-up then clears them without touching the bundle.
+    */
+    void expectNothingBesideTheBundle (bool leftoversAllowed) const
+    {
+        for (const auto& f : folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        {
+            if (f != bundle())
+            {
+                EXPECT_TRUE (leftoversAllowed && f.getFileName().startsWith (bundleName + ".qv-leftover-")) << f.getFileName();
+            }
+        }
+
+        const auto before = snapshotTree (bundle());
+        const auto lock = PassLock::acquire (root / "maker");
+        ASSERT_NE (lock, nullptr);
+        InstallEngine::tidyUp (*lock, { folder(), root / "CLAP", root / "AAX" }, ProductInfo::name);
+        EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), FileSystem::pathExists (bundle()) ? 1 : 0);
+        EXPECT_EQ (snapshotTree (bundle()), before);
+    }
+
+    TempFolder root;
+    const juce::MemoryBlock oldZip = vst3Zip ("old"), newZip = vst3Zip ("new");
+    std::map<juce::String, juce::MemoryBlock> old;
+};
+
+std::map<juce::String, juce::MemoryBlock> unpacked (const juce::MemoryBlock& zip)
+{
+    TempFolder scratch;
+    EXPECT_TRUE (BundleArchive::unpack (zip.getData(), zip.getSize(), bundleName, scratch / bundleName).wasOk());
+    return snapshotTree (scratch / bundleName);
+}
+} // namespace
+
+TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNewOne)
+{
+    FailingOperations counting (Kind::rename, 0);
+    {
+        Folder f;
+        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, counting));
+    }
+    const auto fresh = unpacked (vst3Zip ("new"));
+
+    for (const auto& [kind, name] : kinds)
+    {
+        ASSERT_GT (counting.calls[kind], 0) << name;
+        for (int nth = 1; nth <= counting.calls[kind]; ++nth)
+        {
+            SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
+            Folder f;
+            FailingOperations failing (kind, nth);
+            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing);
+
+            EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
+            f.expectNothingBesideTheBundle (kind == Kind::remove);
+        }
+    }
+}
+
+TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesItsName)
+{
+    FailingOperations counting (Kind::rename, 0);
+    {
+        Folder f;
+        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), bundleName, counting));
+    }
+
+    for (const auto& [kind, name] : kinds)
+    {
+        for (int nth = 1; nth <= counting.calls[kind]; ++nth)
+        {
+            SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
+            Folder f;
+            FailingOperations failing (kind, nth);
+            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), bundleName, failing);
+
+            if (uninstalled)
+                EXPECT_FALSE (FileSystem::pathExists (f.bundle()));
+            else
+                EXPECT_EQ (snapshotTree (f.bundle()), f.old);
+            f.expectNothingBesideTheBundle (kind == Kind::remove);
+        }
+    }
+    EXPECT_EQ (counting.calls[Kind::rename], 1);
+    EXPECT_EQ (counting.calls[Kind::remove], 1);
+}
