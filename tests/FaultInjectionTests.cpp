@@ -87,6 +87,8 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing);
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
+            if (kind == Kind::create || kind == Kind::flush)
+                EXPECT_FALSE (installed) << "a file that was not made, or not made durable, is in the bundle";
             f.expectNothingBesideTheBundle (kind == Kind::remove);
         }
     }
