@@ -88,7 +88,9 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
             if (kind == Kind::create || kind == Kind::flush)
+            {
                 EXPECT_FALSE (installed) << "a file that was not made, or not made durable, is in the bundle";
+            }
             f.expectNothingBesideTheBundle (kind == Kind::remove);
         }
     }
