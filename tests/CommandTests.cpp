@@ -147,6 +147,8 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
         }
         EXPECT_FLOAT_EQ (eula.unit, screen->layoutUnit);
         EXPECT_FLOAT_EQ (support.unit, screen->layoutUnit);
+        const auto u = screen->layoutUnit;
+        EXPECT_EQ (eula.closeButton->getBounds(), juce::Rectangle<float> (88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u).toNearestInt());
         // The panel opened last is in front, and nothing beneath takes the mouse.
         EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), &support);
         EXPECT_TRUE (&support == screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())
@@ -176,6 +178,16 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWas)
     const auto before = screen->resultPanel->getBounds();
     screen->setSize (750, 750);
     EXPECT_EQ (screen->resultPanel->getBounds(), before);
+}
+
+TEST (ResultPanel, SaysWhatHappened)
+{
+    panel_success panel;
+    for (const auto& [succeeded, words] : { std::pair { true, "Operation Successful!" }, std::pair { false, "Operation failed!" } })
+    {
+        panel.succeeded = succeeded;
+        EXPECT_EQ (panel.outcomeText(), words);
+    }
 }
 
 TEST (ResultPanel, ShowsATickOrAnExclamationMark)

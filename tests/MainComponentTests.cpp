@@ -140,6 +140,44 @@ TEST_F (MainComponentTest, HostileSettingsFilesStartWithTheDefaults)
     }
 }
 
+TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
+{
+    installBeforeStart (1);      // CLAP installed: a blue field; VST3 and AAX grey ones
+    auto& s = start();
+    const auto image = snapshot();
+    const auto u = s.layoutUnit;
+
+    // How many pixels of a region pass a test.
+    const auto count = [&] (juce::Rectangle<int> region, std::function<bool (juce::Colour)> passes)
+    {
+        int n = 0;
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+                n += passes (image.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto nearTo = [] (juce::Colour c) { return [c] (juce::Colour p) { return (bool) near (p, c); }; };
+
+    // The status line of each field, in the field's bottom left: dark letters on blue or grey.
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        SCOPED_TRACE (formatNames[slot]);
+        const auto field = s.formatButtons[(size_t) slot]->getBounds();
+        const auto status = juce::Rectangle<int> (field.getX() + juce::roundToInt (11.5f * u), field.getBottom() - juce::roundToInt (4.5f * u),
+                                                  juce::roundToInt (25.0f * u), juce::roundToInt (3.0f * u));
+        const auto fill = over (slot == 1 ? colour_blue.withAlpha (0.9f) : colour_text_dim.withAlpha (0.35f));
+        EXPECT_GT (count (status, nearTo (fill)), 20);
+        EXPECT_GT (count (status, [fill] (juce::Colour p) { return p.getBrightness() < fill.getBrightness() * 0.5f; }), 20)
+            << "no dark letters on the field";
+    }
+
+    // The version line under the title is drawn at half opacity: nowhere as bright as full.
+    const auto subtitle = juce::Rectangle<int> (juce::roundToInt (4.0f * u), juce::roundToInt (17.5f * u),
+                                                juce::roundToInt (45.0f * u), juce::roundToInt (2.5f * u));
+    EXPECT_GT (count (subtitle, nearTo (over (colour_text_dim.withAlpha (0.5f)))), 20);
+    EXPECT_EQ (count (subtitle, nearTo (colour_text_dim)), 0);
+}
+
 TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
 {
     installBeforeStart (1);      // CLAP installed and, so, selected

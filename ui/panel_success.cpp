@@ -9,6 +9,11 @@ panel_success::panel_success()
 {
 }
 
+juce::String panel_success::outcomeText() const
+{
+    return succeeded ? "Operation Successful!" : "Operation failed!";
+}
+
 void panel_success::paint (juce::Graphics& g)
 {
     const float u = unit;
@@ -22,6 +27,6 @@ void panel_success::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);
     (succeeded ? successIcon : warningIcon)->drawWithin (g, box.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
-    g.drawText (succeeded ? "Operation Successful!" : "Operation failed!", box.reduced (2.0f * u),
+    g.drawText (outcomeText(), box.reduced (2.0f * u),
                 juce::Justification::centredBottom, true);
 }

@@ -11,6 +11,9 @@ class panel_success : public juce::Component
 public:
     panel_success();
 
+    /** "Operation Successful!" or "Operation failed!", as the panel shows it. */
+    juce::String outcomeText() const;
+
     void paint (juce::Graphics&) override;
     void resized() override {}
 
