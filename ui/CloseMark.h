@@ -4,6 +4,7 @@
 
 /** The circled X at the top right of the licence and support panels, drawn over the invisible
     button that takes its clicks: full colour while the mouse is over it, half opacity otherwise.
+    The graphics' origin is at the panel's layout square.
 */
 void drawCloseMark (juce::Graphics&, const juce::Button& closeButton, float unit);
 

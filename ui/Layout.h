@@ -2,10 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Sets bounds computed in floats, each value rounded to the nearest integer, halves to even. */
-inline void setBoundsRounded (juce::Component& c, float x, float y, float w, float h)
+/** Where a screen or panel lays itself out: the largest square centred in its area, which is
+    the whole area when that is square. Its side is 100 layout units; the rest of the area
+    shows only the background.
+*/
+inline juce::Rectangle<int> layoutSquare (const juce::Component& c)
 {
-    c.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h));
+    const int side = juce::jmin (c.getWidth(), c.getHeight());
+    return c.getLocalBounds().withSizeKeepingCentre (side, side);
+}
+
+/** Sets bounds computed in floats within a layout square at origin, each value rounded to the
+    nearest integer, halves to even.
+*/
+inline void setBoundsRounded (juce::Component& c, juce::Point<int> origin, float x, float y, float w, float h)
+{
+    c.setBounds (juce::Rectangle<int> (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h)) + origin);
 }
 
 /** Lays an overlay panel over the whole of its screen, in front of every other child. */

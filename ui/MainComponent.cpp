@@ -77,23 +77,25 @@ MainComponent::~MainComponent()
 
 void MainComponent::resized()
 {
-    const float u = (float) getWidth() * 0.01f;
+    const auto square = layoutSquare (*this);
+    const auto o = square.getPosition();
+    const float u = (float) square.getWidth() * 0.01f;
     layoutUnit = u;
 
     float extraX = 4.0f * u;
     for (auto& button : extraButtons)
     {
-        setBoundsRounded (*button, extraX, 73.5f * u, 10.0f * u, 10.0f * u);
+        setBoundsRounded (*button, o, extraX, 73.5f * u, 10.0f * u, 10.0f * u);
         extraX += 11.5f * u;
     }
-    setBoundsRounded (*installButton, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
-    setBoundsRounded (*selectAllButton, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
-    setBoundsRounded (*formatButtons[0], 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    setBoundsRounded (*formatButtons[1], 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    setBoundsRounded (*formatButtons[2], 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*installButton, o, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
+    setBoundsRounded (*selectAllButton, o, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
+    setBoundsRounded (*formatButtons[0], o, 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*formatButtons[1], o, 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
+    setBoundsRounded (*formatButtons[2], o, 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
 
     helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
-    setBoundsRounded (*helpLabel, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
+    setBoundsRounded (*helpLabel, o, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
 
     // Shown or closed, the licence and support panels follow the screen; a fading result keeps
     // the place it had.

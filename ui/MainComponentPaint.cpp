@@ -2,6 +2,7 @@
 
 #include "InstalledState.h"
 #include "InstallerInfo.h"
+#include "Layout.h"
 #include "Palette.h"
 
 namespace
@@ -23,10 +24,13 @@ void drawLine (juce::Graphics& g, const juce::String& text, float x, float basel
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    const float u = layoutUnit, w = (float) getWidth(), h = (float) getHeight();
+    const auto square = layoutSquare (*this);
+    const float u = layoutUnit, w = (float) square.getWidth(), h = (float) square.getHeight();
     const juce::Font font (customLookAndFeel.regularTypeface);
+    const auto boundsOf = [&square] (const juce::Component& c) { return (c.getBounds() - square.getPosition()).toFloat(); };
 
     g.fillAll (colour_background);
+    g.setOrigin (square.getPosition());
 
     g.setColour (colour_blue);
     g.fillRect (0.0f, 0.0f, 100.0f * u, u);
@@ -70,7 +74,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.setFont (2.5f * u);
     for (size_t i = 0; i < extraButtons.size(); ++i)
     {
-        const auto r = extraButtons[i]->getBounds().toFloat();
+        const auto r = boundsOf (*extraButtons[i]);
         g.setColour (extraFill (*extraButtons[i]));
         g.fillRoundedRectangle (r, u);
         buttonIcons[i]->drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
@@ -79,7 +83,7 @@ void MainComponent::paint (juce::Graphics& g)
     }
 
     {
-        const auto r = installButton->getBounds().toFloat();
+        const auto r = boundsOf (*installButton);
         g.setColour (extraFill (*installButton));
         g.fillRoundedRectangle (r, u);
         buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
@@ -89,7 +93,7 @@ void MainComponent::paint (juce::Graphics& g)
     }
 
     {
-        const auto r = selectAllButton->getBounds().toFloat();
+        const auto r = boundsOf (*selectAllButton);
         g.setFont (3.0f * u);
         g.setColour (selectAllButton->isDown() ? colour_green : colour_text_dim.withAlpha (0.1f));
         g.fillRoundedRectangle (r, u);
@@ -100,7 +104,7 @@ void MainComponent::paint (juce::Graphics& g)
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         const auto& button = *formatButtons[(size_t) slot];
-        const auto r = button.getBounds().toFloat();
+        const auto r = boundsOf (button);
         const bool installed = isFormatInstalled (slot, installFolders, productName);
         const auto version = installed ? installedVersion (slot, installFolders, productName) : juce::String();
 

@@ -21,6 +21,7 @@ void panel_eula::paint (juce::Graphics& g)
 {
     const float u = unit;
     g.fillAll (colour_background);
+    g.setOrigin (layoutSquare (*this).getPosition());
     g.setColour (colour_text);
     g.setFont (4.0f * u);
     g.drawSingleLineText ("LICENSE AGREEMENT", (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
@@ -30,8 +31,9 @@ void panel_eula::paint (juce::Graphics& g)
 void panel_eula::resized()
 {
     const float u = unit;
-    setBoundsRounded (*licenceEditor, 4.0f * u, 12.0f * u, 92.0f * u, 80.0f * u);
-    setBoundsRounded (*closeButton, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
+    const auto origin = layoutSquare (*this).getPosition();
+    setBoundsRounded (*licenceEditor, origin, 4.0f * u, 12.0f * u, 92.0f * u, 80.0f * u);
+    setBoundsRounded (*closeButton, origin, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
 }
 
 void panel_eula::buttonClicked (juce::Button*)

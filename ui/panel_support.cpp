@@ -30,6 +30,7 @@ panel_support::panel_support()
 void panel_support::paint (juce::Graphics& g)
 {
     const float u = unit;
+    const auto origin = layoutSquare (*this).getPosition();
     const auto heading = [&] (const juce::String& text, float y, float height, juce::Colour colour)
     {
         g.setFont (height);
@@ -42,7 +43,7 @@ void panel_support::paint (juce::Graphics& g)
     };
     const auto tile = [&] (const juce::Button& button, juce::Drawable& icon, const juce::String& text)
     {
-        const auto r = button.getBounds().toFloat();
+        const auto r = (button.getBounds() - origin).toFloat();
         g.setColour (tileColour (button));
         g.fillRoundedRectangle (r, u);
         icon.drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
@@ -52,6 +53,7 @@ void panel_support::paint (juce::Graphics& g)
     };
 
     g.fillAll (colour_background);
+    g.setOrigin (origin);
     drawCloseMark (g, *closeButton, u);
 
     heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
@@ -79,9 +81,10 @@ void panel_support::paint (juce::Graphics& g)
 void panel_support::resized()
 {
     const float u = unit;
-    setBoundsRounded (*closeButton, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
-    setBoundsRounded (*discordButton, 10.0f * u, 15.0f * u, 10.0f * u, 10.0f * u);
-    setBoundsRounded (*mailButton, 10.0f * u, 35.0f * u, 10.0f * u, 10.0f * u);
+    const auto origin = layoutSquare (*this).getPosition();
+    setBoundsRounded (*closeButton, origin, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
+    setBoundsRounded (*discordButton, origin, 10.0f * u, 15.0f * u, 10.0f * u, 10.0f * u);
+    setBoundsRounded (*mailButton, origin, 10.0f * u, 35.0f * u, 10.0f * u, 10.0f * u);
 }
 
 void panel_support::buttonClicked (juce::Button* button)
