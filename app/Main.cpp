@@ -1,5 +1,6 @@
 #include "InstallerInfo.h"
 #include "MainComponent.h"
+#include "SquareContentConstrainer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,11 +35,12 @@ public:
                               DocumentWindow::allButtons)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (new MainComponent(), true);
+            setContentOwned (screen = new MainComponent(), true);
             setResizable (true, true);
-            getConstrainer()->setFixedAspectRatio (1.0);
+            setConstrainer (&squareContent);
             centreWithSize (getWidth(), getHeight());
             setVisible (true);
+            screen->grabKeyboardFocus();     // so that the first Tab lands on the first button
            #if JUCE_WINDOWS
             startTimerHz (60);
            #endif
@@ -49,7 +51,18 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
+        // Shift may have changed while another window had the keys.
+        void activeWindowStatusChanged() override
+        {
+            DocumentWindow::activeWindowStatusChanged();
+            if (isActiveWindow())
+                screen->followShiftKey();
+        }
+
     private:
+        SquareContentConstrainer squareContent { *this };
+        MainComponent* screen = nullptr;      // owned as the content
+
        #if JUCE_WINDOWS
         // The framework hands repaints to Windows only when DXGI reports the display's vertical
         // blank. Where DXGI has no output for the display (remote sessions, some virtual

@@ -14,7 +14,7 @@ namespace SystemFolders
     /** The machine-wide application data folder (normally C:\ProgramData). */
     juce::File commonAppData();
 
-    /** The user's temporary folder. */
+    /** The user's temporary folder; on Linux the prefix's, as Wine programs see it. */
     juce::File temporary();
 
     /** A path as Windows programs write it ("C:\Program Files\..."), so that files shared with

@@ -1,5 +1,8 @@
 #include "SystemFolders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace
 {
 juce::File winePrefix()
@@ -35,10 +38,13 @@ juce::File SystemFolders::commonAppData()
 
 juce::File SystemFolders::temporary()
 {
-    const auto configured = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
-    if (juce::File::isAbsolutePath (configured))
-        return juce::File (configured);
-    return juce::File ("/tmp");
+    // What %TEMP% is inside the prefix: a folder of the user's own, never the /tmp that every
+    // user shares. Wine names the user's folder after the login name.
+    auto user = juce::SystemStats::getEnvironmentVariable ("USER", {});
+    if (user.isEmpty())
+        if (const auto* entry = getpwuid (geteuid()))
+            user = juce::String::fromUTF8 (entry->pw_name);
+    return driveC().getChildFile ("users").getChildFile (user).getChildFile ("Temp");
 }
 
 juce::String SystemFolders::toWindowsPath (const juce::File& file)

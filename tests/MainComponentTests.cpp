@@ -279,9 +279,13 @@ TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
 TEST_F (MainComponentTest, TeardownRemovesAStrayScriptButNotAFolder)
 {
     const auto script = SystemFolders::temporary().getChildFile ("script.sh");
+   #if JUCE_LINUX
+    EXPECT_TRUE (script.isAChildOf (SystemFolders::driveC())) << "not the prefix's own temporary folder";
+   #endif
+    script.getParentDirectory().createDirectory();
 
     start();
-    script.replaceWithText ("#!/bin/sh\n");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"));
     screen.reset();
     EXPECT_FALSE (script.exists());
 

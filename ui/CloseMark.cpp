@@ -18,5 +18,9 @@ void drawCloseMark (juce::Graphics& g, const juce::Button& closeButton, float u)
 void detachFromParent (juce::Component& panel)
 {
     if (auto* parent = panel.getParentComponent())
+    {
         parent->removeChildComponent (&panel);
+        if (parent->isShowing())
+            parent->grabKeyboardFocus();     // the screen has the keyboard back
+    }
 }

@@ -9,6 +9,6 @@
 void drawCloseMark (juce::Graphics&, const juce::Button& closeButton, float unit);
 
 /** Closes an overlay panel: it leaves its parent's children but stays owned by the screen,
-    until the next panel of its kind replaces it.
+    until the next panel of its kind replaces it. The screen gets the keyboard back.
 */
 void detachFromParent (juce::Component& panel);

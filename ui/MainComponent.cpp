@@ -63,11 +63,30 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colour_text_dim.withAlpha (0.5f));
     helpLabel->setText (InstallerInfo::version, juce::dontSendNotification);
 
+    // The keyboard and assistive technology reach every command; nothing here changes what a
+    // mouse user sees. The header is drawn, so the screen itself carries its words.
+    setWantsKeyboardFocus (true);
+    setTitle (productName.toUpperCase() + " DEMO");
+    setDescription ("Version " + productVersion + platformSuffix + ". Quorvane Plugin Manager v" + InstallerInfo::version);
+    for (auto* button : keyboardOrder())
+    {
+        button->setTitle (button->getName().replaceCharacter ('_', ' '));
+        button->setMouseClickGrabsKeyboardFocus (false);
+        button->addKeyListener (this);
+    }
+    for (auto& button : formatButtons)
+        button->setToggleable (true);
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    updateAccessibleState();
+
     setSize (600, 600);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
     // name is not ours to touch.
     const auto script = SystemFolders::temporary().getChildFile ("script.sh");
@@ -105,6 +124,111 @@ void MainComponent::resized()
         layOver (*this, *supportPanel, u);
 }
 
+std::array<juce::Button*, 9> MainComponent::keyboardOrder() const
+{
+    return { selectAllButton.get(), formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(),
+             extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(), installButton.get() };
+}
+
+juce::Button* MainComponent::focusedButton() const
+{
+    for (auto* button : keyboardOrder())
+        if (button->hasKeyboardFocus (false))
+            return button;
+    return nullptr;
+}
+
+bool MainComponent::panelShown() const
+{
+    return (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
+        || (supportPanel != nullptr && supportPanel->getParentComponent() == this);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed (key);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    // A stray key must never start a pass behind a panel.
+    if (panelShown())
+        return true;
+
+    const auto order = keyboardOrder();
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const int count = (int) order.size();
+        const auto at = (int) (std::find (order.begin(), order.end(), focusedButton()) - order.begin());
+        const bool back = key.getModifiers().isShiftDown();
+        const int next = at == count ? (back ? count - 1 : 0) : (at + (back ? count - 1 : 1)) % count;
+        showFocusRing = true;
+        order[(size_t) next]->grabKeyboardFocus();
+        repaint();
+        return true;
+    }
+
+    auto* button = focusedButton();
+    if (button == nullptr || ! (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey)))
+        return false;
+    showFocusRing = true;
+    if (button == installButton.get())
+        uninstallMode = key.getModifiers().isShiftDown();
+    buttonClicked (button);
+    return true;
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (panelShown())
+        return;
+
+    uninstallMode = e.mods.isShiftDown();
+    showFocusRing = false;
+    if (focusedButton() != nullptr)
+        grabKeyboardFocus();       // no button keeps an invisible focus for Return to find
+    updateAccessibleState();
+    repaint();
+}
+
+void MainComponent::mouseEnter (const juce::MouseEvent&)
+{
+    followShiftKey();
+}
+
+void MainComponent::followShiftKey()
+{
+    const bool shift = juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
+    lastModifierBits = shift ? (lastModifierBits | 1) : (lastModifierBits & ~1);
+    if (shift == uninstallMode)
+        return;
+    uninstallMode = shift;
+    updateAccessibleState();
+    repaint();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    const auto order = keyboardOrder();
+    if (showFocusRing && std::find (order.begin(), order.end(), focused) != order.end())
+        helpLabel->setText (helpTextFor (*static_cast<juce::Button*> (focused)), juce::dontSendNotification);
+    repaint();
+}
+
+void MainComponent::updateAccessibleState()
+{
+    for (auto* button : keyboardOrder())
+        button->setDescription (helpTextFor (*button));
+    selectAllButton->setDescription ("Selects all three formats");    // it has no hover help
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        auto& button = *formatButtons[(size_t) slot];
+        button.setToggleState (formatSelected[(size_t) slot], juce::dontSendNotification);
+        button.setDescription (installStatusText (slot, installFolders, productName) + ". " + helpTextFor (button));
+    }
+    installButton->setTitle (uninstallMode ? "UNINSTALL" : "INSTALL");
+}
+
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
     const int newBits = modifiers.getRawFlags() & 0xf;
@@ -115,7 +239,10 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
         if ((changed & (1 << bit)) == 0)
             continue;
         if (bit == 0)
+        {
             uninstallMode = (newBits & 1) != 0;
+            updateAccessibleState();
+        }
         repaint();
     }
     lastModifierBits = newBits;
@@ -130,6 +257,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         eulaPanel = std::make_unique<panel_eula> (eulaText);
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
+        eulaPanel->grabKeyboardFocus();
     }
     else if (name == "WEBSITE")
     {
@@ -145,6 +273,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         addAndMakeVisible (*supportPanel);
         supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
         layOver (*this, *supportPanel, layoutUnit);
+        supportPanel->grabKeyboardFocus();
     }
     else if (const auto slot = formatNames.indexOf (name); slot >= 0)
     {
@@ -160,6 +289,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         formatSelected.fill (true);
         repaint();
     }
+    updateAccessibleState();
 }
 
 juce::String MainComponent::helpTextFor (const juce::Button& button) const
@@ -191,6 +321,9 @@ void MainComponent::installSelected()
     resultPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*resultPanel);
     resultPanel->succeeded = succeeded;
+    resultPanel->setTitle (resultPanel->outcomeText());
     layOver (*this, *resultPanel, layoutUnit);
+    updateAccessibleState();
+    juce::AccessibilityHandler::postAnnouncement (resultPanel->outcomeText(), juce::AccessibilityHandler::AnnouncementPriority::high);
     juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
 }

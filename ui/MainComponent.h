@@ -13,7 +13,9 @@
     Every position and size is a multiple of layoutUnit, one hundredth of the width.
 */
 class MainComponent : public juce::Component,
-                      public juce::Button::Listener
+                      public juce::Button::Listener,
+                      private juce::KeyListener,
+                      private juce::FocusChangeListener
 {
 public:
     MainComponent();
@@ -22,6 +24,21 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
+
+    /** The keyboard way through the screen: Tab and Shift+Tab walk the buttons in reading order,
+        wrapping; Space or Return runs the focused one (Shift+Return on INSTALL uninstalls). While
+        a panel is shown, no key reaches the screen.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** A click hides the focus ring and takes the focus from the buttons; the key state at a
+        press or on entering the window decides uninstall mode.
+    */
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+
+    /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
+    void followShiftKey();
 
     /** Runs the command of the clicked button, told apart by its component name. */
     void buttonClicked (juce::Button*) override;
@@ -55,12 +72,23 @@ public:
     std::array<bool, numFormatSlots> formatSelected {};
     InstallFolders installFolders;
 
+    /** The buttons in reading order, the order Tab walks them in. */
+    std::array<juce::Button*, 9> keyboardOrder() const;
+
+    /** Whether the keyboard has been used since the last click: the focused button is ringed. */
+    bool showFocusRing = false;
+
     /** The help text for the mouse over a button: a format button's says whether it would
         install or update, from the disk as it is now; a button without help keeps the text.
     */
     juce::String helpTextFor (const juce::Button&) const;
 
 private:
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void globalFocusChanged (juce::Component*) override;
+    bool panelShown() const;
+    juce::Button* focusedButton() const;
+    void updateAccessibleState();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -132,4 +132,11 @@ void MainComponent::paint (juce::Graphics& g)
         formatIcons[(size_t) slot]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                                  juce::RectanglePlacement::centred, 1.0f);
     }
+
+    // Around the focused button, outside the selection outline, and in another colour.
+    if (const auto* focused = showFocusRing && ! panelShown() ? focusedButton() : nullptr)
+    {
+        g.setColour (colour_text);
+        g.drawRoundedRectangle (boundsOf (*focused).expanded (0.75f * u), 1.5f * u, 0.3f * u);
+    }
 }

@@ -15,6 +15,15 @@ panel_eula::panel_eula (juce::String text)
     licenceEditor->setColour (juce::TextEditor::focusedOutlineColourId, colour_background);
 
     closeButton = makeHitArea (*this, *this, "X");
+
+    // For assistive technology: what each control is, and that the licence is only to be read.
+    setTitle ("License agreement");
+    licenceEditor->setTitle ("License agreement text");
+    licenceEditor->setReadOnly (true);
+    closeButton->setTitle ("Close");
+    closeButton->setDescription ("Closes the license agreement");
+    keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { licenceEditor.get(), closeButton.get() },
+                                        [this] { detachFromParent (*this); });
 }
 
 void panel_eula::paint (juce::Graphics& g)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PanelKeys.h"
 
 /** The licence agreement over the whole main screen, with a close mark that detaches it. */
 class panel_eula : public juce::Component,
@@ -18,5 +18,6 @@ public:
     std::unique_ptr<juce::TextButton> closeButton;
 
 private:
+    std::unique_ptr<PanelKeys> keys;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
 };

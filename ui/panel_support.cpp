@@ -25,6 +25,16 @@ panel_support::panel_support()
     closeButton = makeHitArea (*this, *this, "X");
     discordButton = makeHitArea (*this, *this, "DISCORD");
     mailButton = makeHitArea (*this, *this, "MAIL");
+
+    setTitle ("Support");
+    discordButton->setTitle ("Discord");
+    discordButton->setDescription ("Opens the Quorvane Discord in your web browser");
+    mailButton->setTitle ("E-mail");
+    mailButton->setDescription ("Writes an e-mail to Quorvane support");
+    closeButton->setTitle ("Close");
+    closeButton->setDescription ("Closes the support page");
+    keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { discordButton.get(), mailButton.get(), closeButton.get() },
+                                        [this] { detachFromParent (*this); });
 }
 
 void panel_support::paint (juce::Graphics& g)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PanelKeys.h"
 
 /** The support channels (Discord and e-mail tiles) and the about text over the whole main
     screen, with a close mark that detaches it.
@@ -24,5 +24,6 @@ public:
     std::unique_ptr<juce::Drawable> discordIcon, mailIcon;
 
 private:
+    std::unique_ptr<PanelKeys> keys;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_support)
 };

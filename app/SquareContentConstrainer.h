@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Keeps a window's content square while its frame is dragged. On Windows the system hands a
+    drag of the native frame to the constrainer with the frame included, where a plain fixed
+    aspect ratio would square the outer window and leave the content short; the framework's own
+    calls pass the content's bounds. The frame size comes from the window's peer.
+*/
+class SquareContentConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit SquareContentConstrainer (juce::Component& w) : window (w)  { setFixedAspectRatio (1.0); }
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                      bool top, bool left, bool bottom, bool right) override
+    {
+        juce::BorderSize<int> frame;
+        if (auto* peer = window.getPeer(); peer != nullptr && previous != window.getBounds())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+        auto content = frame.subtractedFrom (bounds);
+        ComponentBoundsConstrainer::checkBounds (content, frame.subtractedFrom (previous), frame.subtractedFrom (limits),
+                                                 top, left, bottom, right);
+        bounds = frame.addedTo (content);
+    }
+
+private:
+    juce::Component& window;
+};
