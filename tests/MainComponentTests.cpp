@@ -99,6 +99,47 @@ TEST_F (MainComponentTest, LayoutAt600And750)
     }
 }
 
+TEST_F (MainComponentTest, AnyWindowShapeShowsTheSquareScreenCentredOnTheBackground)
+{
+    installBeforeStart (1);
+    auto& s = start();
+    s.setSize (781, 781);
+    const auto square = snapshot();
+
+    for (const auto& [w, h] : { std::pair { 1280, 781 }, std::pair { 781, 1280 } })
+    {
+        SCOPED_TRACE (juce::String (w) + "x" + juce::String (h));
+        s.setSize (w, h);
+        EXPECT_FLOAT_EQ (s.layoutUnit, 7.81f);          // from the shorter side
+        for (auto* child : s.getChildren())
+            EXPECT_TRUE (s.getLocalBounds().contains (child->getBounds())) << child->getName();
+
+        // The same pixels in the centred square, but for the rasteriser's rounding; only the
+        // background around it.
+        const auto image = snapshot();
+        const auto offset = s.getLocalBounds().withSizeKeepingCentre (781, 781).getPosition();
+        int differing = 0, notBackground = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto inSquare = juce::Rectangle<int> (offset.x, offset.y, 781, 781).contains (x, y);
+                if (inSquare)
+                    differing += near (image.getPixelAt (x, y), square.getPixelAt (x - offset.x, y - offset.y)) ? 0 : 1;
+                else
+                    notBackground += image.getPixelAt (x, y) != colour_background ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (notBackground, 0);
+
+        // A panel covers the whole window and lays itself out in the same square.
+        s.buttonClicked (s.extraButtons[0].get());
+        EXPECT_EQ (s.eulaPanel->getBounds(), s.getLocalBounds());
+        EXPECT_EQ (s.eulaPanel->closeButton->getBounds().getTopLeft(),
+                   offset + juce::Point<int> (juce::roundToInt (88.0f * 7.81f), juce::roundToInt (1.5f * 7.81f)));
+        s.eulaPanel->buttonClicked (s.eulaPanel->closeButton.get());
+    }
+}
+
 TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
 {
     installBeforeStart (1);

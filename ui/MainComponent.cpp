@@ -77,7 +77,6 @@ MainComponent::MainComponent()
     for (auto& button : formatButtons)
         button->setToggleable (true);
     addMouseListener (this, true);
-    juce::Desktop::getInstance().addFocusChangeListener (this);
     updateAccessibleState();
 
     setSize (600, 600);
@@ -85,8 +84,6 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
-
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
     // name is not ours to touch.
     const auto script = SystemFolders::temporary().getChildFile ("script.sh");
@@ -164,6 +161,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         const int next = at == count ? (back ? count - 1 : 0) : (at + (back ? count - 1 : 1)) % count;
         showFocusRing = true;
         order[(size_t) next]->grabKeyboardFocus();
+        helpLabel->setText (helpTextFor (*order[(size_t) next]), juce::dontSendNotification);     // as the mouse's hover shows it
         repaint();
         return true;
     }
@@ -204,14 +202,6 @@ void MainComponent::followShiftKey()
         return;
     uninstallMode = shift;
     updateAccessibleState();
-    repaint();
-}
-
-void MainComponent::globalFocusChanged (juce::Component* focused)
-{
-    const auto order = keyboardOrder();
-    if (showFocusRing && std::find (order.begin(), order.end(), focused) != order.end())
-        helpLabel->setText (helpTextFor (*static_cast<juce::Button*> (focused)), juce::dontSendNotification);
     repaint();
 }
 

@@ -14,8 +14,7 @@
 */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
-                      private juce::KeyListener,
-                      private juce::FocusChangeListener
+                      private juce::KeyListener
 {
 public:
     MainComponent();
@@ -85,7 +84,6 @@ public:
 
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
-    void globalFocusChanged (juce::Component*) override;
     bool panelShown() const;
     juce::Button* focusedButton() const;
     void updateAccessibleState();

@@ -1,0 +1,94 @@
+#include "InstallEngine.h"
+#include "MainComponent.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Read
+{
+    juce::AccessibilityRole role;
+    juce::String title, description;
+    bool checkable, checked;
+};
+
+/** What assistive technology reads for a component, through the framework's own handler. */
+Read read (juce::Component& c)
+{
+    auto* handler = c.getAccessibilityHandler();
+    if (handler == nullptr)
+        return { juce::AccessibilityRole::ignored, {}, {}, false, false };
+    const auto state = handler->getCurrentState();
+    return { handler->getRole(), handler->getTitle(), handler->getDescription(), state.isCheckable(), state.isChecked() };
+}
+} // namespace
+
+TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
+{
+    using Role = juce::AccessibilityRole;
+    ScreenSurroundings surroundings;
+    const juce::String product (ProductInfo::name), version ("v3.0.14.0 INSTALLED");
+    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap"));
+    MainComponent screen;      // CLAP installed, and so selected
+    screen.addToDesktop (0);   // the framework describes only what is in a window
+    screen.setVisible (true);
+
+    struct Row { const char* what; std::function<juce::Component&()> control; bool uninstallMode; Read expected; };
+    const auto button = [&] (auto& b) { return [&b] () -> juce::Component& { return *b; }; };
+    const Row rows[] = {
+        { "SELECT ALL", button (screen.selectAllButton), false, { Role::button, "SELECT ALL", "Selects all three formats", false, false } },
+        { "VST3, not installed", button (screen.formatButtons[0]), false,
+          { Role::button, "VST3", "NOT INSTALLED. Select to install VST3", true, false } },
+        { "CLAP, installed and selected", button (screen.formatButtons[1]), false,
+          { Role::button, "CLAP", version + ". Select to update CLAP to 3.0.14", true, true } },
+        { "AAX", button (screen.formatButtons[2]), false, { Role::button, "AAX", "NOT INSTALLED. Select to install AAX", true, false } },
+        { "EULA", button (screen.extraButtons[0]), false, { Role::button, "EULA", "Click to read End-User License Agreement", false, false } },
+        { "MANUAL", button (screen.extraButtons[1]), false,
+          { Role::button, "MANUAL", "Click to open product manual in your web browser", false, false } },
+        { "WEBSITE", button (screen.extraButtons[2]), false,
+          { Role::button, "WEBSITE", "Click to open product page on the Quorvane website", false, false } },
+        { "SUPPORT", button (screen.extraButtons[3]), false, { Role::button, "SUPPORT", "Email and Discord support", false, false } },
+        { "INSTALL", button (screen.installButton), false,
+          { Role::button, "INSTALL", "Click to install selected. Shift-click to uninstall selected", false, false } },
+        { "INSTALL with shift held", button (screen.installButton), true,
+          { Role::button, "UNINSTALL", "Click to install selected. Shift-click to uninstall selected", false, false } },
+        { "CLAP with shift held", button (screen.formatButtons[1]), true,
+          { Role::button, "CLAP", version + ". Select to update CLAP to 3.0.14", true, true } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        screen.modifierKeysChanged (row.uninstallMode ? juce::ModifierKeys::shiftModifier : 0);
+        const auto got = read (row.control());
+        EXPECT_EQ (got.role, row.expected.role);
+        EXPECT_EQ (got.title, row.expected.title);
+        EXPECT_EQ (got.description, row.expected.description);
+        EXPECT_EQ (got.checkable, row.expected.checkable);
+        EXPECT_EQ (got.checked, row.expected.checked);
+    }
+
+    // A checkable button is what UI Automation offers as a toggle. Selecting follows into the
+    // checked state; the screen carries the header's words.
+    screen.buttonClicked (screen.formatButtons[0].get());
+    EXPECT_TRUE (read (*screen.formatButtons[0]).checked);
+    EXPECT_EQ (read (screen).title, "NIMBRA 3 DEMO");
+    EXPECT_TRUE (read (screen).description.startsWith ("Version 3.0.14 for Windows"));
+    EXPECT_EQ (read (*screen.helpLabel).role, Role::label);
+
+    // The panels' controls, the read-only licence, and the result's words.
+    screen.buttonClicked (screen.extraButtons[0].get());
+    screen.buttonClicked (screen.extraButtons[3].get());
+    EXPECT_EQ (read (*screen.eulaPanel->closeButton).title, "Close");
+    EXPECT_TRUE (screen.eulaPanel->licenceEditor->isReadOnly());
+    EXPECT_EQ (read (*screen.supportPanel->discordButton).title, "Discord");
+    EXPECT_EQ (read (*screen.supportPanel->mailButton).title, "E-mail");
+    EXPECT_EQ (read (*screen.supportPanel->closeButton).title, "Close");
+
+    screen.formatSelected = { false, false, false };
+    screen.installSelected();
+    EXPECT_EQ (read (*screen.resultPanel).title, "Operation failed!");
+    EXPECT_FALSE (screen.resultPanel->getWantsKeyboardFocus());
+    screen.removeFromDesktop();
+}
