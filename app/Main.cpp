@@ -40,7 +40,6 @@ public:
             setConstrainer (&squareContent);
             centreWithSize (getWidth(), getHeight());
             setVisible (true);
-            screen->grabKeyboardFocus();     // so that the first Tab lands on the first button
            #if JUCE_WINDOWS
             startTimerHz (60);
            #endif
@@ -51,12 +50,16 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
-        // Shift may have changed while another window had the keys.
+        // Shift may have changed while another window had the keys. The keys go to the screen,
+        // so that the first Tab lands on its first button.
         void activeWindowStatusChanged() override
         {
             DocumentWindow::activeWindowStatusChanged();
-            if (isActiveWindow())
-                screen->followShiftKey();
+            if (! isActiveWindow())
+                return;
+            screen->followShiftKey();
+            if (! screen->hasKeyboardFocus (true))
+                screen->grabKeyboardFocus();
         }
 
     private:

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Driven by the keyboard alone on the real window: Tab to VST3 and select it with Space, back to
+# INSTALL with Shift+Tab and install with Return; open the licence with Return on EULA, where no
+# key changes anything on disk and Escape closes it.
+# usage: e2e_keyboard.sh NAME SCREENSHOT_DIR COMMAND...
+set -euo pipefail
+name=$1 shots=$2
+shift 2
+mkdir -p "$shots"
+source "$(dirname "$0")/window_session.sh"
+settle 600x600
+
+common="$WINEPREFIX/drive_c/Program Files/Common Files"
+vst3="$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
+others=("$common/CLAP/Nimbra 3.clap" "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin")
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool mousemove 0 0        # the pointer stays away: no hover help, no clicks
+keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
+shot() { import -window "$window" "$shots/${name}_$1.png"; }
+colours() { convert "$shots/${name}_$1.png" -crop "$2" +repage -format %k info:; }
+pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+wait_for() {    # wait_for FILE: present within 30 s
+    for _ in $(seq 120); do [ -e "$1" ] && return 0; sleep 0.25; done
+    return 1
+}
+
+# Tab, Tab: VST3, ringed; Space selects it.
+keys Tab Tab
+shot focus_vst3
+read -r r g b <<<"$(pixel focus_vst3 150 175)"
+[ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] || fail "no light focus ring above VST3: $r $g $b"
+keys space
+shot selected
+read -r r g b <<<"$(pixel selected 150 180)"
+[ "$r" -gt 180 ] && [ "$g" -gt 170 ] && [ "$b" -lt 130 ] || fail "VST3 has no yellow outline after Space: $r $g $b"
+
+# Shift+Tab twice wraps to INSTALL; Return installs the selection.
+keys shift+Tab shift+Tab Return
+wait_for "$vst3" || fail "Return on INSTALL did not install VST3"
+for f in "${others[@]}"; do [ ! -e "$f" ] || fail "$f was installed without being selected"; done
+sleep 3.5
+
+# Five Tabs from INSTALL reach EULA; Return opens the licence over the screen.
+keys Tab Tab Tab Tab Tab Return
+shot eula
+[ "$(colours eula 100x22+150+15)" -gt 1 ] || fail "Return on EULA did not open the licence"
+
+# Behind the licence no key reaches the screen. Four Tabs and Return, the keys that once
+# installed behind it, now press the licence's own close mark.
+before=$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)
+keys Tab Tab Tab Tab Return
+sleep 1
+[ "$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)" = "$before" ] || fail "Tab and Return behind the licence changed the disk"
+shot eula_closed_by_x
+[ "$(colours eula_closed_by_x 100x22+150+15)" = 1 ] || fail "Return on the focused close mark did not close the licence"
+
+# Open again: on the licence text, Space, Return and Shift+Return do nothing at all.
+keys Tab Tab Tab Tab Tab Return Tab space Return shift+Return
+sleep 1
+[ "$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)" = "$before" ] || fail "keys on the licence text changed the disk"
+shot eula_keys
+[ "$(colours eula_keys 100x22+150+15)" -gt 1 ] || fail "the licence closed on a key on its text"
+
+keys Escape
+shot eula_closed
+[ "$(colours eula_closed 100x22+150+15)" = 1 ] || fail "Escape did not close the licence"
+
+close_window
+finish
