@@ -116,6 +116,12 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
         EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { true, false, false }));
         EXPECT_EQ (panel->getParentComponent(), screen.get());
 
+        // Not even with the focus somehow left on a button beneath.
+        screen->formatButtons[1]->grabKeyboardFocus();
+        press (juce::KeyPress::returnKey);
+        EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { true, false, false }));
+        panel->grabKeyboardFocus();
+
         press (juce::KeyPress::escapeKey);
         EXPECT_EQ (panel->getParentComponent(), nullptr) << "Escape closes the panel";
         EXPECT_TRUE (screen->hasKeyboardFocus (false));

@@ -41,6 +41,5 @@ bool PanelKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
         return true;
     }
 
-    // What the focused control does not want stops at the panel.
-    return origin == &panel;
+    return false;
 }

@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The keyboard on an overlay panel, which keeps every key while it is shown so that none
-    reaches the screen beneath: Escape closes it as its X does, Tab and Shift+Tab walk its
-    controls in the order given, wrapping, and Space or Return presses the focused button.
-    Other keys go to the focused control first (the licence text scrolls and copies).
+/** The keyboard on an overlay panel: Escape closes it as its X does, Tab and Shift+Tab walk its
+    controls in the order given, wrapping, and Space or Return presses the focused button. Other
+    keys go to the focused control (the licence text scrolls and copies); the screen beneath
+    takes none of them while the panel is shown.
 */
 class PanelKeys : private juce::KeyListener
 {
