@@ -10,29 +10,12 @@ mkdir -p "$shots"
 source "$(dirname "$0")/window_session.sh"
 settle 600x600
 
-common="$WINEPREFIX/drive_c/Program Files/Common Files"
 bundles=("$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
          "$common/CLAP/Nimbra 3.clap"
          "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin/Contents/x64/Nimbra 3.aaxplugin")
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.6; }
 away() { xdotool mousemove --window "$window" 300 380; sleep 0.8; }
-shot() { import -window "$window" "$shots/${name}_$1.png"; }
-pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
-# Distinct colours in a region: 1 where only the background shows.
-colours() { convert "$shots/${name}_$1.png" -crop "$2" +repage -format %k info:; }
-wait_for() {    # wait_for present|absent FILE...
-    local want=$1; shift
-    for _ in $(seq 120); do
-        local all=1
-        for f in "$@"; do
-            if [ "$want" = present ]; then [ -e "$f" ] || all=0; else [ ! -e "$f" ] || all=0; fi
-        done
-        [ "$all" = 1 ] && return 0
-        sleep 0.25
-    done
-    return 1
-}
 
 # Select the three formats: each click repaints its yellow outline at once.
 click 159 210; click 441 210; click 159 282

@@ -10,20 +10,12 @@ mkdir -p "$shots"
 source "$(dirname "$0")/window_session.sh"
 settle 600x600
 
-common="$WINEPREFIX/drive_c/Program Files/Common Files"
 vst3="$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
 others=("$common/CLAP/Nimbra 3.clap" "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin")
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool mousemove 0 0        # the pointer stays away: no hover help, no clicks
 keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
-shot() { import -window "$window" "$shots/${name}_$1.png"; }
-colours() { convert "$shots/${name}_$1.png" -crop "$2" +repage -format %k info:; }
-pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
-wait_for() {    # wait_for FILE: present within 30 s
-    for _ in $(seq 120); do [ -e "$1" ] && return 0; sleep 0.25; done
-    return 1
-}
 
 # Tab, Tab: VST3, ringed; Space selects it.
 keys Tab Tab
@@ -37,7 +29,7 @@ read -r r g b <<<"$(pixel selected 150 180)"
 
 # Shift+Tab twice wraps to INSTALL; Return installs the selection.
 keys shift+Tab shift+Tab Return
-wait_for "$vst3" || fail "Return on INSTALL did not install VST3"
+wait_for present "$vst3" || fail "Return on INSTALL did not install VST3"
 for f in "${others[@]}"; do [ ! -e "$f" ] || fail "$f was installed without being selected"; done
 sleep 3.5
 

@@ -50,6 +50,25 @@ if [ -z "$window" ]; then
     exit 1
 fi
 
+# Screenshots of the window and what they show; NAME and SHOTS are the caller's.
+shot() { import -window "$window" "$shots/${name}_$1.png"; }
+pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+# Distinct colours in a region: 1 where only the background shows.
+colours() { convert "$shots/${name}_$1.png" -crop "$2" +repage -format %k info:; }
+common="$WINEPREFIX/drive_c/Program Files/Common Files"
+wait_for() {    # wait_for present|absent FILE...
+    local want=$1; shift
+    for _ in $(seq 120); do
+        local all=1
+        for f in "$@"; do
+            if [ "$want" = present ]; then [ -e "$f" ] || all=0; else [ ! -e "$f" ] || all=0; fi
+        done
+        [ "$all" = 1 ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 size() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p' || true; }
 settle() {
     for _ in $(seq 40); do [ "$(size)" = "$1" ] && break; sleep 0.25; done
