@@ -211,18 +211,17 @@ TEST (ResultPanel, ShowsATickOrAnExclamationMark)
 // A stand-in for the system's default handler records which link each button opens.
 TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
 {
-    TempFolder bin;
-    const auto record = bin / "opened.txt";
-    (bin / "xdg-open").replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n", false, false, "\n");
-    (bin / "xdg-open").setExecutePermission (true);
-    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", (bin.get().getFullPathName() + ":" + path).toRawUTF8(), 1);
-
+    // Run as root, the links go to the user who ran the program through sudo.
+    const RecordingXdgOpen xdgOpen;
+    const bool root = geteuid() == 0;
+    if (root)
+        setenv ("SUDO_UID", "65534", 1);
     const auto opened = [&] (int count)
     {
-        for (int i = 0; i < 200 && juce::StringArray::fromLines (record.loadFileAsString().trim()).size() < count; ++i)
-            juce::Thread::sleep (25);
-        return juce::StringArray::fromLines (record.loadFileAsString().trim());
+        juce::StringArray links;
+        for (const auto& line : xdgOpen.lines (count))
+            links.add (line.fromFirstOccurrenceOf (" ", false, false));
+        return links;
     };
 
     click ("WEBSITE");
@@ -236,7 +235,8 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     EXPECT_EQ (opened (4)[3], panel_support::mailLink);
     EXPECT_NE (screen->supportPanel->getParentComponent(), nullptr);   // the links leave the panel open
 
-    setenv ("PATH", path.toRawUTF8(), 1);
+    if (root)
+        unsetenv ("SUDO_UID");
 }
 #endif
 

@@ -8,6 +8,10 @@
 
 #include <map>
 
+#if JUCE_LINUX
+ #include <sys/stat.h>
+#endif
+
 /** A fresh folder in the system's temporary folder, removed with everything in it. */
 class TempFolder
 {
@@ -61,6 +65,40 @@ private:
     explicit ScopedHome (const juce::File&) {}
    #endif
 };
+
+#if JUCE_LINUX
+/** An xdg-open of the test's own first on PATH, which records the user it ran as and the link,
+    one "uid link" line a call. Anyone may run it and write the record.
+*/
+class RecordingXdgOpen
+{
+public:
+    RecordingXdgOpen() : path (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        chmod (bin.get().getFullPathName().toRawUTF8(), 0755);
+        record.create();
+        chmod (record.getFullPathName().toRawUTF8(), 0666);
+        const auto script = bin / "xdg-open";
+        script.replaceWithText ("#!/bin/sh\nprintf '%s %s\\n' \"$(id -u)\" \"$1\" >> '" + record.getFullPathName() + "'\n", false, false, "\n");
+        chmod (script.getFullPathName().toRawUTF8(), 0755);
+        setenv ("PATH", (bin.get().getFullPathName() + ":" + path).toRawUTF8(), 1);
+    }
+    ~RecordingXdgOpen()  { setenv ("PATH", path.toRawUTF8(), 1); }
+
+    /** The recorded lines, once there are count of them or after five seconds. */
+    juce::StringArray lines (int count) const
+    {
+        for (int i = 0; i < 200 && juce::StringArray::fromLines (record.loadFileAsString().trim()).size() < count; ++i)
+            juce::Thread::sleep (25);
+        return juce::StringArray::fromLines (record.loadFileAsString().trim());
+    }
+
+private:
+    TempFolder bin;
+    const juce::File record = bin / "opened.txt";
+    const juce::String path;
+};
+#endif
 
 /** What a main screen under test lives in: drive C and the temporary folder point at fresh
     folders, and whatever a test installed into the default folders goes again afterwards (under

@@ -6,6 +6,7 @@
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
+#include "LinkOpener.h"
 #include "Palette.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
@@ -251,11 +252,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "WEBSITE")
     {
-        productPageUrl.launchInDefaultBrowser();
+        LinkOpener::open (productPageUrl);
     }
     else if (name == "MANUAL")
     {
-        manualUrl.launchInDefaultBrowser();
+        LinkOpener::open (manualUrl);
     }
     else if (name == "SUPPORT")
     {

@@ -4,6 +4,7 @@
 #include "CloseMark.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
+#include "LinkOpener.h"
 #include "Palette.h"
 #include "SurfaceIcon.h"
 
@@ -106,10 +107,10 @@ void panel_support::buttonClicked (juce::Button* button)
     }
     else if (name == "DISCORD")
     {
-        juce::URL (discordLink).launchInDefaultBrowser();
+        LinkOpener::open (juce::URL (discordLink));
     }
     else if (name == "MAIL")
     {
-        juce::URL (mailLink).launchInDefaultBrowser();
+        LinkOpener::open (juce::URL (mailLink));
     }
 }
