@@ -63,6 +63,32 @@ std::vector<unsigned char> smallPe()
     return b;
 }
 
+/** The small image with a second version resource, 9.8.7.6, after the first: the two under the
+    languages given, in this order in the directory.
+*/
+std::vector<unsigned char> twoLanguagePe (unsigned firstLanguage, unsigned secondLanguage)
+{
+    constexpr size_t secondBlock = 0x100, secondEntry = 0x180, languages = 0x1a0;
+    auto b = smallPe();
+    b.resize (rsrcRaw + 0x200, 0);
+    for (const size_t at : { resourceDirectoryAt + 4, sectionAt + 8, sectionAt + 16 })
+        put32 (b, at, 0x200);
+
+    std::memcpy (&b[rsrcRaw + secondBlock], &b[rsrcRaw + block], blockLength);
+    put32 (b, rsrcRaw + secondBlock + 48, (9u << 16) | 8);
+    put32 (b, rsrcRaw + secondBlock + 52, (7u << 16) | 6);
+    put32 (b, rsrcRaw + secondEntry, rsrcRva + secondBlock);
+    put32 (b, rsrcRaw + secondEntry + 4, blockLength);
+
+    put16 (b, rsrcRaw + languages + 14, 2);
+    put32 (b, rsrcRaw + languages + 16, firstLanguage);
+    put32 (b, rsrcRaw + languages + 20, dataEntry);
+    put32 (b, rsrcRaw + languages + 24, secondLanguage);
+    put32 (b, rsrcRaw + languages + 28, secondEntry);
+    put32 (b, rsrcRaw + level2 + 20, 0x80000000u | languages);
+    return b;
+}
+
 /** Reads from memory, failing the test on any request outside the file. */
 std::string readVersion (const std::vector<unsigned char>& file, size_t* bytesRead = nullptr)
 {
@@ -78,6 +104,23 @@ std::string readVersion (const std::vector<unsigned char>& file, size_t* bytesRe
     });
 }
 } // namespace
+
+TEST (PeVersionReader, OfSeveralLanguagesTheSystemsChoiceIsRead)
+{
+    // Neutral first, then English, then the first in the directory, as the system's lookup goes.
+    struct Case { unsigned first, second; const char* expected; };
+    const Case cases[] = {
+        { 0x0407, 0x0409, "9.8.7.6" },       // German, English
+        { 0x0409, 0x0000, "9.8.7.6" },       // English, neutral
+        { 0x0000, 0x0409, "1.2.3.4" },       // neutral, English
+        { 0x0407, 0x040c, "1.2.3.4" },       // German, French
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c.first) + " then " + juce::String::toHexString ((int) c.second));
+        EXPECT_EQ (readVersion (twoLanguagePe (c.first, c.second)), c.expected);
+    }
+}
 
 TEST (PeVersionReader, MalformedFilesGiveNoVersion)
 {
