@@ -208,8 +208,9 @@ void MainComponent::followShiftKey()
 
 void MainComponent::updateAccessibleState()
 {
-    for (auto* button : keyboardOrder())
+    for (auto& button : extraButtons)
         button->setDescription (helpTextFor (*button));
+    installButton->setDescription (helpTextFor (*installButton));
     selectAllButton->setDescription ("Selects all three formats");    // it has no hover help
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
