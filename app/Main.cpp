@@ -1,6 +1,9 @@
+#include "CommandLine.h"
+#include "Console.h"
 #include "InstallerInfo.h"
 #include "MainComponent.h"
 #include "SquareContentConstrainer.h"
+#include "WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,4 +88,54 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
 };
 
-START_JUCE_APPLICATION (qv_installerApplication)
+JUCE_CREATE_APPLICATION_DEFINE (qv_installerApplication)
+
+namespace
+{
+// With arguments the program is a command-line tool, which never starts the framework's GUI
+// side: it needs no display and shows no window.
+int runCommandLine (const CommandLine::Request& request)
+{
+    Console::attachToCaller();
+    const auto exitCode = CommandLine::run (request, { [] (const juce::String& line) { Console::printLine (line); },
+                                                       [] (const juce::String& line) { Console::printLine (line, true); } });
+    juce::DeletedAtShutdown::deleteAll();
+    return exitCode;
+}
+
+bool canShowTheWindow()
+{
+    juce::String whyNot;
+    if (WindowSystem::canOpenWindows (whyNot))
+        return true;
+    Console::printLine ("qv_installer: cannot open the installer's window: " + whyNot
+                        + ". Run it on a desktop, or use the command line (qv_installer --help).", true);
+    return false;
+}
+} // namespace
+
+#if JUCE_WINDOWS
+int __stdcall WinMain (struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
+{
+    const auto request = CommandLine::parse (Console::arguments (0, nullptr));
+    if (! request.opensWindow())
+        return runCommandLine (request);
+    if (! canShowTheWindow())
+        return CommandLine::exitFailed;
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main();
+}
+#else
+int main (int argc, char* argv[])
+{
+    const auto request = CommandLine::parse (Console::arguments (argc, argv));
+    if (! request.opensWindow())
+        return runCommandLine (request);
+    if (! canShowTheWindow())
+        return CommandLine::exitFailed;
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
+#endif

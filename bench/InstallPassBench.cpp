@@ -41,7 +41,7 @@ void benchInstallPass()
     {
         InstallEngine::Selection all { true, true, true };
         const auto lock = PassLock::acquire (work.getChildFile ("maker"));
-        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name))
+        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
             std::printf ("install pass failed\n");
     });
 

@@ -12,15 +12,15 @@ void benchInstalledVersion()
     const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench", {}, false);
     const InstallFolders folders { work.getChildFile ("VST3"), work.getChildFile ("CLAP"), work.getChildFile ("AAX") };
     constexpr int clapSlot = 1;
-    InstallEngine::installBundle (payloadArchive (clapSlot), folders[clapSlot], juce::String (ProductInfo::name) + ".clap");
-    const auto module = bundleFile (clapSlot, folders, ProductInfo::name);
+    InstallEngine::installBundle (payloadArchive (clapSlot), folders[clapSlot], ProductInfo::name() + ".clap");
+    const auto module = bundleFile (clapSlot, folders, ProductInfo::name());
 
     constexpr int calls = 2000, runs = 7;
     juce::String version;
     const auto ours = medianMilliseconds (runs, [] {}, [&]
     {
         for (int i = 0; i < calls; ++i)
-            version = installedVersion (clapSlot, folders, ProductInfo::name);
+            version = installedVersion (clapSlot, folders, ProductInfo::name());
     });
 
     char buffer[4096];

@@ -13,7 +13,7 @@ ExternalProject_Add(qv_tools
     CMAKE_ARGS
         --no-warn-unused-cli
         -DCMAKE_BUILD_TYPE=Release
-        -DQV_PRODUCT_NAME=${QV_PRODUCT_NAME}
+        -DQV_BUNDLE_NAME=${QV_PRODUCT_DISPLAY_NAME}
         -DQV_PRODUCT_VERSION=${QV_PRODUCT_VERSION}
         -DQV_PAYLOAD_DIR=${QV_PAYLOAD_DIR}
         -DQV_SMALL_PAYLOADS=${QV_SMALL_PAYLOADS}

@@ -1,6 +1,6 @@
 # The product one build carries. Everything here is fixed at build time.
 set(QV_PRODUCT_NAME "Nimbra 3" CACHE STRING "Name of the carried plug-in product")
-set(QV_PRODUCT_VERSION "3.0.14" CACHE STRING "Version of the carried plug-in product")
+set(QV_PRODUCT_VERSION "3.0.14" CACHE STRING "Version of the carried plug-in product, as shown")
 set(QV_PRODUCT_PAGE_URL "https://shop.quorvane.example/products/nimbra-3"
     CACHE STRING "Link to the product's page on the maker's web shop")
 set(QV_MANUAL_URL "https://files.quorvane.example/manuals/Nimbra-3-Manual.pdf"
@@ -8,21 +8,82 @@ set(QV_MANUAL_URL "https://files.quorvane.example/manuals/Nimbra-3-Manual.pdf"
 set(QV_PAYLOAD_DIR "" CACHE PATH
     "Folder holding vst3.zip, clap.zip and aax.zip from the product's build; empty: generate stand-ins")
 option(QV_SMALL_PAYLOADS "Generate small stand-in payloads for quick builds" OFF)
+option(QV_RELEASE "A build to ship: refuse stand-in payloads and placeholder links" OFF)
 
-# The product name becomes a file name in every install folder and a C++ string literal, so it
-# may not carry path separators, quotes or anything a Windows file name forbids.
-if(QV_PRODUCT_NAME STREQUAL "" OR QV_PRODUCT_NAME MATCHES "[<>:\"/\\\\|?*]"
-   OR QV_PRODUCT_NAME MATCHES "^[. ]|[. ]$")
-    message(FATAL_ERROR "QV_PRODUCT_NAME \"${QV_PRODUCT_NAME}\" is not usable as a file name")
+# Every product setting ends up in C++ string literals, and the name in file names in every
+# install folder, in CMake lists (;) and in the archive tool's NAME=SOURCE arguments (=). Text is
+# carried as UTF-8 from here to the file system.
+string(ASCII 127 control_characters)
+foreach(code RANGE 1 31)
+    string(ASCII ${code} character)
+    string(APPEND control_characters "${character}")
+endforeach()
+function(qv_refuse_unusable variable forbidden what)
+    string(FIND "${${variable}}" ";" semicolon)
+    string(REGEX MATCH "[${control_characters}${forbidden}]" found "${${variable}}")
+    if(semicolon GREATER_EQUAL 0)
+        set(found "\";\"")
+    elseif(found MATCHES "[${control_characters}]")
+        set(found "a control character")
+    elseif(NOT found STREQUAL "")
+        set(found "\"${found}\"")
+    endif()
+    if(NOT found STREQUAL "")
+        message(FATAL_ERROR "${variable} \"${${variable}}\" holds ${found}, which ${what} cannot carry")
+    endif()
+endfunction()
+
+if(QV_PRODUCT_NAME STREQUAL "")
+    message(FATAL_ERROR "QV_PRODUCT_NAME is empty")
 endif()
-if(NOT QV_PRODUCT_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
-    message(FATAL_ERROR "QV_PRODUCT_VERSION \"${QV_PRODUCT_VERSION}\" is not a dotted version of up to four numbers")
+qv_refuse_unusable(QV_PRODUCT_NAME "<>:\"/\\\\|?*=" "a file name in every install folder")
+if(QV_PRODUCT_NAME MATCHES "^[. ]|[. ]$")
+    message(FATAL_ERROR "QV_PRODUCT_NAME \"${QV_PRODUCT_NAME}\" starts or ends with a dot or a space, "
+                        "which Windows drops from file names")
 endif()
+if(QV_PRODUCT_VERSION STREQUAL "")
+    message(FATAL_ERROR "QV_PRODUCT_VERSION is empty")
+endif()
+qv_refuse_unusable(QV_PRODUCT_VERSION "\"\\\\" "the installer's text")
+
+# The name is shown, and its bundles are named, with its first underscore as a space. Worked out
+# once here, so the archives' check, the stand-ins, the program and the tests agree.
+string(FIND "${QV_PRODUCT_NAME}" "_" underscore)
+set(QV_PRODUCT_DISPLAY_NAME "${QV_PRODUCT_NAME}")
+if(underscore GREATER_EQUAL 0)
+    string(SUBSTRING "${QV_PRODUCT_NAME}" 0 ${underscore} before)
+    math(EXPR after_start "${underscore} + 1")
+    string(SUBSTRING "${QV_PRODUCT_NAME}" ${after_start} -1 after)
+    set(QV_PRODUCT_DISPLAY_NAME "${before} ${after}")
+endif()
+
+if(QV_PAYLOAD_DIR STREQUAL "")
+    if(QV_RELEASE)
+        message(FATAL_ERROR "QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product's "
+                            "own vst3.zip, clap.zip and aax.zip, not stand-ins")
+    endif()
+    message(WARNING "QV_PAYLOAD_DIR is empty: this build carries generated stand-in plug-ins, not the product. "
+                    "Set it to the folder holding the product's vst3.zip, clap.zip and aax.zip.")
+    # Only the stand-in modules need the version as the numbers of a version resource.
+    if(NOT QV_PRODUCT_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
+        message(FATAL_ERROR "QV_PRODUCT_VERSION \"${QV_PRODUCT_VERSION}\" is not a dotted version of up to four "
+                            "numbers, which the generated stand-in modules need; a product's own archives may "
+                            "carry any version text")
+    endif()
+endif()
+
 foreach(link QV_PRODUCT_PAGE_URL QV_MANUAL_URL)
     if(NOT ${link} MATCHES "^https?://[^\" \\\\]+$")
         message(FATAL_ERROR "${link} \"${${link}}\" is not a plain web link")
+    endif()
+    if(${link} MATCHES "^https?://([^/]*\\.)?quorvane\\.example([:/]|$)")
+        if(QV_RELEASE)
+            message(FATAL_ERROR "QV_RELEASE is on but ${link} is still the placeholder ${${link}}")
+        endif()
+        message(WARNING "${link} is the placeholder ${${link}}; set it to the product's real link.")
     endif()
 endforeach()
 
 set(QV_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/product/ProductInfo.h.in" "${QV_GENERATED_DIR}/ProductInfo.h" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/product/InstallerInfo.h.in" "${QV_GENERATED_DIR}/InstallerInfo.h" @ONLY)

@@ -122,10 +122,11 @@ void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, cons
             tidyUpBundle (FileOperations::system(), bundle);
 }
 
-bool InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstallMode, const InstallFolders& folders,
-                             const juce::String& productName, const ArchiveForSlot& archiveFor)
+InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstallMode,
+                                                 const InstallFolders& folders, const juce::String& productName,
+                                                 const ArchiveForSlot& archiveFor)
 {
-    bool anyProcessed = false, allSucceeded = true;
+    PassResult result;
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -137,9 +138,14 @@ bool InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstal
         const bool succeeded = uninstallMode ? uninstallBundle (folder, bundleName)
                                              : installBundle (archiveFor (slot), folder, bundleName);
 
-        anyProcessed = true;
-        allSucceeded = allSucceeded && succeeded;
+        result.slots[(size_t) slot] = succeeded ? SlotResult::succeeded : SlotResult::failed;
         selected[(size_t) slot] = false;
     }
-    return anyProcessed && allSucceeded;
+    return result;
+}
+
+bool InstallEngine::PassResult::succeeded() const
+{
+    return std::any_of (slots.begin(), slots.end(), [] (auto r) { return r != SlotResult::notSelected; })
+        && std::none_of (slots.begin(), slots.end(), [] (auto r) { return r == SlotResult::failed; });
 }

@@ -32,10 +32,19 @@ namespace InstallEngine
     using Selection = std::array<bool, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
+    enum class SlotResult { notSelected, succeeded, failed };
+
+    struct PassResult
+    {
+        std::array<SlotResult, numFormatSlots> slots {};
+
+        /** At least one slot was selected and every processed slot succeeded. */
+        bool succeeded() const;
+    };
+
     /** One pass over slots 0, 1, 2: each selected slot is installed from its archive, or
-        uninstalled in uninstall mode, and then unselected. True when at least one slot was
-        selected and every processed slot succeeded.
+        uninstalled in uninstall mode, and then unselected.
     */
-    bool runPass (const FileLock& passLock, Selection& selected, bool uninstallMode, const InstallFolders&,
-                  const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);
+    PassResult runPass (const FileLock& passLock, Selection& selected, bool uninstallMode, const InstallFolders&,
+                        const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);
 }

@@ -28,7 +28,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 {
     using Role = juce::AccessibilityRole;
     ScreenSurroundings surroundings;
-    const juce::String product (ProductInfo::name), version ("v3.0.14.0 INSTALLED");
+    const juce::String product (ProductInfo::name()), version ("v3.0.14.0 INSTALLED");
     ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap"));
     MainComponent screen;      // CLAP installed, and so selected
     screen.addToDesktop (0);   // the framework describes only what is in a window

@@ -94,7 +94,7 @@ TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
 TEST_F (CommandTest, HoverHelpTexts)
 {
     InstallEngine::installBundle (payloadArchive (0), screen->installFolders[0], screen->productName + ".vst3");
-    const juce::String version (ProductInfo::version);
+    const juce::String version (ProductInfo::version());
 
     struct Case { const char* name; bool shift; juce::String expected; };
     const Case cases[] = {
@@ -225,9 +225,9 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     };
 
     click ("WEBSITE");
-    EXPECT_EQ (opened (1)[0], ProductInfo::pageUrl);
+    EXPECT_EQ (opened (1)[0], ProductInfo::pageUrl());
     click ("MANUAL");
-    EXPECT_EQ (opened (2)[1], ProductInfo::manualUrl);
+    EXPECT_EQ (opened (2)[1], ProductInfo::manualUrl());
     click ("SUPPORT");
     screen->supportPanel->buttonClicked (screen->supportPanel->discordButton.get());
     EXPECT_EQ (opened (3)[2], panel_support::discordLink);

@@ -7,7 +7,7 @@
 namespace
 {
 using Kind = FileOperations::Kind;
-const juce::String bundleName = juce::String (ProductInfo::name) + ".vst3";
+const juce::String bundleName = ProductInfo::name() + ".vst3";
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
                                                { Kind::create, "create" }, { Kind::flush, "flush" } };
 
@@ -49,7 +49,7 @@ public:
         const auto before = snapshotTree (bundle());
         const auto lock = PassLock::acquire (root / "maker");
         ASSERT_NE (lock, nullptr);
-        InstallEngine::tidyUp (*lock, { folder(), root / "CLAP", root / "AAX" }, ProductInfo::name);
+        InstallEngine::tidyUp (*lock, { folder(), root / "CLAP", root / "AAX" }, ProductInfo::name());
         EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), FileSystem::pathExists (bundle()) ? 1 : 0);
         EXPECT_EQ (snapshotTree (bundle()), before);
     }

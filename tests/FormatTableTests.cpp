@@ -14,7 +14,7 @@ TEST (FormatTable, EachSlotsArchiveHoldsThatSlotsBundle)
         juce::ZipFile zip (new juce::MemoryInputStream (archive.data, (size_t) archive.size, false), true);
         ASSERT_GT (zip.getNumEntries(), 0);
 
-        const juce::String bundle = juce::String (ProductInfo::name) + formatExtensions[slot];
+        const juce::String bundle = ProductInfo::name() + formatExtensions[slot];
         for (int i = 0; i < zip.getNumEntries(); ++i)
         {
             const auto name = zip.getEntry (i)->filename;

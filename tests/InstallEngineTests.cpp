@@ -21,7 +21,7 @@
 
 namespace
 {
-const juce::String product (ProductInfo::name);
+const juce::String product (ProductInfo::name());
 const juce::String vst3Bundle = product + ".vst3";
 
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), (int) block.getSize() }; }
@@ -299,13 +299,16 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     const auto good = [] (int slot) { return payloadArchive (slot); };
     const auto brokenVst3 = [] (int slot) { return slot == 0 ? Resource { "not a zip", 9 } : payloadArchive (slot); };
 
-    struct Case { const char* what; InstallEngine::Selection selected; bool uninstall; InstallEngine::ArchiveForSlot archives; bool expected; };
+    using R = InstallEngine::SlotResult;
+    constexpr auto no = R::notSelected, ok = R::succeeded, failed = R::failed;
+    struct Case { const char* what; InstallEngine::Selection selected; bool uninstall; InstallEngine::ArchiveForSlot archives;
+                  std::array<R, 3> slots; bool succeeded; };
     const Case cases[] = {
-        { "nothing selected",               { false, false, false }, false, good,       false },
-        { "VST3 fails, CLAP succeeds",      { true,  true,  false }, false, brokenVst3, false },
-        { "CLAP and AAX succeed",           { false, true,  true  }, false, good,       true  },
-        { "uninstall what is not there",    { true,  false, false }, true,  good,       true  },
-        { "uninstall CLAP and AAX",         { false, true,  true  }, true,  good,       true  },
+        { "nothing selected",               { false, false, false }, false, good,       { no,     no, no }, false },
+        { "VST3 fails, CLAP succeeds",      { true,  true,  false }, false, brokenVst3, { failed, ok, no }, false },
+        { "CLAP and AAX succeed",           { false, true,  true  }, false, good,       { no,     ok, ok }, true  },
+        { "uninstall what is not there",    { true,  false, false }, true,  good,       { ok,     no, no }, true  },
+        { "uninstall CLAP and AAX",         { false, true,  true  }, true,  good,       { no,     ok, ok }, true  },
     };
 
     for (const auto& c : cases)
@@ -314,7 +317,9 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
         auto selected = c.selected;
         const auto lock = PassLock::acquire (root / "maker");
         ASSERT_NE (lock, nullptr);
-        EXPECT_EQ (InstallEngine::runPass (*lock, selected, c.uninstall, folders, product, c.archives), c.expected);
+        const auto result = InstallEngine::runPass (*lock, selected, c.uninstall, folders, product, c.archives);
+        EXPECT_EQ (result.slots, c.slots);
+        EXPECT_EQ (result.succeeded(), c.succeeded);
         EXPECT_EQ (selected, (InstallEngine::Selection { false, false, false }));
     }
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
@@ -465,7 +470,7 @@ TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
     {
         InstallEngine::Selection vst3 { true, false, false };
         const auto lock = PassLock::acquire (root / "maker");
-        return lock != nullptr && InstallEngine::runPass (*lock, vst3, false, folders, product, [&] (int) { return resourceOf (zip); });
+        return lock != nullptr && InstallEngine::runPass (*lock, vst3, false, folders, product, [&] (int) { return resourceOf (zip); }).succeeded();
     };
 
     for (int round = 0; round < 3; ++round)

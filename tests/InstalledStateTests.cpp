@@ -10,7 +10,7 @@ namespace
 /** The product version as a library's four-number file version: "3.0.14" gives "3.0.14.0". */
 juce::String moduleVersion()
 {
-    auto parts = juce::StringArray::fromTokens (ProductInfo::version, ".", {});
+    auto parts = juce::StringArray::fromTokens (ProductInfo::version(), ".", {});
     while (parts.size() < 4)
         parts.add ("0");
     return parts.joinIntoString (".");
@@ -22,12 +22,12 @@ juce::File unpackModule (const juce::File& as)
     const auto archive = payloadArchive (1);
     as.getParentDirectory().createDirectory();
     const auto r = BundleArchive::unpack (archive.data, (size_t) archive.size,
-                                          juce::String (ProductInfo::name) + ".clap", as);
+                                          ProductInfo::name() + ".clap", as);
     EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
     return as;
 }
 
-const juce::String product (ProductInfo::name);
+const juce::String product (ProductInfo::name());
 } // namespace
 
 TEST (InstalledState, StatusTextFollowsTheDisk)

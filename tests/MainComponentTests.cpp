@@ -28,7 +28,7 @@ protected:
 
     juce::Image snapshot()  { return screen->createComponentSnapshot (screen->getLocalBounds(), true, 1.0f); }
 
-    const juce::String product { ProductInfo::name };
+    const juce::String product { ProductInfo::name() };
     ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen;
 };

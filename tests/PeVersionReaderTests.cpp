@@ -164,14 +164,14 @@ TEST (PeVersionReader, ReadsTheShippedModulesFromAFewHundredBytes)
     TempFolder folder;
     const auto archive = payloadArchive (1);
     const auto module = folder / "module.dll";
-    ASSERT_TRUE (BundleArchive::unpack (archive.data, (size_t) archive.size, juce::String (ProductInfo::name) + ".clap", module));
+    ASSERT_TRUE (BundleArchive::unpack (archive.data, (size_t) archive.size, ProductInfo::name() + ".clap", module));
 
     juce::MemoryBlock bytes;
     module.loadFileAsData (bytes);
     const std::vector<unsigned char> file (static_cast<const unsigned char*> (bytes.getData()),
                                            static_cast<const unsigned char*> (bytes.getData()) + bytes.getSize());
     size_t bytesRead = 0;
-    auto expected = juce::StringArray::fromTokens (ProductInfo::version, ".", {});
+    auto expected = juce::StringArray::fromTokens (ProductInfo::version(), ".", {});
     while (expected.size() < 4)
         expected.add ("0");
     EXPECT_EQ (readVersion (file, &bytesRead), expected.joinIntoString (".").toStdString());

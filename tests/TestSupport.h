@@ -117,7 +117,7 @@ public:
     ~ScreenSurroundings()
     {
         for (int slot = 0; slot < numFormatSlots; ++slot)
-            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], juce::String (ProductInfo::name) + formatExtensions[slot]);
+            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], ProductInfo::name() + formatExtensions[slot]);
        #if JUCE_LINUX
         unsetenv ("TMPDIR");
        #endif

@@ -15,7 +15,7 @@ restore() {
     echo "module bytes" > "$work/make/module.dll"
 }
 restore
-cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_PRODUCT_NAME="Nimbra 3" -DQV_PRODUCT_VERSION=3.0.14 \
+cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_BUNDLE_NAME="Nimbra 3" -DQV_PRODUCT_VERSION=3.0.14 \
       -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
 if ! cmake --build "$work/build" >"$work/log" 2>&1; then
     cat "$work/log"

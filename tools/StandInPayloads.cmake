@@ -1,6 +1,8 @@
 # Stand-in archives with the shipped archives' layout, for builds without the product's own.
 # The plug-in modules are real Windows x64 DLLs carrying the product version in their version
-# resource, padded to the shipped modules' sizes unless QV_SMALL_PAYLOADS is on.
+# resource, padded to the shipped modules' sizes unless QV_SMALL_PAYLOADS is on. The same sources
+# give the same bytes in every build folder: no link time stamp, and a fixed image base (the
+# linker would otherwise derive one from the output path).
 find_program(MINGW_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc REQUIRED)
 find_program(MINGW_WINDRES x86_64-w64-mingw32-windres REQUIRED)
 
@@ -23,7 +25,7 @@ qv_svg_to_ico("${CMAKE_CURRENT_SOURCE_DIR}/payload/plugin_icon.svg" "${stage}/Pl
 
 add_custom_command(OUTPUT "${stage}/module.dll"
     COMMAND "${MINGW_WINDRES}" -O coff -o "${stage}/module.res.o" "${stage}/module.rc"
-    COMMAND "${MINGW_CC}" -shared -O2 -s -Wl,--no-insert-timestamp
+    COMMAND "${MINGW_CC}" -shared -O2 -s -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base
             -o "${stage}/module.dll" "${CMAKE_CURRENT_SOURCE_DIR}/payload/module.c" "${stage}/module.res.o"
     DEPENDS payload/module.c "${stage}/module.rc"
     COMMENT "Compiling the stand-in plug-in module"
@@ -35,7 +37,7 @@ set(module_size_clap 17792512)
 set(module_size_aax 17955976)
 set(entry_time 2026-11-20T14:32:10)
 
-set(b "${QV_PRODUCT_NAME}")
+set(b "${QV_BUNDLE_NAME}")
 foreach(format vst3 clap aax)
     set(size ${module_size_${format}})
     if(QV_SMALL_PAYLOADS)

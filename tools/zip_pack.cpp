@@ -4,7 +4,7 @@
 // general purpose flags 0, deflated files and stored folders, no extra fields, comments,
 // data descriptors or ZIP64, external attributes 0, every entry stamped with the given time.
 // An ENTRY ending in a backslash is a folder; any other is NAME=SOURCE_FILE. Names are written
-// exactly as given, in the order given.
+// exactly as given, in the order given; a name beyond ASCII is UTF-8 and says so in its flags.
 
 #include <zlib.h>
 
@@ -59,6 +59,14 @@ std::vector<unsigned char> deflateRaw (const std::vector<unsigned char>& data)
 
 struct DosTime { uint16_t time, date; };
 
+bool isAscii (const std::string& text)
+{
+    for (const char c : text)
+        if ((unsigned char) c >= 0x80)
+            return false;
+    return true;
+}
+
 DosTime parseDosTime (const std::string& text)
 {
     int y, mo, d, h, mi, s;
@@ -87,7 +95,7 @@ public:
 void writeHeaderCommon (Writer& w, const Entry& e, DosTime t)
 {
     w.u16 (20);                          // version needed to extract
-    w.u16 (0);                           // general purpose flags
+    w.u16 (isAscii (e.name) ? 0 : 1 << 11);    // general purpose flags: bit 11, the name is UTF-8
     w.u16 (e.isFolder ? 0 : 8);          // stored or deflated
     w.u16 (t.time);
     w.u16 (t.date);

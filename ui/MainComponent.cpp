@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "EulaText.h"
 #include "InstallEngine.h"
+#include "InstallSession.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
@@ -10,7 +11,6 @@
 #include "Palette.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
-#include "SettingsFile.h"
 #include "SurfaceIcon.h"
 #include "SystemFolders.h"
 
@@ -30,21 +30,15 @@ MainComponent::MainComponent()
     buttonIcons[4] = makeSurfaceIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
 
     platformSuffix = " for Windows";
-    installFolders = defaultInstallFolders();
-    productName = ProductInfo::name;
-    if (const auto underscore = productName.indexOfChar ('_'); underscore >= 0)
-        productName = productName.replaceSection (underscore, 1, " ");
-    productVersion = ProductInfo::version;
-    productPageUrl = juce::URL (ProductInfo::pageUrl);
-    manualUrl = juce::URL (ProductInfo::manualUrl);
+    productName = ProductInfo::name();
+    productVersion = ProductInfo::version();
+    productPageUrl = juce::URL (ProductInfo::pageUrl());
+    manualUrl = juce::URL (ProductInfo::manualUrl());
 
-    settingsFolder = SettingsFile::folderIn (SystemFolders::commonAppData());
-    SettingsFile::apply (settingsFolder, installFolders);
-
-    // Whatever a killed pass left is put right before the screen shows the installed state;
-    // while another installer runs a pass, that pass does it.
-    if (const auto lock = PassLock::acquire (settingsFolder, 0))
-        InstallEngine::tidyUp (*lock, installFolders, productName);
+    // Whatever a killed pass left is put right before the screen shows the installed state.
+    const auto session = InstallSession::begin (productName);
+    settingsFolder = session.settingsFolder;
+    installFolders = session.installFolders;
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
@@ -307,7 +301,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 void MainComponent::installSelected()
 {
     const auto lock = PassLock::acquire (settingsFolder);
-    const bool succeeded = lock != nullptr && InstallEngine::runPass (*lock, formatSelected, uninstallMode, installFolders, productName);
+    const bool succeeded = lock != nullptr && InstallEngine::runPass (*lock, formatSelected, uninstallMode, installFolders, productName).succeeded();
     repaint();
 
     resultPanel = std::make_unique<panel_success>();

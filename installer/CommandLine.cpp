@@ -1,0 +1,201 @@
+#include "CommandLine.h"
+
+#include "InstallSession.h"
+#include "InstalledState.h"
+#include "PassLock.h"
+#include "ProductInfo.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+
+namespace
+{
+using Action = CommandLine::Request::Action;
+
+juce::String parseFormats (const juce::String& list, const juce::String& option, InstallEngine::Selection& formats)
+{
+    if (list.trim().isEmpty())
+        return option + " needs a list of formats: vst3, clap, aax or all";
+
+    for (const auto& token : juce::StringArray::fromTokens (list, ",", {}))
+    {
+        const auto name = token.trim();
+        const auto slot = formatNames.indexOf (name, true);
+        if (name.equalsIgnoreCase ("all"))
+            formats.fill (true);
+        else if (slot >= 0)
+            formats[(size_t) slot] = true;
+        else
+            return "unknown format \"" + name + "\" for " + option + "; use vst3, clap, aax or all";
+    }
+    return {};
+}
+
+juce::String helpText()
+{
+    const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
+    return "Usage: qv_installer [--status [--json] | --install FORMATS | --uninstall FORMATS | --help]\n"
+           "\n"
+           "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
+           "Started with no arguments, the installer opens its window instead.\n"
+           "\n"
+           "  --status             one line per format: format, installed or not, version, bundle path\n"
+           "  --status --json      the same as a JSON array\n"
+           "  --install FORMATS    install these formats, replacing any installed copy\n"
+           "  --uninstall FORMATS  remove these formats\n"
+           "  --help               this text\n"
+           "\n"
+           "FORMATS is a comma-separated list of vst3, clap and aax (in any case), or all.\n"
+           "Installing from the command line means accepting the licence agreement that the\n"
+           "installer's window shows under EULA.\n"
+           "The install folders are the ones the window uses, set in\n"
+           "  " + settings.getFullPathName() + "\n"
+           "\n"
+           "Exit codes:\n"
+           "  0  every requested format succeeded\n"
+           "  1  a format failed, or another installer kept the machine busy for too long\n"
+           "  2  the arguments could not be understood\n";
+}
+
+void printLines (const std::function<void (const juce::String&)>& print, const juce::String& text)
+{
+    for (const auto& line : juce::StringArray::fromLines (text.trimEnd()))
+        print (line);
+}
+
+int printStatus (const InstallSession& session, const juce::String& product, bool json, const CommandLine::Output& output)
+{
+    juce::Array<juce::var> formats;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto bundle = bundleFile (slot, session.installFolders, product);
+        const bool installed = isFormatInstalled (slot, session.installFolders, product);
+        const auto version = installed ? installedVersion (slot, session.installFolders, product) : juce::String();
+
+        if (json)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("format", formatNames[slot]);
+            entry->setProperty ("installed", installed);
+            entry->setProperty ("version", version.isEmpty() ? juce::var() : juce::var (version));
+            entry->setProperty ("path", bundle.getFullPathName());
+            formats.add (juce::var (entry));
+        }
+        else
+        {
+            output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (installed ? "installed" : "not installed").paddedRight (' ', 15)
+                        + version.paddedRight (' ', 12) + bundle.getFullPathName());
+        }
+    }
+    if (json)
+        printLines (output.out, juce::JSON::toString (juce::var (formats)));
+    return CommandLine::exitSucceeded;
+}
+
+int runPass (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
+             const CommandLine::Output& output)
+{
+    const bool uninstall = request.action == Action::uninstall;
+    const auto lock = PassLock::acquire (session.settingsFolder);
+    if (lock == nullptr)
+    {
+        output.error ("Another installer is changing plug-ins on this machine, or the folder "
+                      + session.settingsFolder.getFullPathName() + " cannot hold its lock; nothing was changed.");
+        return CommandLine::exitFailed;
+    }
+
+    InstallEngine::Selection wasInstalled {};
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        wasInstalled[(size_t) slot] = isFormatInstalled (slot, session.installFolders, product);
+
+    auto selection = request.formats;
+    const auto result = InstallEngine::runPass (*lock, selection, uninstall, session.installFolders, product);
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto outcome = result.slots[(size_t) slot];
+        if (outcome == InstallEngine::SlotResult::notSelected)
+            continue;
+
+        const auto path = bundleFile (slot, session.installFolders, product).getFullPathName();
+        const bool ok = outcome == InstallEngine::SlotResult::succeeded;
+        juce::String what;
+        if (! uninstall)
+            what = ok ? "installed " + ProductInfo::version() + " at " + path
+                      : "FAILED to install at " + path + "; any copy there before is unchanged";
+        else if (! ok)
+            what = "FAILED to uninstall from " + path;
+        else
+            what = wasInstalled[(size_t) slot] ? "uninstalled from " + path : "was not installed at " + path;
+
+        output.out (formatNames[slot] + ": " + what);
+    }
+    return result.succeeded() ? CommandLine::exitSucceeded : CommandLine::exitFailed;
+}
+} // namespace
+
+CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
+{
+    Request request;
+    if (arguments.isEmpty())
+        return request;
+
+    bool json = false;
+    const auto choose = [&request] (Action action, const juce::String& option)
+    {
+        if (request.action != Action::window && request.error.isEmpty())
+            request.error = "choose one of --status, --install and --uninstall, not " + option + " as well";
+        request.action = action;
+    };
+
+    for (int i = 0; i < arguments.size() && request.error.isEmpty(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
+        const bool takesFormats = option == "--install" || option == "--uninstall";
+
+        if (argument == "--help" || argument == "-h" || argument == "/?")
+            return { Action::help, {}, false, {} };
+        if (argument == "--status")
+            choose (Action::status, argument);
+        else if (argument == "--json")
+            json = true;
+        else if (takesFormats)
+        {
+            choose (option == "--install" ? Action::install : Action::uninstall, option);
+            const bool valueFollows = ! argument.containsChar ('=');
+            if (valueFollows && i + 1 >= arguments.size())
+                request.error = option + " needs a list of formats: vst3, clap, aax or all";
+            else if (request.error.isEmpty())
+                request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
+                                              option, request.formats);
+        }
+        else
+            request.error = "unknown option \"" + argument + "\"";
+    }
+
+    if (request.error.isEmpty() && json && request.action != Action::status)
+        request.error = "--json goes with --status";
+    request.json = json;
+    return request;
+}
+
+int CommandLine::run (const Request& request, const Output& output)
+{
+    jassert (! request.opensWindow());
+
+    if (request.error.isNotEmpty())
+    {
+        output.error ("qv_installer: " + request.error + ". See qv_installer --help.");
+        return exitUsage;
+    }
+    if (request.action == Action::help)
+    {
+        printLines (output.out, helpText());
+        return exitSucceeded;
+    }
+
+    const auto product = ProductInfo::name();
+    const auto session = InstallSession::begin (product);
+    return request.action == Action::status ? printStatus (session, product, request.json, output)
+                                            : runPass (session, product, request, output);
+}

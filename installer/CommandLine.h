@@ -1,0 +1,44 @@
+#pragma once
+
+#include "InstallEngine.h"
+
+#include <functional>
+
+/** The installer without its window, for deployment tools that run it unattended, read its
+    exit code and log its output. It begins as the window does (InstallSession) and runs the
+    same pass under the same lock; it only reads its orders from the arguments instead of the
+    buttons.
+*/
+namespace CommandLine
+{
+    enum ExitCode
+    {
+        exitSucceeded = 0,      // every requested format succeeded
+        exitFailed    = 1,      // a format failed, or the window could not open
+        exitUsage     = 2       // the arguments could not be understood
+    };
+
+    struct Request
+    {
+        enum class Action { window, help, status, install, uninstall };
+
+        Action action = Action::window;
+        InstallEngine::Selection formats {};
+        bool json = false;
+        juce::String error;     // what is wrong with the arguments; empty when nothing is
+
+        bool opensWindow() const  { return action == Action::window && error.isEmpty(); }
+    };
+
+    /** The request the arguments (without the program's own name) make: the window for none. */
+    Request parse (const juce::StringArray& arguments);
+
+    /** Where lines of output go: results, and errors. */
+    struct Output
+    {
+        std::function<void (const juce::String&)> out, error;
+    };
+
+    /** Carries out any request but the window's, and returns the exit code. */
+    int run (const Request&, const Output&);
+}

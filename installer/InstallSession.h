@@ -1,0 +1,20 @@
+#pragma once
+
+#include "InstallFolders.h"
+
+/** What the window and the command line both begin with, so that they see the same folders
+    and the same bundles.
+*/
+struct InstallSession
+{
+    /** The maker's folder, holding the settings file and the pass lock. */
+    juce::File settingsFolder;
+
+    /** The default folders with the settings file's rules applied (SettingsFile::apply). */
+    InstallFolders installFolders;
+
+    /** Reads the settings file, then tidies away whatever a killed pass left, unless another
+        installer is running a pass right now, which does it itself.
+    */
+    static InstallSession begin (const juce::String& productName);
+};

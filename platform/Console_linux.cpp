@@ -1,0 +1,20 @@
+#include "Console.h"
+
+#include <cstdio>
+
+juce::StringArray Console::arguments (int argc, const char* const* argv)
+{
+    juce::StringArray result;
+    for (int i = 1; i < argc; ++i)
+        result.add (juce::String::fromUTF8 (argv[i]));
+    return result;
+}
+
+void Console::attachToCaller() {}
+
+void Console::printLine (const juce::String& line, bool toError)
+{
+    auto* stream = toError ? stderr : stdout;
+    std::fputs ((line + "\n").toRawUTF8(), stream);
+    std::fflush (stream);
+}

@@ -1,0 +1,6 @@
+#include "WindowSystem.h"
+
+bool WindowSystem::canOpenWindows (juce::String&)
+{
+    return true;
+}

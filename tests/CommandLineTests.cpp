@@ -1,0 +1,166 @@
+#include "CommandLine.h"
+#include "InstalledState.h"
+#include "PassLock.h"
+#include "ProductInfo.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Action = CommandLine::Request::Action;
+using Selection = InstallEngine::Selection;
+
+juce::StringArray words (const juce::String& text)  { return juce::StringArray::fromTokens (text, " ", ""); }
+
+/** Runs the command line as the program would, in fresh surroundings, keeping what it prints. */
+class CommandLineTest : public testing::Test
+{
+protected:
+    int run (const juce::String& arguments)
+    {
+        out.clear();
+        error.clear();
+        return CommandLine::run (CommandLine::parse (words (arguments)),
+                                 { [this] (const juce::String& line) { out.add (line); },
+                                   [this] (const juce::String& line) { error.add (line); } });
+    }
+
+    juce::File bundle (int slot) const  { return bundleFile (slot, defaultInstallFolders(), product); }
+    juce::String path (int slot) const  { return bundle (slot).getFullPathName(); }
+
+    ScreenSurroundings surroundings;
+    const juce::String product = ProductInfo::name();
+    juce::StringArray out, error;
+};
+} // namespace
+
+TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
+{
+    const Selection none {}, all { true, true, true };
+    struct Case { const char* arguments; Action action; Selection formats; bool json; const char* error; };
+    const Case cases[] = {
+        { "",                              Action::window,    none,                    false, "" },
+        { "--status",                      Action::status,    none,                    false, "" },
+        { "--json --status",               Action::status,    none,                    true,  "" },
+        { "--install vst3",                Action::install,   { true, false, false },  false, "" },
+        { "--install VST3,Clap",           Action::install,   { true, true, false },   false, "" },
+        { "--install=aax",                 Action::install,   { false, false, true },  false, "" },
+        { "--install clap,ALL",            Action::install,   all,                     false, "" },
+        { "--uninstall all",               Action::uninstall, all,                     false, "" },
+        { "--status --help",               Action::help,      none,                    false, "" },
+        { "--install",                     Action::install,   none,                    false, "--install needs a list of formats" },
+        { "--uninstall=",                  Action::uninstall, none,                    false, "--uninstall needs a list of formats" },
+        { "--install vst4",                Action::install,   none,                    false, "unknown format \"vst4\" for --install" },
+        { "--install vst3,,clap",          Action::install,   { true, false, false },  false, "unknown format \"\"" },
+        { "--status --install all",        Action::install,   none,                    false, "choose one of --status, --install and --uninstall" },
+        { "--install all --uninstall aax", Action::uninstall, all,                     false, "choose one of" },
+        { "--json",                        Action::window,    none,                    false, "--json goes with --status" },
+        { "--install all --json",          Action::install,   all,                     false, "--json goes with --status" },
+        { "status",                        Action::window,    none,                    false, "unknown option \"status\"" },
+        { "--status extra",                Action::status,    none,                    false, "unknown option \"extra\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto request = CommandLine::parse (words (c.arguments));
+        EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
+        EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty());
+        if (request.error.isEmpty())
+        {
+            EXPECT_EQ (request.action, c.action);
+            EXPECT_EQ (request.formats, c.formats);
+            EXPECT_EQ (request.json, c.json);
+        }
+    }
+}
+
+TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
+{
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    ASSERT_EQ (out.size(), 3);
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        EXPECT_EQ (out[slot], formatNames[slot].paddedRight (' ', 6) + "not installed" + juce::String::repeatedString (" ", 14) + path (slot));
+
+    EXPECT_EQ (run ("--install aax,VST3"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, juce::StringArray ("VST3: installed " + ProductInfo::version() + " at " + path (0),
+                                       "AAX: installed " + ProductInfo::version() + " at " + path (2)));
+    EXPECT_TRUE (error.isEmpty());
+
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    EXPECT_TRUE (out[2].startsWith ("AAX   installed      " + installedVersion (2, defaultInstallFolders(), product)));
+
+    EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
+    const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
+    ASSERT_TRUE (json.isArray());
+    ASSERT_EQ (json.size(), 3);
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        const auto& entry = json[slot];
+        const auto version = installedVersion (slot, defaultInstallFolders(), product);
+        EXPECT_EQ (entry["format"].toString(), formatNames[slot]);
+        EXPECT_EQ ((bool) entry["installed"], slot != 1);
+        EXPECT_EQ (entry["version"].isVoid(), version.isEmpty());
+        EXPECT_EQ (entry["version"].toString(), version);
+        EXPECT_EQ (entry["path"].toString(), path (slot));
+    }
+
+    EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, juce::StringArray ("VST3: uninstalled from " + path (0), "CLAP: was not installed at " + path (1),
+                                       "AAX: uninstalled from " + path (2)));
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));
+}
+
+TEST_F (CommandLineTest, TheSettingsFileSaysWhereFormatsGo)
+{
+    const auto settingsFolder = SettingsFile::folderIn (SystemFolders::commonAppData());
+    const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/CLAP");
+    ASSERT_TRUE (settingsFolder.createDirectory());
+    ASSERT_TRUE (settingsFolder.getChildFile (SettingsFile::fileName)
+                     .replaceWithText ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>"));
+
+    EXPECT_EQ (run ("--install clap"), CommandLine::exitSucceeded);
+    EXPECT_TRUE (elsewhere.getChildFile (product + ".clap").existsAsFile());
+    EXPECT_FALSE (FileSystem::pathExists (bundle (1)));
+    EXPECT_TRUE (run ("--status") == 0 && out[1].endsWith (elsewhere.getChildFile (product + ".clap").getFullPathName()));
+    EXPECT_EQ (run ("--uninstall clap"), CommandLine::exitSucceeded);
+}
+
+TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
+{
+    // A file where the CLAP folder should be: that format fails, the others still install.
+    const auto clapFolder = defaultInstallFolders()[1];
+    ASSERT_TRUE (clapFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (clapFolder.create());
+    EXPECT_EQ (run ("--install all"), CommandLine::exitFailed);
+    ASSERT_EQ (out.size(), 3);
+    EXPECT_TRUE (out[0].startsWith ("VST3: installed"));
+    EXPECT_EQ (out[1], "CLAP: FAILED to install at " + path (1) + "; any copy there before is unchanged");
+    EXPECT_TRUE (out[2].startsWith ("AAX: installed"));
+    ASSERT_TRUE (clapFolder.deleteFile());
+
+    // Another installer in the middle of a pass.
+    {
+        const auto held = PassLock::acquire (SettingsFile::folderIn (SystemFolders::commonAppData()));
+        ASSERT_NE (held, nullptr);
+        EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitFailed);
+        EXPECT_TRUE (out.isEmpty());
+        ASSERT_EQ (error.size(), 1);
+        EXPECT_TRUE (error[0].startsWith ("Another installer is changing plug-ins on this machine"));
+        EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
+    }
+
+    EXPECT_EQ (run ("--uninstall vst5"), CommandLine::exitUsage);
+    EXPECT_TRUE (out.isEmpty());
+    EXPECT_EQ (error, juce::StringArray ("qv_installer: unknown format \"vst5\" for --uninstall; use vst3, clap, aax or all. "
+                                         "See qv_installer --help."));
+    EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
+
+    EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
+    EXPECT_TRUE (out.joinIntoString ("\n").contains ("accepting the licence agreement"));
+}
