@@ -14,9 +14,13 @@ build_linux() {
 }
 
 build_windows() {
+    # With a native build beside it, the Windows build's tests check that both carry the same
+    # payload archives.
+    local native=
+    [ -d "$QV_BUILD_ROOT/linux/payloads" ] && native=$QV_BUILD_ROOT/linux
     cmake -S "$QV_ROOT" -B "$QV_BUILD_ROOT/windows" -G Ninja \
           -DCMAKE_TOOLCHAIN_FILE="$QV_ROOT/cmake/mingw-w64-x86_64.cmake" \
-          -DQV_MINGW_PREFIX="$QV_MINGW_PREFIX" "$@" >/dev/null
+          -DQV_MINGW_PREFIX="$QV_MINGW_PREFIX" -DQV_NATIVE_BUILD_DIR="$native" "$@" >/dev/null
     cmake --build "$QV_BUILD_ROOT/windows"
 }
 

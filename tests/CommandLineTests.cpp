@@ -118,11 +118,22 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
 
 TEST_F (CommandLineTest, TheSettingsFileSaysWhereFormatsGo)
 {
-    const auto settingsFolder = SettingsFile::folderIn (SystemFolders::commonAppData());
+    const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/CLAP");
-    ASSERT_TRUE (settingsFolder.createDirectory());
-    ASSERT_TRUE (settingsFolder.getChildFile (SettingsFile::fileName)
-                     .replaceWithText ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>"));
+
+    // Under Wine drive C is the whole test run's: the file is put back as it was.
+    juce::MemoryBlock before;
+    const bool existed = settings.loadFileAsData (before);
+    const juce::ScopeGuard restore { [&]
+    {
+        if (existed)
+            settings.replaceWithData (before.getData(), before.getSize());
+        else
+            settings.deleteFile();
+    } };
+
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>"));
 
     EXPECT_EQ (run ("--install clap"), CommandLine::exitSucceeded);
     EXPECT_TRUE (elsewhere.getChildFile (product + ".clap").existsAsFile());
