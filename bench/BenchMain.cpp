@@ -5,6 +5,7 @@
 void benchInstallPass();
 void benchInstalledVersion();
 void benchPaint();
+void benchStartUp();
 
 int main()
 {
@@ -12,5 +13,6 @@ int main()
     benchInstallPass();
     benchInstalledVersion();
     benchPaint();
+    benchStartUp();
     return 0;
 }

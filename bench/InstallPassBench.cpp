@@ -1,15 +1,59 @@
 #include "BenchSupport.h"
+#include "FileWriter.h"
 #include "InstallEngine.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/wait.h>
+#include <thread>
+
+namespace
+{
+/** Copies the tree at source to destination (which must not exist) the way the engine writes:
+    every file created new, written whole and flushed to the disk.
+*/
+bool copyDurably (const juce::File& source, const juce::File& destination)
+{
+    if (source.isDirectory())
+    {
+        if (! destination.createDirectory())
+            return false;
+        for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (! copyDurably (child, destination.getChildFile (child.getFileName())))
+                return false;
+        return true;
+    }
+
+    juce::FileInputStream in (source);
+    FileWriter out (destination);
+    std::vector<char> chunk (1 << 20);
+    if (! in.openedOk() || ! out.openedOk())
+        return false;
+    for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0;)
+        if (! out.write (chunk.data(), (size_t) got))
+            return false;
+    return out.finish();
+}
+
+/** A line of /proc/self/status, in MB. */
+double statusMegabytes (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (field, 0) == 0)
+            return std::atof (line.c_str() + std::strlen (field)) / 1024.0;
+    return 0;
+}
+} // namespace
 
 // An install pass of all three formats against Info-ZIP's `unzip -o` of the same archives into
-// the same kind of folders. zlib's inflate, which unzip also uses, is the floor; checking each
-// entry and staging the bundle should add little on top of it.
+// the same kind of folders, and against the floor for these bytes on this disk: copying the
+// unpacked bundles with the same flushes. Then the pass's peak private memory above the idle
+// process, sampled as it runs.
 void benchInstallPass()
 {
     const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench", {}, false);
@@ -57,7 +101,54 @@ void benchInstallPass()
         }
     });
 
-    std::printf ("install pass, 3 formats, %.1f MB of archives: %.0f ms; unzip -o: %.0f ms; ratio %.2f (target <= 0.60)\n",
+    // The floor: bundles unpacked once beforehand, copied with a flush per file.
+    const InstallFolders unpacked { work.getChildFile ("unpacked/VST3"), work.getChildFile ("unpacked/CLAP"),
+                                    work.getChildFile ("unpacked/AAX") };
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        InstallEngine::installBundle (payloadArchive (slot), unpacked[(size_t) slot], ProductInfo::name() + formatExtensions[slot]);
+    const auto copyTarget = [&work] (int slot) { return work.getChildFile ("copy/" + formatNames[slot]); };
+    const auto copy = medianMilliseconds (runs, [&]
+    {
+        work.getChildFile ("copy").deleteRecursively();
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            copyTarget (slot).createDirectory();
+    }, [&]
+    {
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+        {
+            const auto name = ProductInfo::name() + formatExtensions[slot];
+            if (! copyDurably (unpacked[(size_t) slot].getChildFile (name), copyTarget (slot).getChildFile (name)))
+                std::printf ("copy failed\n");
+        }
+    });
+
+    std::printf ("install pass, 3 formats, %.1f MB of archives: %.0f ms; unzip -o: %.0f ms; ratio %.2f (target <= 0.45)\n",
                  (double) packed / 1.0e6, ours, unzip, ours / unzip);
+    std::printf ("install pass against copying the unpacked bundles with the same flushes: %.0f ms; copy: %.0f ms; "
+                 "ratio %.2f (target <= 1.5)\n", ours, copy, ours / copy);
+
+    // Private (anonymous) memory, sampled every millisecond: the embedded archives are file
+    // pages the system can drop at will, so they are not the pass's own.
+    clean();
+    const auto idle = statusMegabytes ("RssAnon:");
+    std::atomic<bool> running { true };
+    std::atomic<double> peak { idle };
+    std::thread sampler ([&]
+    {
+        while (running)
+        {
+            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    {
+        InstallEngine::Selection all { true, true, true };
+        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
+        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
+            std::printf ("install pass failed\n");
+    }
+    running = false;
+    sampler.join();
+    std::printf ("install pass, peak private memory above the idle process: %.1f MB (target <= 100)\n", peak - idle);
     work.deleteRecursively();
 }
