@@ -3,9 +3,30 @@
 #include "BinaryData.h"
 #include "Palette.h"
 
+namespace
+{
+juce::Typeface::Ptr loadEmbeddedTypeface (const void* data, size_t size)
+{
+   #if JUCE_LINUX
+    // The first typeface the framework loads on Linux, even one from memory, makes it open every
+    // font file in fontconfig's folders, searched recursively: 130 ms with the 127 fonts of a
+    // bare machine, seconds on a desktop with thousands, all before the first paint. This
+    // program draws with nothing but its embedded font, so that index is built from no folder,
+    // unless the user has chosen the folders.
+    if (std::getenv ("JUCE_FONT_PATH") == nullptr)
+    {
+        setenv ("JUCE_FONT_PATH", "/dev/null", 1);
+        auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
+        unsetenv ("JUCE_FONT_PATH");
+        return typeface;
+    }
+   #endif
+    return juce::Typeface::createSystemTypefaceFor (data, size);
+}
+} // namespace
+
 CustomLookAndFeel::CustomLookAndFeel()
-    : regularTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProRegular_ttf,
-                                                                (size_t) BinaryData::SourceSansProRegular_ttfSize))
+    : regularTypeface (loadEmbeddedTypeface (BinaryData::SourceSansProRegular_ttf, (size_t) BinaryData::SourceSansProRegular_ttfSize))
 {
     setColour (juce::PopupMenu::backgroundColourId, colour_background);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, colour_green.withAlpha (0.5f));
