@@ -81,6 +81,31 @@ void benchInstallPass()
     };
     constexpr int runs = 5;
 
+    // Private (anonymous) memory, sampled every millisecond, in the first pass of the process
+    // (the allocator keeps what later passes free): the embedded archives are file pages the
+    // system can drop at will, so they are not the pass's own.
+    clean();
+    const auto idle = statusMegabytes ("RssAnon:");
+    std::atomic<bool> running { true };
+    std::atomic<double> peak { idle };
+    std::thread sampler ([&]
+    {
+        while (running)
+        {
+            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    {
+        InstallEngine::Selection all { true, true, true };
+        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
+        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
+            std::printf ("install pass failed\n");
+    }
+    running = false;
+    sampler.join();
+    const auto peakAboveIdle = peak - idle;
+
     const auto ours = medianMilliseconds (runs, clean, [&]
     {
         InstallEngine::Selection all { true, true, true };
@@ -126,29 +151,7 @@ void benchInstallPass()
                  (double) packed / 1.0e6, ours, unzip, ours / unzip);
     std::printf ("install pass against copying the unpacked bundles with the same flushes: %.0f ms; copy: %.0f ms; "
                  "ratio %.2f (target <= 1.5)\n", ours, copy, ours / copy);
+    std::printf ("install pass, peak private memory above the idle process: %.1f MB (target <= 100)\n", peakAboveIdle);
 
-    // Private (anonymous) memory, sampled every millisecond: the embedded archives are file
-    // pages the system can drop at will, so they are not the pass's own.
-    clean();
-    const auto idle = statusMegabytes ("RssAnon:");
-    std::atomic<bool> running { true };
-    std::atomic<double> peak { idle };
-    std::thread sampler ([&]
-    {
-        while (running)
-        {
-            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    {
-        InstallEngine::Selection all { true, true, true };
-        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
-        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
-            std::printf ("install pass failed\n");
-    }
-    running = false;
-    sampler.join();
-    std::printf ("install pass, peak private memory above the idle process: %.1f MB (target <= 100)\n", peak - idle);
     work.deleteRecursively();
 }

@@ -2,6 +2,7 @@
 
 #include "EntryName.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace
@@ -101,15 +102,44 @@ public:
 
     bool write (const void* data, size_t size)
     {
-        crc = crc32 (crc, static_cast<const Bytef*> (data), (uInt) size);
+        crc = libdeflate_crc32 (crc, data, size);
         written += size;
         return out->write (data, size);
     }
 
     std::unique_ptr<FileWriter> out;
-    uLong crc = crc32 (0, nullptr, 0);
+    juce::uint32 crc = 0;
     juce::uint64 written = 0;
 };
+
+struct DecompressorDeleter
+{
+    void operator() (libdeflate_decompressor* d) const  { libdeflate_free_decompressor (d); }
+};
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorDeleter>;
+
+const char* const longerOrShorter = "unpacks to a length other than the archive's";
+const char* const trailingData = "has data after the end of its compressed stream";
+
+/** The whole entry in one call, into the buffer, then out in one write: about twice as fast as
+    zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
+    end exactly at the end of its data; a shorter result is caught with the written length.
+*/
+juce::Result decodeWhole (Writer& writer, const juce::uint8* packed, juce::uint32 packedSize, juce::uint32 size,
+                          libdeflate_decompressor& decompressor, BundleArchive::Buffer& buffer)
+{
+    auto* out = buffer.reserve (size);
+    size_t used = 0, produced = 0;
+    switch (libdeflate_deflate_decompress_ex (&decompressor, packed, packedSize, out, size, &used, &produced))
+    {
+        case LIBDEFLATE_SUCCESS:               break;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:    return fail (longerOrShorter);
+        default:                               return fail ("has damaged compressed data");
+    }
+    if (used != packedSize)
+        return fail (trailingData);
+    return writer.write (out, produced) ? juce::Result::ok() : fail ("cannot write");
+}
 
 juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint32 packedSize)
 {
@@ -140,16 +170,28 @@ juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint3
             break;
         }
     }
+    const auto unused = z.avail_in;
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
         return fail (status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
-    return juce::Result::ok();
+    return unused == 0 ? juce::Result::ok() : fail (trailingData);
 }
 
-juce::Result extractFile (FileOperations& operations, const Bytes& zip, const Entry& e, const juce::File& target,
+/** What one unpacking needs besides the archive: the operations it writes through, and the
+    means and the room to decode whole entries.
+*/
+struct Unpacking
+{
+    FileOperations& operations;
+    libdeflate_decompressor& decompressor;
+    BundleArchive::Buffer& buffer;
+};
+
+juce::Result extractFile (const Unpacking& u, const Bytes& zip, const Entry& e, const juce::File& target,
                           const juce::File& destination)
 {
+    auto& operations = u.operations;
     if (! zip.has (e.localOffset, 30) || zip.u32 (e.localOffset) != localSignature)
         return fail ("has no local header");
     const juce::uint64 dataAt = e.localOffset + 30ull + zip.u16 (e.localOffset + 26) + zip.u16 (e.localOffset + 28);
@@ -169,6 +211,8 @@ juce::Result extractFile (FileOperations& operations, const Bytes& zip, const En
         const auto* packed = zip.data + dataAt;
         if (e.method == 0)
             result = e.packedSize == e.size && writer.write (packed, e.packedSize) ? juce::Result::ok() : fail ("cannot write");
+        else if (e.size <= BundleArchive::wholeEntryLimit)
+            result = decodeWhole (writer, packed, e.packedSize, e.size, u.decompressor, u.buffer);
         else
             result = inflateInto (writer, packed, e.packedSize);
 
@@ -176,7 +220,7 @@ juce::Result extractFile (FileOperations& operations, const Bytes& zip, const En
         if (result.wasOk() && ! operations.flush (*writer.out))
             result = fail ("cannot write");
         if (result.wasOk() && writer.written != e.size)
-            result = fail ("unpacks to a length other than the archive's");
+            result = fail (longerOrShorter);
         if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
             result = fail ("unpacks with a CRC-32 other than the archive's");
     }
@@ -192,13 +236,30 @@ juce::Result extractFile (FileOperations& operations, const Bytes& zip, const En
 }
 } // namespace
 
+juce::uint8* BundleArchive::Buffer::reserve (size_t size)
+{
+    if (size > capacity || bytes == nullptr)
+    {
+        bytes.reset();      // the old room goes before the new is taken
+        bytes.reset (new juce::uint8[juce::jmax ((size_t) 1, size)]);
+        capacity = size;
+    }
+    return bytes.get();
+}
+
 juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
-                                    FileOperations& operations)
+                                    FileOperations& operations, Buffer* reusable)
 {
     const Bytes zip (archive, size);
     std::vector<Entry> entries;
     if (const auto r = readDirectory (zip, entries); r.failed())
         return r;
+
+    const Decompressor decompressor (libdeflate_alloc_decompressor());
+    if (decompressor == nullptr)
+        return fail ("cannot start decoding");
+    Buffer ownBuffer;
+    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer };
 
     for (const auto& e : entries)
     {
@@ -220,7 +281,7 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
         }
         if (e.method != 0 && e.method != 8)
             return why ("uses compression method " + juce::String (e.method) + ", which is not supported");
-        if (const auto r = extractFile (operations, zip, e, target, destination); r.failed())
+        if (const auto r = extractFile (unpacking, zip, e, target, destination); r.failed())
             return why (r.getErrorMessage());
     }
     return juce::Result::ok();

@@ -4,19 +4,43 @@
 
 /** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
     writes: each entry's compression method, encryption flag, data bounds, inflated length and
-    CRC-32, every write and each file's final flush. Built on zlib directly, because the
-    framework's per-entry extraction reports success for short, damaged and unwritten files.
+    CRC-32, that its compressed stream ends where its data does, every write and each file's
+    final flush. Built on libdeflate and zlib directly, because the framework's per-entry
+    extraction reports success for short, damaged and unwritten files.
 */
 namespace BundleArchive
 {
+    /** Deflated entries up to this size are decoded whole, in memory, which is much faster;
+        larger ones are streamed through zlib, so that memory stays bounded whatever a maker's
+        payload holds.
+    */
+    constexpr juce::uint32 wholeEntryLimit = 64u * 1024 * 1024;
+
+    /** Room for one whole entry, kept from entry to entry and from bundle to bundle, so that a
+        pass takes it once.
+    */
+    class Buffer
+    {
+    public:
+        Buffer() = default;
+
+        /** At least size bytes, their contents undefined. */
+        juce::uint8* reserve (size_t size);
+
+    private:
+        std::unique_ptr<juce::uint8[]> bytes;
+        size_t capacity = 0;
+        JUCE_DECLARE_NON_COPYABLE (Buffer)
+    };
+
     /** Unpacks every entry of the archive whose top-level name is bundleName as the file or
         folder target, in a folder that exists; entries get their archived times. Refuses an
         archive without a readable central directory or without entries, and any entry whose
         name EntryName refuses. Every file and folder is created new, so nothing placed at
         target or below it beforehand (a link above all) is written through. On failure,
         whatever was written below target is left for the caller to remove; the text names the
-        entry and what is wrong with it.
+        entry and what is wrong with it. Without a buffer to reuse, one is taken for this call.
     */
     juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
-                         FileOperations& = FileOperations::system());
+                         FileOperations& = FileOperations::system(), Buffer* reusable = nullptr);
 }

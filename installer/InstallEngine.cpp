@@ -59,7 +59,7 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 } // namespace
 
 bool InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                   FileOperations& operations)
+                                   FileOperations& operations, BundleArchive::Buffer* reusable)
 {
     if (installFolder == juce::File() || installFolder.createDirectory().failed())
         return false;
@@ -70,7 +70,7 @@ bool InstallEngine::installBundle (const Resource& archive, const juce::File& in
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return false;
 
-    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations).failed())
+    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable).failed())
     {
         discard (operations, staging, bundle);
         return false;
@@ -127,6 +127,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
                                                  const ArchiveForSlot& archiveFor)
 {
     PassResult result;
+    BundleArchive::Buffer buffer;
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -136,7 +137,8 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
         const bool succeeded = uninstallMode ? uninstallBundle (folder, bundleName)
-                                             : installBundle (archiveFor (slot), folder, bundleName);
+                                             : installBundle (archiveFor (slot), folder, bundleName,
+                                                              FileOperations::system(), &buffer);
 
         result.slots[(size_t) slot] = succeeded ? SlotResult::succeeded : SlotResult::failed;
         selected[(size_t) slot] = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BundleArchive.h"
 #include "FileLock.h"
 #include "FileOperations.h"
 #include "InstallFolders.h"
@@ -20,7 +21,7 @@ namespace InstallEngine
 {
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing). */
     bool installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                        FileOperations& = FileOperations::system());
+                        FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr);
 
     /** Removes the bundle named bundleName from installFolder; true when none is there. */
     bool uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need, and builds the
-# Windows target's libpng and libjpeg once. Safe to run again: it only does what is missing.
+# Windows target's libpng, libjpeg and libdeflate once. Safe to run again: it only does what is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paths.sh"
@@ -9,7 +9,7 @@ packages=(
     # native build
     cmake ninja-build g++ pkg-config juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libxext-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxext-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
     # icons and the stand-in payloads
     librsvg2-bin icoutils
     # Windows cross-build, and Debian's sources for its libraries

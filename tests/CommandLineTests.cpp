@@ -146,8 +146,10 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
 {
     // A file where the CLAP folder should be: that format fails, the others still install.
     const auto clapFolder = defaultInstallFolders()[1];
+    ASSERT_TRUE (clapFolder.deleteRecursively());       // under Wine, earlier tests may have made it
     ASSERT_TRUE (clapFolder.getParentDirectory().createDirectory());
     ASSERT_TRUE (clapFolder.create());
+    ASSERT_TRUE (clapFolder.existsAsFile());
     EXPECT_EQ (run ("--install all"), CommandLine::exitFailed);
     ASSERT_EQ (out.size(), 3);
     EXPECT_TRUE (out[0].startsWith ("VST3: installed"));

@@ -126,6 +126,12 @@ TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
         { "damaged deflate",     [&] { auto z = smallVst3 ("new"); for (int i = 0; i < 40; ++i) z[200 + (size_t) i] ^= 0x5a; return z; } },
         { "truncated entry",     [&] { auto z = smallVst3 ("new"); const auto at = centralRecordOf (z, module) + 20;
                                        z[at] = (char) ((juce::uint8) z[at] - 8); return z; } },
+        { "decodes to more",     [&] { auto z = smallVst3 ("new"); const auto at = centralRecordOf (z, module) + 24;
+                                       z[at] = (char) ((juce::uint8) z[at] - 1); return z; } },
+        { "decodes to less",     [&] { auto z = smallVst3 ("new"); const auto at = centralRecordOf (z, module) + 24;
+                                       z[at] = (char) ((juce::uint8) z[at] + 1); return z; } },
+        { "data after stream",   [&] { auto z = smallVst3 ("new"); const auto at = centralRecordOf (z, module) + 20;
+                                       z[at] = (char) ((juce::uint8) z[at] + 1); return z; } },
         { "stored, wrong length", [&] { auto z = smallVst3 ("new", 0); const auto at = centralRecordOf (z, module) + 24;
                                         z[at] = (char) ((juce::uint8) z[at] + 1); return z; } },
         { "encrypted entry",     [&] { auto z = smallVst3 ("new"); z[centralRecordOf (z, module) + 8] |= 1; return z; } },
@@ -154,6 +160,44 @@ TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
         expectOnlyTheBundleIn (folder());
         EXPECT_FALSE ((root / "evil.dll").exists());
         EXPECT_FALSE ((root / "home/evil.dll").exists());
+    }
+}
+
+TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChecks)
+{
+    const auto size = (int) BundleArchive::wholeEntryLimit + 1;
+    const auto contents = juce::String::repeatedString ("ab", size / 2) + "c";
+    const juce::String module = "x86_64-win/" + vst3Bundle;
+    const auto large = makeZip ({ { vst3Bundle + "/Contents/" + module, contents } }, 1);
+    const auto changed = [&] (int field, int by)
+    {
+        auto z = large;
+        const auto at = centralRecordOf (z, module) + (size_t) field;
+        z[at] = (char) ((juce::uint8) z[at] + by);
+        return z;
+    };
+
+    struct Case { const char* what; juce::MemoryBlock zip; bool installs; };
+    const Case cases[] = {
+        { "whole",             large,           true  },
+        { "decodes to more",   changed (24, -1), false },
+        { "decodes to less",   changed (24, 1),  false },
+        { "data after stream", changed (20, 1),  false },
+        { "wrong CRC",         changed (16, 1),  false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (install (c.zip), c.installs);
+        EXPECT_EQ (bundle().exists(), c.installs);
+        if (c.installs)
+        {
+            const auto file = bundle().getChildFile ("Contents/" + module);
+            EXPECT_EQ (file.getSize(), size);
+            EXPECT_EQ (file.loadFileAsString(), contents);
+            ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+        }
+        EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "leftovers";
     }
 }
 
