@@ -16,6 +16,8 @@ packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     # running and testing: a virtual display, Wine, screenshots, independent file tools
     xvfb xauth xdotool openbox wmctrl imagemagick wine wine64 unzip zip libimage-exiftool-perl jq libgtest-dev
+    # signing the Windows executable, and the throwaway certificate its test makes
+    osslsigncode openssl
     # the fuzz test
     clang libclang-rt-14-dev
 )

@@ -6,6 +6,9 @@
 // folder: an entry name the installer's rule refuses (outside the bundle's top-level name,
 // the product name + the slot's extension, among others), encryption, an unsupported
 // compression method, damaged data. Prints the archive's name and the broken rule, and exits 1.
+// For an archive it accepts, it says of each Windows module inside whether it carries an
+// Authenticode signature: the maker signs their own modules, and a release should carry signed
+// ones.
 
 #include "BundleArchive.h"
 
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,7 +111,34 @@ void checkRecords (const Bytes& zip)
         at += 46ull + nameLength + extraLength + commentLength;
     }
 }
-void unpackAsTheInstallerWould (const Bytes& zip, const std::string& topLevel)
+/** Whether a PE file's certificate table (data directory 4) holds anything; nothing for a file
+    that is not a PE image.
+*/
+std::optional<bool> carriesSignature (const juce::File& file)
+{
+    // The headers sit in the first page of the file.
+    juce::MemoryBlock head;
+    if (juce::FileInputStream in (file); in.openedOk())
+        in.readIntoMemoryBlock (head, 4096);
+    if (head.getSize() < 0x40)
+        return {};
+    const auto* b = static_cast<const juce::uint8*> (head.getData());
+    const auto u16 = [b] (size_t at) { return (juce::uint32) b[at] | ((juce::uint32) b[at + 1] << 8); };
+    const auto u32 = [&u16] (size_t at) { return u16 (at) | (u16 (at + 2) << 16); };
+
+    const size_t pe = u32 (0x3c);
+    if (b[0] != 'M' || b[1] != 'Z' || pe + 24 + 2 > head.getSize() || u32 (pe) != 0x00004550)
+        return {};
+    const size_t optional = pe + 24;
+    const auto magic = u16 (optional);
+    const size_t directories = optional + (magic == 0x20b ? 112 : 96);
+    const size_t security = directories + 4 * 8;
+    if (security + 8 > head.getSize())
+        return {};
+    return u32 (security + 4) != 0;
+}
+
+void unpackAsTheInstallerWould (const Bytes& zip, const std::string& topLevel, const std::string& archiveName)
 {
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("qv_payload_check", {}, false);
@@ -116,6 +147,13 @@ void unpackAsTheInstallerWould (const Bytes& zip, const std::string& topLevel)
 
     const auto bundleName = juce::String::fromUTF8 (topLevel.c_str());
     const auto result = BundleArchive::unpack (zip.bytes(), zip.size(), bundleName, scratch.getChildFile (bundleName));
+    if (result.wasOk())
+    {
+        for (const auto& file : scratch.findChildFiles (juce::File::findFiles, true))
+            if (const auto signature = carriesSignature (file))
+                std::cout << "payload " << archiveName << ": module " << file.getRelativePathFrom (scratch)
+                          << (*signature ? " carries an Authenticode signature\n" : " is not signed\n");
+    }
     scratch.deleteRecursively (false);
     if (result.failed())
         throw Refusal (result.getErrorMessage().toStdString());
@@ -144,7 +182,7 @@ int main (int argc, char** argv)
     {
         const Bytes zip ({ std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() });
         checkRecords (zip);
-        unpackAsTheInstallerWould (zip, argv[2]);
+        unpackAsTheInstallerWould (zip, argv[2], archiveName);
     }
     catch (const Refusal& r)
     {
