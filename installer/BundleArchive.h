@@ -12,9 +12,9 @@ namespace BundleArchive
 {
     /** Deflated entries up to this size are decoded whole, in memory, which is much faster;
         larger ones are streamed through zlib, so that memory stays bounded whatever a maker's
-        payload holds.
+        payload holds. The shipped modules are about 18 MB.
     */
-    constexpr juce::uint32 wholeEntryLimit = 64u * 1024 * 1024;
+    constexpr juce::uint32 wholeEntryLimit = 32u * 1024 * 1024;
 
     /** Room for one whole entry, kept from entry to entry and from bundle to bundle, so that a
         pass takes it once.

@@ -4,6 +4,9 @@
 #include "FileSystem.h"
 #include "InstalledState.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 // Suffixes after the plug-in's own extension, so that no host takes these for plug-ins. A
@@ -127,22 +130,48 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
                                                  const ArchiveForSlot& archiveFor)
 {
     PassResult result;
-    BundleArchive::Buffer buffer;
-
+    std::vector<int> slots;
     for (int slot = 0; slot < numFormatSlots; ++slot)
-    {
-        if (! selected[(size_t) slot])
-            continue;
+        if (std::exchange (selected[(size_t) slot], false))
+            slots.push_back (slot);
 
+    const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
+    {
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
         const bool succeeded = uninstallMode ? uninstallBundle (folder, bundleName)
                                              : installBundle (archiveFor (slot), folder, bundleName,
                                                               FileOperations::system(), &buffer);
-
         result.slots[(size_t) slot] = succeeded ? SlotResult::succeeded : SlotResult::failed;
-        selected[(size_t) slot] = false;
+    };
+
+    // Decoding takes most of an install, and each bundle has its own staging copy and names, so
+    // bundles are installed side by side, one per worker, each worker with its own buffer. Two
+    // bundles may share a folder: the folders are made first, one after the other, as making
+    // one twice at once can fail.
+    std::atomic<size_t> next { 0 };
+    const auto worker = [&]
+    {
+        BundleArchive::Buffer buffer;
+        for (size_t i; (i = next++) < slots.size();)
+            run (slots[i], buffer);
+    };
+
+    const auto workers = uninstallMode ? size_t (1) : std::min ({ slots.size(), maxInstallWorkers,
+                                                                 (size_t) juce::jmax (1, juce::SystemStats::getNumCpus()) });
+    if (workers > 1)
+        for (const auto slot : slots)
+            folders[(size_t) slot].createDirectory();
+
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+    {
+        try { helpers.emplace_back (worker); }
+        catch (const std::system_error&) { break; }    // fewer workers: the others take the bundles
     }
+    worker();
+    for (auto& helper : helpers)
+        helper.join();
     return result;
 }
 

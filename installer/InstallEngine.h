@@ -43,8 +43,14 @@ namespace InstallEngine
         bool succeeded() const;
     };
 
+    /** At most this many bundles are installed at once: with each one's buffer for whole
+        entries (BundleArchive::wholeEntryLimit), what a pass holds stays bounded.
+    */
+    constexpr size_t maxInstallWorkers = 2;
+
     /** One pass over slots 0, 1, 2: each selected slot is installed from its archive, or
-        uninstalled in uninstall mode, and then unselected.
+        uninstalled in uninstall mode, and then unselected. Installs run side by side, on up to
+        maxInstallWorkers threads; archiveFor is called from them.
     */
     PassResult runPass (const FileLock& passLock, Selection& selected, bool uninstallMode, const InstallFolders&,
                         const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);

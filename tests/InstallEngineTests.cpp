@@ -370,6 +370,25 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     EXPECT_FALSE (isFormatInstalled (1, folders, product));
 }
 
+TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
+{
+    // The settings file may send every format to one folder, which does not exist yet.
+    const auto shared = root / "Plug-Ins/All";
+    const InstallFolders folders { shared, shared, shared };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        InstallEngine::Selection all { true, true, true };
+        const auto lock = PassLock::acquire (root / "maker");
+        ASSERT_NE (lock, nullptr);
+        EXPECT_TRUE (InstallEngine::runPass (*lock, all, false, folders, product).succeeded());
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            EXPECT_TRUE (isFormatInstalled (slot, folders, product));
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "leftovers beside the bundles";
+        shared.deleteRecursively();
+    }
+}
+
 #if JUCE_WINDOWS
 TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
 {
