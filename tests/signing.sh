@@ -38,9 +38,11 @@ verify "$work/signed.exe" || fail "a file signed with certificate and key files 
 cp "$exe" "$work/signed.exe"
 sign --pkcs12 "$work/test.p12" || fail "signing with a PKCS#12 file failed"
 verify "$work/signed.exe" || fail "the signed executable does not verify: $(tail -5 "$work/verify.txt")"
+# osslsigncode's report spaces its fields differently from one version to the next.
 for expected in "Signature verification: ok" "Text description: $product" "URL description: $page" \
                 "Message digest algorithm: SHA256"; do
-    grep -qF "$expected" "$work/verify.txt" || fail "the verification does not say \"$expected\""
+    tr -s ' \t' ' ' <"$work/verify.txt" | sed 's/ *: */: /' | grep -qF "$expected" \
+        || fail "the verification does not say \"$expected\""
 done
 grep -q "$password" "$work/verify.txt" && fail "the password shows in the verification"
 
