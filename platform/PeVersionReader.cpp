@@ -129,39 +129,58 @@ std::optional<std::uint32_t> preferredLanguageLeaf (const std::vector<DirectoryE
     return std::nullopt;
 }
 
-bool readSections (PeFile& file, std::uint64_t peOffset, std::uint32_t& resourceRva)
+/** The checked COFF and optional headers of a PE image: its section count and optional header
+    size, and the data directories the optional header holds.
+*/
+struct Headers
 {
-    unsigned char coff[24];
-    if (! file.bytes (peOffset, coff, sizeof (coff)) || le32 (coff) != 0x00004550)   // "PE\0\0"
-        return false;
-
-    const auto sectionCount = le16 (coff + 6), optionalSize = le16 (coff + 20);
-    if (sectionCount == 0 || sectionCount > maxSections)
-        return false;
-
+    std::uint64_t peOffset = 0;
+    std::uint32_t sectionCount = 0, optionalSize = 0, directoriesAt = 0;
     unsigned char optional[240] = {};
-    if (optionalSize < 2 || ! file.bytes (peOffset + 24, optional, std::min<std::uint32_t> (optionalSize, sizeof (optional))))
-        return false;
 
-    std::uint32_t directoriesAt = 0;
-    if (le16 (optional) == 0x10b)
-        directoriesAt = 96;             // PE32
-    else if (le16 (optional) == 0x20b)
-        directoriesAt = 112;            // PE32+
+    /** Data directory index as (address, size); zeros when the header does not hold it. */
+    std::pair<std::uint32_t, std::uint32_t> directory (std::uint32_t index) const
+    {
+        const auto at = directoriesAt + index * 8;
+        if (index >= le32 (optional + directoriesAt - 4) || at + 8 > std::min<std::uint32_t> (optionalSize, sizeof (optional)))
+            return {};
+        return { le32 (optional + at), le32 (optional + at + 4) };
+    }
+};
+
+std::optional<Headers> readHeaders (const PeFile& file)
+{
+    unsigned char dos[64];
+    if (! file.bytes (0, dos, sizeof (dos)) || dos[0] != 'M' || dos[1] != 'Z')
+        return std::nullopt;
+
+    Headers h;
+    h.peOffset = le32 (dos + 0x3c);
+    unsigned char coff[24];
+    if (! file.bytes (h.peOffset, coff, sizeof (coff)) || le32 (coff) != 0x00004550)   // "PE\0\0"
+        return std::nullopt;
+
+    h.sectionCount = le16 (coff + 6);
+    h.optionalSize = le16 (coff + 20);
+    if (h.sectionCount == 0 || h.sectionCount > maxSections || h.optionalSize < 2
+        || ! file.bytes (h.peOffset + 24, h.optional, std::min<std::uint32_t> (h.optionalSize, sizeof (h.optional))))
+        return std::nullopt;
+
+    if (le16 (h.optional) == 0x10b)
+        h.directoriesAt = 96;           // PE32
+    else if (le16 (h.optional) == 0x20b)
+        h.directoriesAt = 112;          // PE32+
     else
-        return false;
+        return std::nullopt;
+    return h;
+}
 
-    // The resource table is data directory 2.
-    if (optionalSize < directoriesAt + 24 || le32 (optional + directoriesAt - 4) < 3)
+bool readSections (PeFile& file, const Headers& h)
+{
+    std::vector<unsigned char> table (h.sectionCount * 40u);
+    if (! file.bytes (h.peOffset + 24 + h.optionalSize, table.data(), table.size()))
         return false;
-    resourceRva = le32 (optional + directoriesAt + 16);
-    if (resourceRva == 0 || le32 (optional + directoriesAt + 20) == 0)
-        return false;
-
-    std::vector<unsigned char> table (sectionCount * 40u);
-    if (! file.bytes (peOffset + 24 + optionalSize, table.data(), table.size()))
-        return false;
-    for (std::size_t i = 0; i < sectionCount; ++i)
+    for (std::size_t i = 0; i < h.sectionCount; ++i)
     {
         const auto* s = &table[i * 40];
         file.sections.push_back ({ le32 (s + 12), le32 (s + 8), le32 (s + 16), le32 (s + 20) });
@@ -173,13 +192,11 @@ bool readSections (PeFile& file, std::uint64_t peOffset, std::uint32_t& resource
 std::string PeVersionReader::read (std::uint64_t fileSize, const ReadAt& readAt)
 {
     PeFile file (fileSize, readAt);
+    const auto headers = readHeaders (file);
 
-    unsigned char dos[64];
-    if (! file.bytes (0, dos, sizeof (dos)) || dos[0] != 'M' || dos[1] != 'Z')
-        return {};
-
-    std::uint32_t resourceRva = 0;
-    if (! readSections (file, le32 (dos + 0x3c), resourceRva))
+    // The resource table is data directory 2.
+    const auto [resourceRva, resourceSize] = headers ? headers->directory (2) : std::pair<std::uint32_t, std::uint32_t>();
+    if (resourceRva == 0 || resourceSize == 0 || ! readSections (file, *headers))
         return {};
 
     // Type RT_VERSION, then name VS_VERSION_INFO (1), then a language: a fixed three levels.
@@ -217,4 +234,12 @@ std::string PeVersionReader::read (std::uint64_t fileSize, const ReadAt& readAt)
     const auto most = le32 (fixed + 8), least = le32 (fixed + 12);
     return std::to_string (most >> 16) + "." + std::to_string (most & 0xffff) + "."
          + std::to_string (least >> 16) + "." + std::to_string (least & 0xffff);
+}
+
+std::optional<bool> PeVersionReader::carriesSignature (std::uint64_t fileSize, const ReadAt& readAt)
+{
+    // The certificate table is data directory 4; Authenticode puts its signature there.
+    if (const auto headers = readHeaders (PeFile (fileSize, readAt)))
+        return headers->directory (4).second != 0;
+    return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 /** Reads the file version from a Windows PE file's version resource without Windows: the
@@ -24,4 +25,9 @@ namespace PeVersionReader
 
     /** "major.minor.build.revision", or "" when there is no readable version resource. */
     std::string read (std::uint64_t fileSize, const ReadAt& readAt);
+
+    /** Whether the file's certificate table, where an Authenticode signature lives, holds
+        anything; nothing when the file is not a PE image. Reads only the headers.
+    */
+    std::optional<bool> carriesSignature (std::uint64_t fileSize, const ReadAt& readAt);
 }

@@ -90,9 +90,9 @@ std::vector<unsigned char> twoLanguagePe (unsigned firstLanguage, unsigned secon
 }
 
 /** Reads from memory, failing the test on any request outside the file. */
-std::string readVersion (const std::vector<unsigned char>& file, size_t* bytesRead = nullptr)
+PeVersionReader::ReadAt readerOf (const std::vector<unsigned char>& file, size_t* bytesRead = nullptr)
 {
-    return PeVersionReader::read (file.size(), [&] (std::uint64_t offset, void* dest, std::size_t size)
+    return [&file, bytesRead] (std::uint64_t offset, void* dest, std::size_t size)
     {
         EXPECT_LE (offset + size, file.size()) << "read out of bounds";
         if (offset + size > file.size())
@@ -101,7 +101,12 @@ std::string readVersion (const std::vector<unsigned char>& file, size_t* bytesRe
             *bytesRead += size;
         std::memcpy (dest, file.data() + offset, size);
         return true;
-    });
+    };
+}
+
+std::string readVersion (const std::vector<unsigned char>& file, size_t* bytesRead = nullptr)
+{
+    return PeVersionReader::read (file.size(), readerOf (file, bytesRead));
 }
 } // namespace
 
@@ -156,6 +161,31 @@ TEST (PeVersionReader, MalformedFilesGiveNoVersion)
         auto file = smallPe();
         c.damage (file);
         EXPECT_EQ (readVersion (file), c.expected);
+    }
+}
+
+TEST (PeVersionReader, TellsWhetherACertificateTableHoldsASignature)
+{
+    constexpr size_t certificateSizeAt = optionalAt + 112 + 4 * 8 + 4;
+    struct Case { const char* what; std::function<void (std::vector<unsigned char>&)> change; std::optional<bool> expected; };
+    const Case cases[] = {
+        { "unsigned",                    [] (auto&) {}, false },
+        { "signed",                      [] (auto& b) { put32 (b, certificateSizeAt, 0x800); }, true },
+        { "signed, 32-bit image",        [] (auto& b) { put16 (b, optionalAt, 0x10b); put32 (b, optionalAt + 92, 16);
+                                                        put32 (b, optionalAt + 96 + 36, 0x800); }, true },
+        { "table beyond the directories", [] (auto& b) { put32 (b, certificateSizeAt, 0x800); put32 (b, optionalAt + 108, 4); }, false },
+        { "table beyond the header",     [] (auto& b) { put32 (b, certificateSizeAt, 0x800); put16 (b, peAt + 20, 112 + 4 * 8); }, false },
+        { "not a PE image",              [] (auto& b) { b[0] = 'X'; }, std::nullopt },
+        { "PE header past the end",      [] (auto& b) { put32 (b, 0x3c, 0xfffffff0u); }, std::nullopt },
+        { "zero-length file",            [] (auto& b) { b.clear(); }, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = smallPe();
+        c.change (file);
+        EXPECT_EQ (PeVersionReader::carriesSignature (file.size(), readerOf (file)), c.expected);
     }
 }
 

@@ -11,6 +11,7 @@
 // ones.
 
 #include "BundleArchive.h"
+#include "PeVersionReader.h"
 
 #include <cstdint>
 #include <fstream>
@@ -111,31 +112,16 @@ void checkRecords (const Bytes& zip)
         at += 46ull + nameLength + extraLength + commentLength;
     }
 }
-/** Whether a PE file's certificate table (data directory 4) holds anything; nothing for a file
-    that is not a PE image.
-*/
+/** Whether a file that is a PE image carries a signature, read with the installer's own reader. */
 std::optional<bool> carriesSignature (const juce::File& file)
 {
-    // The headers sit in the first page of the file.
-    juce::MemoryBlock head;
-    if (juce::FileInputStream in (file); in.openedOk())
-        in.readIntoMemoryBlock (head, 4096);
-    if (head.getSize() < 0x40)
-        return {};
-    const auto* b = static_cast<const juce::uint8*> (head.getData());
-    const auto u16 = [b] (size_t at) { return (juce::uint32) b[at] | ((juce::uint32) b[at + 1] << 8); };
-    const auto u32 = [&u16] (size_t at) { return u16 (at) | (u16 (at + 2) << 16); };
-
-    const size_t pe = u32 (0x3c);
-    if (b[0] != 'M' || b[1] != 'Z' || pe + 24 + 2 > head.getSize() || u32 (pe) != 0x00004550)
-        return {};
-    const size_t optional = pe + 24;
-    const auto magic = u16 (optional);
-    const size_t directories = optional + (magic == 0x20b ? 112 : 96);
-    const size_t security = directories + 4 * 8;
-    if (security + 8 > head.getSize())
-        return {};
-    return u32 (security + 4) != 0;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return std::nullopt;
+    return PeVersionReader::carriesSignature ((std::uint64_t) in.getTotalLength(), [&in] (std::uint64_t offset, void* dest, std::size_t size)
+    {
+        return in.setPosition ((juce::int64) offset) && in.read (dest, (int) size) == (int) size;
+    });
 }
 
 void unpackAsTheInstallerWould (const Bytes& zip, const std::string& topLevel, const std::string& archiveName)
