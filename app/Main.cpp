@@ -112,30 +112,30 @@ bool canShowTheWindow()
                         + ". Run it on a desktop, or use the command line (qv_installer --help).", true);
     return false;
 }
+
+/** The command line when there are arguments; otherwise the window, which startWindow starts. */
+template <typename StartWindow>
+int start (const juce::StringArray& arguments, StartWindow startWindow)
+{
+    const auto request = CommandLine::parse (arguments);
+    if (! request.opensWindow())
+        return runCommandLine (request);
+    if (! canShowTheWindow())
+        return CommandLine::exitFailed;
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return startWindow();
+}
 } // namespace
 
 #if JUCE_WINDOWS
 int __stdcall WinMain (struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
 {
-    const auto request = CommandLine::parse (Console::arguments (0, nullptr));
-    if (! request.opensWindow())
-        return runCommandLine (request);
-    if (! canShowTheWindow())
-        return CommandLine::exitFailed;
-
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main();
+    return start (Console::arguments (0, nullptr), [] { return juce::JUCEApplicationBase::main(); });
 }
 #else
 int main (int argc, char* argv[])
 {
-    const auto request = CommandLine::parse (Console::arguments (argc, argv));
-    if (! request.opensWindow())
-        return runCommandLine (request);
-    if (! canShowTheWindow())
-        return CommandLine::exitFailed;
-
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return start (Console::arguments (argc, argv), [&] { return juce::JUCEApplicationBase::main (argc, (const char**) argv); });
 }
 #endif

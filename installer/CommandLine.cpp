@@ -91,8 +91,8 @@ int printStatus (const InstallSession& session, const juce::String& product, boo
     return CommandLine::exitSucceeded;
 }
 
-int runPass (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
-             const CommandLine::Output& output)
+int installOrUninstall (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
+                        const CommandLine::Output& output)
 {
     const bool uninstall = request.action == Action::uninstall;
     const auto lock = PassLock::acquire (session.settingsFolder);
@@ -197,5 +197,5 @@ int CommandLine::run (const Request& request, const Output& output)
     const auto product = ProductInfo::name();
     const auto session = InstallSession::begin (product);
     return request.action == Action::status ? printStatus (session, product, request.json, output)
-                                            : runPass (session, product, request, output);
+                                            : installOrUninstall (session, product, request, output);
 }
