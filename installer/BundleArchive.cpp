@@ -1,6 +1,7 @@
 #include "BundleArchive.h"
 
 #include "EntryName.h"
+#include "StrictText.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -58,6 +59,8 @@ juce::Result readDirectory (const Bytes& zip, std::vector<Entry>& entries)
         const auto nameLength = zip.u16 (at + 28), extraLength = zip.u16 (at + 30), commentLength = zip.u16 (at + 32);
         if (! zip.has (at + 46, nameLength))
             return fail ("damaged central directory");
+        if (! StrictText::isUtf8 (zip.data + at + 46, nameLength))
+            return fail ("an entry name is not UTF-8");
 
         entries.push_back ({ juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength),
                              zip.u16 (at + 8), zip.u16 (at + 10), zip.u16 (at + 12), zip.u16 (at + 14),
@@ -216,6 +219,9 @@ juce::Result extractFile (const Unpacking& u, const Bytes& zip, const Entry& e, 
         else
             result = inflateInto (writer, packed, e.packedSize);
 
+        // Through the handle: a path could be swapped for a link by now.
+        writer.out->setTimes (timeOf (e));
+
         // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
         if (result.wasOk() && ! operations.flush (*writer.out))
             result = fail ("cannot write");
@@ -225,13 +231,6 @@ juce::Result extractFile (const Unpacking& u, const Bytes& zip, const Entry& e, 
             result = fail ("unpacks with a CRC-32 other than the archive's");
     }
 
-    if (result.wasOk())
-    {
-        const auto time = timeOf (e);
-        destination.setCreationTime (time);
-        destination.setLastModificationTime (time);
-        destination.setLastAccessTime (time);
-    }
     return result;
 }
 } // namespace

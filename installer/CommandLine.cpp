@@ -95,11 +95,11 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
                         const CommandLine::Output& output)
 {
     const bool uninstall = request.action == Action::uninstall;
-    const auto lock = PassLock::acquire (session.settingsFolder);
+    auto whyNot = juce::Result::ok();
+    const auto lock = PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot);
     if (lock == nullptr)
     {
-        output.error ("Another installer is changing plug-ins on this machine, or the folder "
-                      + session.settingsFolder.getFullPathName() + " cannot hold its lock; nothing was changed.");
+        output.error ("qv_installer: " + whyNot.getErrorMessage() + "; nothing was changed.");
         return CommandLine::exitFailed;
     }
 
@@ -118,12 +118,13 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
 
         const auto path = bundleFile (slot, session.installFolders, product).getFullPathName();
         const bool ok = outcome == InstallEngine::SlotResult::succeeded;
+        const auto& reason = result.reasons[(size_t) slot];
         juce::String what;
         if (! uninstall)
             what = ok ? "installed " + ProductInfo::version() + " at " + path
-                      : "FAILED to install at " + path + "; any copy there before is unchanged";
+                      : "FAILED to install at " + path + ": " + reason + "; any copy there before is unchanged";
         else if (! ok)
-            what = "FAILED to uninstall from " + path;
+            what = "FAILED to uninstall from " + path + ": " + reason;
         else
             what = wasInstalled[(size_t) slot] ? "uninstalled from " + path : "was not installed at " + path;
 

@@ -2,6 +2,7 @@
 
 #include "BundleArchive.h"
 #include "FileSystem.h"
+#include "FileTrust.h"
 #include "InstalledState.h"
 
 #include <atomic>
@@ -61,29 +62,34 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 }
 } // namespace
 
-bool InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                   FileOperations& operations, BundleArchive::Buffer* reusable)
+juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                                           FileOperations& operations, BundleArchive::Buffer* reusable)
 {
-    if (installFolder == juce::File() || installFolder.createDirectory().failed())
-        return false;
+    if (installFolder == juce::File())
+        return juce::Result::fail ("no install folder is set");
+    // Everything below is done by path, which is safe only where no one but administrators
+    // can swap what the path leads through.
+    if (const auto folder = FileTrust::makeFolder (installFolder); folder.failed())
+        return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
 
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
     tidyUpBundle (operations, bundle);
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
-        return false;
+        return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
 
-    if (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable).failed())
+    if (const auto unpacked = BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable);
+        unpacked.failed())
     {
         discard (operations, staging, bundle);
-        return false;
+        return unpacked;
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
     if (hadBundle && ! operations.rename (bundle, previous))
     {
         discard (operations, staging, bundle);
-        return false;
+        return juce::Result::fail ("cannot move the installed " + bundle.getFullPathName() + " aside");
     }
     if (! operations.rename (staging, bundle))
     {
@@ -91,37 +97,43 @@ bool InstallEngine::installBundle (const Resource& archive, const juce::File& in
         if (hadBundle)
             operations.rename (previous, bundle);
         discard (operations, staging, bundle);
-        return false;
+        return juce::Result::fail ("cannot put the new bundle in place at " + bundle.getFullPathName());
     }
 
     discard (operations, previous, bundle);
-    return true;
+    return juce::Result::ok();
 }
 
-bool InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations)
+juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations)
 {
     if (installFolder == juce::File())
-        return false;
+        return juce::Result::fail ("no install folder is set");
 
     const auto bundle = installFolder.getChildFile (bundleName);
+    if (! FileSystem::pathExists (installFolder))
+        return juce::Result::ok();
+    if (const auto folder = FileTrust::checkFolder (installFolder); folder.failed())
+        return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
+
     tidyUpBundle (operations, bundle);
     if (! FileSystem::pathExists (bundle))
-        return true;
+        return juce::Result::ok();
 
     // One rename takes the whole bundle away from its name, or leaves it whole there; the
     // removal after it can then stop halfway without leaving a broken bundle that still counts
     // as installed.
     const auto leftover = newLeftoverFor (bundle);
     if (! operations.rename (bundle, leftover))
-        return false;
+        return juce::Result::fail ("cannot move " + bundle.getFullPathName() + " away");
     removeLeftover (operations, leftover);
-    return true;
+    return juce::Result::ok();
 }
 
 void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName)
 {
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        if (const auto bundle = bundleFile (slot, folders, productName); bundle != juce::File())
+        if (const auto bundle = bundleFile (slot, folders, productName);
+            bundle != juce::File() && FileTrust::checkFolder (folders[(size_t) slot]).wasOk())
             tidyUpBundle (FileOperations::system(), bundle);
 }
 
@@ -139,10 +151,11 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
     {
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
-        const bool succeeded = uninstallMode ? uninstallBundle (folder, bundleName)
-                                             : installBundle (archiveFor (slot), folder, bundleName,
-                                                              FileOperations::system(), &buffer);
-        result.slots[(size_t) slot] = succeeded ? SlotResult::succeeded : SlotResult::failed;
+        const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName)
+                                           : installBundle (archiveFor (slot), folder, bundleName,
+                                                            FileOperations::system(), &buffer);
+        result.slots[(size_t) slot] = outcome.wasOk() ? SlotResult::succeeded : SlotResult::failed;
+        result.reasons[(size_t) slot] = outcome.getErrorMessage();
     };
 
     // Decoding takes most of an install, and each bundle has its own staging copy and names, so
@@ -161,7 +174,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
                                                                  (size_t) juce::jmax (1, juce::SystemStats::getNumCpus()) });
     if (workers > 1)
         for (const auto slot : slots)
-            folders[(size_t) slot].createDirectory();
+            FileTrust::makeFolder (folders[(size_t) slot]);     // judged again by each install
 
     std::vector<std::thread> helpers;
     for (size_t w = 1; w < workers; ++w)

@@ -19,15 +19,22 @@
 */
 namespace InstallEngine
 {
-    /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing). */
-    bool installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+    /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing).
+        An install folder that users other than administrators can change, or one below such a
+        folder, is refused (FileTrust::makeFolder): the failure's message says why.
+    */
+    juce::Result installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
                         FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr);
 
-    /** Removes the bundle named bundleName from installFolder; true when none is there. */
-    bool uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
+    /** Removes the bundle named bundleName from installFolder; ok when none is there. An
+        install folder that is not trusted is refused as for installBundle.
+    */
+    juce::Result uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
                           FileOperations& = FileOperations::system());
 
-    /** The start-up step: every slot's bundle gets the tidy-up that a pass for it begins with. */
+    /** The start-up step: every slot's bundle in a trusted folder gets the tidy-up that a pass
+        for it begins with.
+    */
     void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName);
 
     using Selection = std::array<bool, numFormatSlots>;
@@ -38,6 +45,9 @@ namespace InstallEngine
     struct PassResult
     {
         std::array<SlotResult, numFormatSlots> slots {};
+
+        /** Why each failed slot failed; empty for the others. */
+        std::array<juce::String, numFormatSlots> reasons {};
 
         /** At least one slot was selected and every processed slot succeeded. */
         bool succeeded() const;

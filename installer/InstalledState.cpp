@@ -12,7 +12,8 @@ juce::File bundleFile (int slot, const InstallFolders& folders, const juce::Stri
 
 bool isFormatInstalled (int slot, const InstallFolders& folders, const juce::String& productName)
 {
-    return FileSystem::pathExists (bundleFile (slot, folders, productName));
+    // A link whose end is gone is no plug-in, though it still takes the bundle's name.
+    return FileSystem::leadsSomewhere (bundleFile (slot, folders, productName));
 }
 
 juce::String installedVersion (int slot, const InstallFolders& folders, const juce::String& productName)

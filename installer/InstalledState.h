@@ -4,7 +4,8 @@
 
 /** Whether, and in which version, each format is installed: read from the disk on every call,
     never remembered. The bundle of a slot is productName + the slot's extension in the slot's
-    install folder; it counts as installed when anything exists there.
+    install folder; it counts as installed when anything exists there, through links (a
+    dangling link is not installed).
 */
 juce::File bundleFile (int slot, const InstallFolders&, const juce::String& productName);
 bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& productName);

@@ -2,9 +2,15 @@
 
 #include "FileTrust.h"
 
-std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int timeoutMs)
+std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int timeoutMs, juce::Result* whyNot)
 {
-    if (! makerFolder.isDirectory() && ! FileTrust::createAdministratorsFolder (makerFolder) && ! makerFolder.isDirectory())
+    // makeFolder also checks a folder that is already there: one that users could change would
+    // let them swap the lock file, or hold it.
+    if (const auto folder = FileTrust::makeFolder (makerFolder); folder.failed())
+    {
+        if (whyNot != nullptr)
+            *whyNot = juce::Result::fail ("cannot use " + makerFolder.getFullPathName() + ": " + folder.getErrorMessage());
         return nullptr;
-    return FileLock::acquire (makerFolder.getChildFile (fileName), timeoutMs);
+    }
+    return FileLock::acquire (makerFolder.getChildFile (fileName), timeoutMs, whyNot);
 }

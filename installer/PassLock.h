@@ -13,8 +13,9 @@ namespace PassLock
     constexpr int passWaitMs = 5000;
 
     /** Takes the lock, creating the maker's folder (for administrators only) if it is missing.
-        Null when another process keeps it for longer than timeoutMs, or there is no folder to
-        hold it.
+        Null when another process keeps it for longer than timeoutMs, when there is no folder
+        to hold it, or when the folder is one that users other than administrators can change
+        (FileTrust::checkFolder); whyNot, when given, then says which.
     */
-    std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs);
+    std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs, juce::Result* whyNot = nullptr);
 }

@@ -1,5 +1,7 @@
 #include "SettingsDocument.h"
 
+#include "StrictText.h"
+
 namespace
 {
 using Attributes = std::map<juce::String, juce::String>;
@@ -8,7 +10,7 @@ using Attributes = std::map<juce::String, juce::String>;
 class Reader
 {
 public:
-    explicit Reader (const juce::String& t) : text (t.toStdString()) {}
+    explicit Reader (const std::string& t) : text (t) {}
 
     bool atEnd() const                    { return at >= text.size(); }
     bool startsWith (const char* s) const { return text.compare (at, std::strlen (s), s) == 0; }
@@ -187,19 +189,26 @@ private:
         if (digits.empty() || digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
             return false;
 
-        const auto code = std::stoul (digits, nullptr, hex ? 16 : 10);
-        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        // Read with a bound on both builds: past U+10FFFF the value is refused, not wrapped.
+        std::uint32_t code = 0;
+        for (const char digit : digits)
+        {
+            code = code * (hex ? 16u : 10u) + (std::uint32_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) digit);
+            if (code > 0x10ffff)
+                return false;
+        }
+        if (! StrictText::isXmlCharacter (code))
             return false;
-        out += juce::String::charToString ((juce::juce_wchar) code).toStdString();
+        StrictText::appendUtf8 (code, out);
         return true;
     }
 
-    std::string text;
+    const std::string& text;
     size_t at = 0;
 };
 } // namespace
 
-std::optional<Attributes> SettingsDocument::rootAttributes (const juce::String& text)
+std::optional<Attributes> SettingsDocument::rootAttributes (const std::string& text)
 {
     Reader reader (text);
     if (! reader.skipMisc() || ! reader.startsWith ("<") || reader.startsWith ("<!"))

@@ -16,7 +16,9 @@
 namespace SettingsDocument
 {
     /** The outermost element's attributes by exact name, with the five predefined and the
-        numeric character references resolved; nothing when the text is not such a document.
+        numeric character references resolved; nothing when the text is not such a document
+        or a reference names no XML character. The text is UTF-8 that StrictText::decode
+        has already checked.
     */
-    std::optional<std::map<juce::String, juce::String>> rootAttributes (const juce::String& text);
+    std::optional<std::map<juce::String, juce::String>> rootAttributes (const std::string& text);
 }

@@ -2,6 +2,7 @@
 
 #include "FileTrust.h"
 #include "SettingsDocument.h"
+#include "StrictText.h"
 #include "SystemFolders.h"
 
 namespace
@@ -21,25 +22,21 @@ constexpr int writtenSlotOrder[] = { 1, 0, 2 };
 void read (const juce::File& file, InstallFolders& folders)
 {
     // Anyone who could have written the file could steer where the elevated installer writes
-    // and what it removes.
-    if (! FileTrust::onlyAdministratorsCanChange (file))
+    // and what it removes; it is judged by the handle it is read through.
+    const auto contents = FileTrust::readTrustedFile (file, SettingsFile::maxBytes);
+    if (! contents.has_value())
         return;
 
-    juce::MemoryBlock contents;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk() || in.readIntoMemoryBlock (contents, SettingsFile::maxBytes + 1) > (size_t) SettingsFile::maxBytes)
-            return;
-    }
-
-    const auto chosen = SettingsFile::parse (contents);
+    const auto chosen = SettingsFile::parse (*contents);
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         const auto& folder = chosen[(size_t) slot];
         if (folder == juce::File())
             continue;
+        // Made only below a folder that users cannot change; a pass into a folder that is not
+        // trusted fails, saying why.
         if (! FileSystem::pathExists (folder))
-            folder.createDirectory();
+            FileTrust::makeFolder (folder);
         folders[(size_t) slot] = folder;
     }
 }
@@ -51,6 +48,8 @@ void write (const juce::File& file, const InstallFolders& folders, FileOperation
     for (const int slot : writtenSlotOrder)
         xml.setAttribute (settingsAttribute (slot), SystemFolders::toWindowsPath (folders[(size_t) slot]));
     const auto text = xml.toString().toStdString();
+    if (FileTrust::checkFolder (file.getParentDirectory()).failed())
+        return;     // a file that users could swap is no file to write
 
     // Written beside the target and moved into place only if nothing is there by then, so a
     // reader never sees half a file and a file another installer wrote meanwhile is kept.
@@ -68,13 +67,13 @@ InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents)
 {
     InstallFolders chosen;
 
-    // Read as the framework reads a text file (UTF-16 after its byte order mark, else UTF-8);
-    // text that is neither is no settings file.
-    const auto text = juce::MemoryInputStream (contents, false).readEntireStreamAsString();
-    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    // UTF-16 after its byte order mark, else UTF-8, as the framework reads a text file; bytes
+    // that are not exactly that are no settings file.
+    const auto text = StrictText::decode (contents.getData(), contents.getSize());
+    if (! text.has_value())
         return chosen;
 
-    const auto attributes = SettingsDocument::rootAttributes (text);
+    const auto attributes = SettingsDocument::rootAttributes (*text);
     if (! attributes.has_value())
         return chosen;
 

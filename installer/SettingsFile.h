@@ -26,9 +26,10 @@ namespace SettingsFile
         absolute replaces that slot's folder, and is created if nothing is there yet; a missing,
         empty or relative path keeps the slot's folder as it was. When the file is absent it is
         written with the folders given, if the settings folder exists; an existing file is never
-        written, not even one that cannot be parsed. A file larger than maxBytes, or one that
-        someone other than an administrator could have written (FileTrust), counts as one that
-        cannot be parsed.
+        written, not even one that cannot be parsed, and no file is written into a folder that
+        is not trusted. A file larger than maxBytes, or one that someone other than an
+        administrator could have written (FileTrust), counts as one that cannot be parsed.
+        Folders the file names are created only below trusted folders (FileTrust::makeFolder).
     */
     void apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& = FileOperations::system());
 }

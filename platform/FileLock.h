@@ -5,14 +5,20 @@
 /** An exclusive lock on a file, shared by every process on the machine: flock on Linux,
     LockFileEx on Windows. The system drops it when its holder ends, however it ends, so a
     killed process never leaves a lock behind. The file itself stays; it only carries the lock.
+
+    Only administrators may open the file (Linux: mode 0600, owned by the running user;
+    Windows: Administrators and SYSTEM only), so that no standard user can hold the lock and
+    keep every installer waiting. A file that others could open, as earlier versions made it,
+    is replaced by a new one (Linux) or has its access list set (Windows) before it is used.
 */
 class FileLock
 {
 public:
     /** Waits up to timeoutMs for the lock, creating the file if needed (never through a link).
-        Null when it could not be had in that time, or the file cannot be opened.
+        Null when it could not be had in that time, or the file cannot be opened; whyNot, when
+        given, then says which.
     */
-    static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs);
+    static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot = nullptr);
 
 
 private:
@@ -22,8 +28,13 @@ private:
     using HandlePtr = std::unique_ptr<Handle, Closer>;
 
     explicit FileLock (HandlePtr);
-    static HandlePtr open (const juce::File&);
+    static HandlePtr open (const juce::File&, juce::Result& whyNot);
     static bool tryLock (Handle&);
+
+    /** After the lock is taken: whether the locked file is still the one at the path, and not
+        one that another process has since replaced.
+    */
+    static bool stillAtPath (Handle&, const juce::File&);
 
     HandlePtr handle;
     JUCE_DECLARE_NON_COPYABLE (FileLock)

@@ -1,7 +1,10 @@
 #include "FileLock.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct FileLock::Handle
@@ -15,13 +18,60 @@ void FileLock::Closer::operator() (Handle* h) const
     delete h;
 }
 
-FileLock::HandlePtr FileLock::open (const juce::File& lockFile)
+namespace
 {
-    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    return fd < 0 ? nullptr : HandlePtr (new Handle { fd });
+bool onlyWeCanOpen (int fd)
+{
+    struct stat info;
+    return fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0
+        && info.st_nlink == 1;
+}
+
+/** Puts a new file that only we can open in the lock file's place. Anyone holding the old one
+    then holds nothing that matters.
+*/
+bool replaceWithPrivateFile (const std::string& path)
+{
+    const auto fresh = path + ".new-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+    const int fd = ::open (fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool replaced = fchmod (fd, 0600) == 0 && rename (fresh.c_str(), path.c_str()) == 0;
+    close (fd);
+    if (! replaced)
+        unlink (fresh.c_str());
+    return replaced;
+}
+} // namespace
+
+FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& whyNot)
+{
+    const auto path = lockFile.getFullPathName().toStdString();
+    errno = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
+        if (onlyWeCanOpen (fd))
+            return HandlePtr (new Handle { fd });
+        close (fd);
+        if (! replaceWithPrivateFile (path))
+            break;
+    }
+    whyNot = juce::Result::fail ("cannot create the lock file " + lockFile.getFullPathName() + ": "
+                                 + (errno != 0 ? juce::String (std::strerror (errno)) : juce::String ("others can open it")));
+    return nullptr;
 }
 
 bool FileLock::tryLock (Handle& h)
 {
     return flock (h.fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool FileLock::stillAtPath (Handle& h, const juce::File& lockFile)
+{
+    struct stat held, atPath;
+    return fstat (h.fd, &held) == 0 && lstat (lockFile.getFullPathName().toRawUTF8(), &atPath) == 0
+        && held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
 }

@@ -13,10 +13,18 @@ namespace FileSystem
     */
     bool pathExists (const juce::File&);
 
+    /** True when something is at the path and, for a link or junction, at its end too: a
+        dangling link leads nowhere.
+    */
+    bool leadsSomewhere (const juce::File&);
+
     /** True for a folder that is not itself a link or junction. */
     bool isRealFolder (const juce::File&);
 
-    /** Creates one folder, failing when anything, a link included, is already at the path. */
+    /** Creates one folder, failing when anything, a link included, is already at the path. Its
+        access is set explicitly, never left to the umask: mode 0755 on Linux; on Windows
+        administrators and SYSTEM have full control and users may read.
+    */
     bool createFolder (const juce::File&);
 
     /** Renames a file or folder within one volume, failing instead of replacing anything that

@@ -52,6 +52,13 @@ bool FileSystem::pathExists (const juce::File& file)
     return path.isNotEmpty() && lstat (path.toRawUTF8(), &info) == 0;
 }
 
+bool FileSystem::leadsSomewhere (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info;
+    return path.isNotEmpty() && stat (path.toRawUTF8(), &info) == 0;
+}
+
 bool FileSystem::isRealFolder (const juce::File& file)
 {
     struct stat info;
@@ -60,7 +67,15 @@ bool FileSystem::isRealFolder (const juce::File& file)
 
 bool FileSystem::createFolder (const juce::File& folder)
 {
-    return mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0;
+    // Private until its mode is set through a handle to it: never what the umask leaves.
+    const auto path = folder.getFullPathName();
+    if (mkdir (path.toRawUTF8(), 0700) != 0)
+        return false;
+    const int made = open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool modeSet = made >= 0 && fchmod (made, 0755) == 0;
+    if (made >= 0)
+        close (made);
+    return modeSet;
 }
 
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)

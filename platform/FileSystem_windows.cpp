@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace
 {
@@ -82,6 +83,23 @@ bool FileSystem::pathExists (const juce::File& file)
     return path.isNotEmpty() && attributesOf (path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool FileSystem::leadsSomewhere (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto attributes = attributesOf (path);
+    if (path.isEmpty() || attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (! isLinkAttribute (attributes))
+        return true;
+    // Opening through the link finds out whether its end is there; nothing is read.
+    const auto end = CreateFileW (wide (path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (end == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (end);
+    return true;
+}
+
 bool FileSystem::isRealFolder (const juce::File& file)
 {
     const auto attributes = attributesOf (file.getFullPathName());
@@ -90,7 +108,17 @@ bool FileSystem::isRealFolder (const juce::File& file)
 
 bool FileSystem::createFolder (const juce::File& folder)
 {
-    return CreateDirectoryW (wide (folder.getFullPathName()), nullptr) != 0;
+    // Protected, so nothing the parent grants (ProgramData lets users add files) is inherited.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)",
+                                                                SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes { sizeof (attributes), descriptor, FALSE };
+    const bool made = CreateDirectoryW (wide (folder.getFullPathName()), &attributes) != 0;
+    const auto error = GetLastError();
+    LocalFree (descriptor);
+    SetLastError (error);
+    return made;
 }
 
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -2,30 +2,61 @@
 
 #include <juce_core/juce_core.h>
 
-/** Whether a file that steers an elevated installer can be believed: only when nobody but an
-    administrator could have written it, or could have put it in its folder.
+#include <optional>
+
+/** Whether what steers an elevated installer can be believed, and where it may write: only
+    where nobody but an administrator could have put things, or could swap them now.
+
+    A folder is trusted when it and every folder above it (links followed only when they
+    themselves are trusted) are safe from other users. On Linux: each is owned by root or the
+    running user; the folder itself is writable by no one else; a folder above it may be
+    writable by others only when its sticky bit keeps them from renaming what they do not own.
+    On Windows: the folder itself passes descriptorAllowsOnlyAdministrators, and no folder above
+    it lets anyone else delete, rename or re-permission it or its children. The walk on Linux
+    goes folder by folder through open handles, so nothing can be swapped between a check and
+    the next step.
 */
 namespace FileTrust
 {
-    /** Windows: the file's and its folder's owners are administrators (see below), and neither
-        grants anyone else the rights to change them. Linux: the file is a regular file, not a
-        link; it and its folder are owned by root or by the running user, and neither is group-
-        or world-writable.
+    /** Ok when the folder exists and is trusted; otherwise a reason that names the folder at
+        fault, such as "users other than administrators can change /srv/x".
     */
-    bool onlyAdministratorsCanChange (const juce::File& file);
+    juce::Result checkFolder (const juce::File& folder);
 
-    /** Creates a folder (its missing parents as usual) that only administrators can change:
-        on Windows administrators and SYSTEM have full control and users may read; on Linux no
-        one but its owner may write to it. False when the folder cannot be created.
+    /** Creates the folder and its missing parents below the nearest existing, trusted folder,
+        each one explicitly for administrators: mode 0755 whatever the umask on Linux; on
+        Windows administrators and SYSTEM have full control, users may read, and nothing is
+        inherited. Ok when the folder now exists and is trusted.
     */
-    bool createAdministratorsFolder (const juce::File& folder);
+    juce::Result makeFolder (const juce::File& folder);
+
+    /** The contents of a file in a trusted folder, opened once without following a link and
+        checked through that handle: a regular file that only administrators can change (Linux:
+        owned by root or the running user, writable by no one else). Nothing when it is missing,
+        untrusted or larger than maxBytes.
+    */
+    std::optional<juce::MemoryBlock> readTrustedFile (const juce::File& file, size_t maxBytes);
+
+    /** Removes a regular file of the running user's own from a trusted folder of the running
+        user's own, through the folder's handle on Linux: never a link, a folder, or a file
+        someone else made. True when it was removed.
+    */
+    bool removeOwnFile (const juce::File& file);
 
    #if JUCE_WINDOWS
     /** The rule on one security descriptor (a SECURITY_DESCRIPTOR, self-relative or absolute):
         its owner is Administrators, SYSTEM, TrustedInstaller or a member of Administrators, and
         no allow entry that applies to the object itself grants anyone else write, append,
-        delete, WRITE_DAC or WRITE_OWNER; for a folder, also not delete-child or full control.
+        delete, WRITE_DAC or WRITE_OWNER; for a folder, also not add-file, add-subfolder,
+        delete-child or full control.
     */
     bool descriptorAllowsOnlyAdministrators (const void* securityDescriptor, bool isFolder);
+
+    /** The rule for a folder above a trusted one: its owner is an administrator as above, and
+        no allow entry for anyone else grants delete, delete-child, WRITE_DAC, WRITE_OWNER or
+        full control, so nobody else can swap it or what it holds. Adding new children (as C:\
+        lets users do) is allowed.
+    */
+    bool descriptorKeepsChildrenInPlace (const void* securityDescriptor);
    #endif
 }

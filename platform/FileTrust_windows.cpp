@@ -1,5 +1,7 @@
 #include "FileTrust.h"
 
+#include "FileSystem.h"
+
 #include <windows.h>
 #include <aclapi.h>
 #include <lm.h>
@@ -65,31 +67,34 @@ bool isAdministrator (PSID sid)
         || isRunningUserAndAdministrator (sid) || isMemberOfAdministrators (sid);
 }
 
-bool descriptorOfPathIsTrusted (const juce::String& path, bool isFolder)
+/** The descriptor of what is at a path, or of an open handle, checked by one of the rules. */
+template <typename Rule>
+bool pathPasses (const juce::String& path, Rule rule)
 {
     LocalMemory descriptor;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     return GetNamedSecurityInfoW (path.toWideCharPointer(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                   &owner, nullptr, &dacl, nullptr, &descriptor.pointer) == ERROR_SUCCESS
-        && FileTrust::descriptorAllowsOnlyAdministrators (descriptor.pointer, isFolder);
+        && rule (descriptor.pointer);
 }
-} // namespace
 
-bool FileTrust::descriptorAllowsOnlyAdministrators (const void* securityDescriptor, bool isFolder)
+bool ownerIsAdministrator (void* descriptor)
 {
-    auto* descriptor = const_cast<void*> (securityDescriptor);
     PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    return GetSecurityDescriptorOwner (descriptor, &owner, &defaulted) && owner != nullptr && isAdministrator (owner);
+}
+
+/** Whether no allow entry that applies to the object itself grants anyone but an
+    administrator any of the rights in mask. No DACL at all lets everyone do everything.
+*/
+bool onlyAdministratorsAreGranted (void* descriptor, DWORD mask)
+{
     BOOL defaulted = FALSE, present = FALSE;
     PACL dacl = nullptr;
-    if (! GetSecurityDescriptorOwner (descriptor, &owner, &defaulted) || owner == nullptr || ! isAdministrator (owner))
-        return false;
-    // No DACL at all lets everyone do everything.
     if (! GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted) || ! present || dacl == nullptr)
         return false;
-
-    const DWORD changing = isFolder ? FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL
-                                    : FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
     for (DWORD i = 0; i < dacl->AceCount; ++i)
     {
@@ -101,23 +106,23 @@ bool FileTrust::descriptorAllowsOnlyAdministrators (const void* securityDescript
             continue;     // applies only to what is created inside
 
         PSID grantee = nullptr;
-        DWORD mask = 0;
+        DWORD granted = 0;
         if (header.AceType == ACCESS_ALLOWED_ACE_TYPE || header.AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
         {
             auto* allowed = static_cast<ACCESS_ALLOWED_ACE*> (ace);
-            mask = allowed->Mask;
+            granted = allowed->Mask;
             grantee = &allowed->SidStart;
         }
         else if (header.AceType == ACCESS_ALLOWED_OBJECT_ACE_TYPE || header.AceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE)
         {
-            mask = static_cast<ACCESS_ALLOWED_OBJECT_ACE*> (ace)->Mask;    // its grantee is not read: never trusted
+            granted = static_cast<ACCESS_ALLOWED_OBJECT_ACE*> (ace)->Mask;    // its grantee is not read: never trusted
         }
         else
         {
             continue;     // deny and audit entries take nothing away from the rule
         }
 
-        if ((mask & changing) == 0)
+        if ((granted & mask) == 0)
             continue;
         const bool ownerRights = grantee != nullptr && isSid (grantee, L"S-1-3-4");
         if (grantee == nullptr || ! (ownerRights || isAdministrator (grantee)))
@@ -126,24 +131,105 @@ bool FileTrust::descriptorAllowsOnlyAdministrators (const void* securityDescript
     return true;
 }
 
-bool FileTrust::onlyAdministratorsCanChange (const juce::File& file)
+DWORD attributesOf (const juce::File& f)  { return GetFileAttributesW (f.getFullPathName().toWideCharPointer()); }
+
+bool isRealFolder (DWORD attributes)
 {
-    const auto path = file.getFullPathName();
-    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
-    return attributes != INVALID_FILE_ATTRIBUTES
-        && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
-        && descriptorOfPathIsTrusted (path, false)
-        && descriptorOfPathIsTrusted (file.getParentDirectory().getFullPathName(), true);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+        && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-bool FileTrust::createAdministratorsFolder (const juce::File& folder)
+juce::Result untrusted (const juce::File& folder)
 {
-    // Protected, so nothing the parent grants (ProgramData lets users add files) is inherited.
+    return juce::Result::fail ("users other than administrators can change " + folder.getFullPathName());
+}
+} // namespace
+
+bool FileTrust::descriptorAllowsOnlyAdministrators (const void* securityDescriptor, bool isFolder)
+{
+    auto* descriptor = const_cast<void*> (securityDescriptor);
+    // For a folder, FILE_ADD_FILE and FILE_ADD_SUBDIRECTORY are the file's write and append bits.
+    const DWORD changing = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL
+                         | (isFolder ? FILE_DELETE_CHILD : 0);
+    return ownerIsAdministrator (descriptor) && onlyAdministratorsAreGranted (descriptor, changing);
+}
+
+bool FileTrust::descriptorKeepsChildrenInPlace (const void* securityDescriptor)
+{
+    auto* descriptor = const_cast<void*> (securityDescriptor);
+    return ownerIsAdministrator (descriptor)
+        && onlyAdministratorsAreGranted (descriptor, DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL);
+}
+
+juce::Result FileTrust::checkFolder (const juce::File& folder)
+{
+    if (! isRealFolder (attributesOf (folder)))
+        return juce::Result::fail (folder.getFullPathName() + " is not a folder");
+    if (! pathPasses (folder.getFullPathName(), [] (void* d) { return FileTrust::descriptorAllowsOnlyAdministrators (d, true); }))
+        return untrusted (folder);
+
+    for (auto above = folder.getParentDirectory(); above != above.getParentDirectory(); above = above.getParentDirectory())
+        if (! isRealFolder (attributesOf (above)) || ! pathPasses (above.getFullPathName(), descriptorKeepsChildrenInPlace))
+            return untrusted (above);
+    return juce::Result::ok();
+}
+
+juce::Result FileTrust::makeFolder (const juce::File& folder)
+{
+    juce::Array<juce::File> missing;
+    for (auto f = folder; attributesOf (f) == INVALID_FILE_ATTRIBUTES && f != f.getParentDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    // One that someone else makes meanwhile is left to the check after it.
+    for (const auto& f : missing)
+        if (! FileSystem::createFolder (f) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return juce::Result::fail ("cannot create the folder " + f.getFullPathName() + ": "
+                                       + juce::String ((int) GetLastError()));
+    return checkFolder (folder);
+}
+
+bool FileTrust::removeOwnFile (const juce::File& file)
+{
+    const auto attributes = attributesOf (file);
+    return checkFolder (file.getParentDirectory()).wasOk() && attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
+        && DeleteFileW (file.getFullPathName().toWideCharPointer()) != 0;
+}
+
+std::optional<juce::MemoryBlock> FileTrust::readTrustedFile (const juce::File& file, size_t maxBytes)
+{
+    if (checkFolder (file.getParentDirectory()).failed())
+        return std::nullopt;
+
+    // Opened as whatever is at the path, never through it, and judged by the handle read.
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+
+    std::optional<juce::MemoryBlock> contents;
+    BY_HANDLE_FILE_INFORMATION info {};
     LocalMemory descriptor;
-    if (! folder.getParentDirectory().createDirectory().wasOk()
-        || ! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)",
-                                                                   SDDL_REVISION_1, &descriptor.pointer, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES attributes { sizeof (attributes), descriptor.pointer, FALSE };
-    return CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), &attributes) != 0;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    if (GetFileInformationByHandle (handle, &info)
+        && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
+        && info.nFileSizeHigh == 0 && info.nFileSizeLow <= maxBytes
+        && GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &owner, nullptr, &dacl, nullptr, &descriptor.pointer) == ERROR_SUCCESS
+        && descriptorAllowsOnlyAdministrators (descriptor.pointer, false))
+    {
+        juce::MemoryBlock block (maxBytes + 1);
+        size_t size = 0;
+        for (DWORD n = 1; n > 0 && size <= maxBytes; size += n)
+            if (! ReadFile (handle, static_cast<char*> (block.getData()) + size, (DWORD) (maxBytes + 1 - size), &n, nullptr))
+                n = 0, size = maxBytes + 1;
+        if (size <= maxBytes)
+        {
+            block.setSize (size);
+            contents = std::move (block);
+        }
+    }
+    CloseHandle (handle);
+    return contents;
 }

@@ -9,14 +9,21 @@
 class FileWriter
 {
 public:
-    /** Creates a new file. Anything already at the path, a link included, makes the open fail:
-        a link planted where the installer writes cannot redirect its writes.
+    /** Creates a new file, readable by everyone and writable by its owner whatever the umask.
+        Anything already at the path, a link included, makes the open fail: a link planted
+        where the installer writes cannot redirect its writes.
     */
     explicit FileWriter (const juce::File&);
     ~FileWriter();
 
     bool openedOk() const;
     bool write (const void* data, size_t size);
+
+    /** Sets the file's times (creation, where the system keeps one, modification and access)
+        through the open handle, never by path. Best effort: the times carry no meaning here.
+    */
+    void setTimes (juce::Time);
+
     bool finish();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct FileWriter::Handle
@@ -12,7 +13,20 @@ struct FileWriter::Handle
 
 FileWriter::FileWriter (const juce::File& file) : handle (std::make_unique<Handle>())
 {
-    handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle->fd >= 0 && fchmod (handle->fd, 0644) != 0)
+    {
+        close (handle->fd);
+        handle->fd = -1;
+    }
+}
+
+void FileWriter::setTimes (juce::Time time)
+{
+    const auto ms = time.toMilliseconds();
+    const struct timespec times[2] = { { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 },
+                                       { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 } };
+    futimens (handle->fd, times);
 }
 
 FileWriter::~FileWriter()

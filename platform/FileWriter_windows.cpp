@@ -38,6 +38,14 @@ bool FileWriter::write (const void* data, size_t size)
     return true;
 }
 
+void FileWriter::setTimes (juce::Time time)
+{
+    // 100-nanosecond steps since 1601, the system's file time.
+    const auto ticks = (juce::uint64) (time.toMilliseconds() + 11644473600000LL) * 10000u;
+    const FILETIME t { (DWORD) ticks, (DWORD) (ticks >> 32) };
+    SetFileTime (handle->file, &t, &t, &t);
+}
+
 bool FileWriter::finish()
 {
     const bool flushed = FlushFileBuffers (handle->file) != 0;

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 /** The user who started a root process through sudo or pkexec; none for a plain root. */
@@ -19,15 +22,62 @@ std::optional<uid_t> invokingUser()
     return std::nullopt;
 }
 
-/** Runs xdg-open with the link as the user, in a process of its own that this one does not wait on. */
+/** What the user's program gets to see of ours: the session it belongs to and the language,
+    with the user's own account details and a fixed PATH. The rest of root's environment stays
+    with root.
+*/
+std::vector<std::string> environmentFor (uid_t uid, const struct passwd& account)
+{
+    std::vector<std::string> variables { "HOME=" + std::string (account.pw_dir), "USER=" + std::string (account.pw_name),
+                                         "LOGNAME=" + std::string (account.pw_name), "SHELL=" + std::string (account.pw_shell),
+                                         "PATH=/usr/local/bin:/usr/bin:/bin" };
+    const auto runtimeFolder = "/run/user/" + std::to_string (uid);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable (*entry);
+        const auto name = variable.substr (0, variable.find ('='));
+        const auto value = variable.substr (name.size() + std::min<size_t> (1, variable.size() - name.size()));
+        const bool session = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "DBUS_SESSION_BUS_ADDRESS"
+                          || name == "LANG" || name == "LANGUAGE" || name.rfind ("LC_", 0) == 0;
+        if (session || (name == "XDG_RUNTIME_DIR" && value == runtimeFolder))
+            variables.push_back (variable);
+    }
+    return variables;
+}
+
+/** The program a name on our own PATH leads to; root's PATH is root's to trust. */
+std::string findOnPath (const char* program)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+        if (const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile (program) : juce::File();
+            file.existsAsFile() && access (file.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return file.getFullPathName().toStdString();
+    return {};
+}
+
+/** Runs xdg-open with the link as the user, in a process of its own that this one does not
+    wait on, holding none of our descriptors.
+*/
 bool openAs (uid_t uid, const juce::String& link)
 {
     const auto* account = getpwuid (uid);
-    if (account == nullptr)
+    const auto program = findOnPath ("xdg-open");
+    if (account == nullptr || program.empty())
         return false;
-    // Everything the child needs is copied before the fork.
-    const std::string home (account->pw_dir), name (account->pw_name), url (link.toStdString());
+    // Everything the child needs is made before the fork: a forked copy of a process with
+    // threads may not allocate.
+    const std::string name (account->pw_name), url (link.toStdString());
     const gid_t gid = account->pw_gid;
+    auto variables = environmentFor (uid, *account);
+    const auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}).toStdString();
+    if (! authority.empty())
+        variables.push_back ("XAUTHORITY=" + authority);
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back (variable.data());
+    environment.push_back (nullptr);
+    char* const arguments[] = { const_cast<char*> ("xdg-open"), const_cast<char*> (url.c_str()), nullptr };
 
     const pid_t child = fork();
     if (child < 0)
@@ -37,12 +87,15 @@ bool openAs (uid_t uid, const juce::String& link)
         if (fork() != 0)
             _exit (0);       // the grandchild runs on by itself; nobody is left to reap
         setsid();
+        if (close_range (3, ~0u, 0) != 0)
+            for (int fd = 3; fd < 65536; ++fd)
+                close (fd);
         if (initgroups (name.c_str(), gid) != 0 || setgid (gid) != 0 || setuid (uid) != 0 || setuid (0) == 0)
             _exit (127);
-        setenv ("HOME", home.c_str(), 1);
-        setenv ("USER", name.c_str(), 1);
-        setenv ("LOGNAME", name.c_str(), 1);
-        execlp ("xdg-open", "xdg-open", url.c_str(), (char*) nullptr);
+        // The X authority file only when the user could read it anyway.
+        if (! authority.empty() && access (authority.c_str(), R_OK) != 0)
+            environment[environment.size() - 2] = nullptr;
+        execve (program.c_str(), arguments, environment.data());
         _exit (127);
     }
     int status = 0;

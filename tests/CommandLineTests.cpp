@@ -153,7 +153,8 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
     EXPECT_EQ (run ("--install all"), CommandLine::exitFailed);
     ASSERT_EQ (out.size(), 3);
     EXPECT_TRUE (out[0].startsWith ("VST3: installed"));
-    EXPECT_EQ (out[1], "CLAP: FAILED to install at " + path (1) + "; any copy there before is unchanged");
+    EXPECT_EQ (out[1], "CLAP: FAILED to install at " + path (1) + ": the install folder cannot be used: "
+                       + clapFolder.getFullPathName() + " is not a folder; any copy there before is unchanged");
     EXPECT_TRUE (out[2].startsWith ("AAX: installed"));
     ASSERT_TRUE (clapFolder.deleteFile());
 
@@ -164,7 +165,7 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
         EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitFailed);
         EXPECT_TRUE (out.isEmpty());
         ASSERT_EQ (error.size(), 1);
-        EXPECT_TRUE (error[0].startsWith ("Another installer is changing plug-ins on this machine"));
+        EXPECT_EQ (error[0], "qv_installer: another installer is changing plug-ins on this machine (waited 5.0 s); nothing was changed.");
         EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
     }
 

@@ -82,17 +82,18 @@ TEST (FileTrust, OnlyASettingsFileNoOneElseCouldHaveWrittenIsBelieved)
 
 TEST (FileTrust, TheMakersFolderMadeForThePassLockIsForAdministratorsOnly)
 {
-   #if JUCE_LINUX
-    const auto previousMask = umask (0);    // the folder's mode must not depend on it
-   #endif
     PlantedSettings settings;
     ASSERT_TRUE (settings.makerFolder.deleteRecursively());
-    ASSERT_NE (PassLock::acquire (settings.makerFolder, 0), nullptr);
+    {
+       #if JUCE_LINUX
+        const ScopedUmask anyMask (0);    // the folder's mode must not depend on it
+       #endif
+        ASSERT_NE (PassLock::acquire (settings.makerFolder, 0), nullptr);
+    }
     EXPECT_TRUE (settings.makerFolder.getChildFile (PassLock::fileName).existsAsFile());
 
     settings.file.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (settings.chosen) + "\"/>");
    #if JUCE_LINUX
-    umask (previousMask);
     chmod (settings.file.getFullPathName().toRawUTF8(), 0644);
    #endif
     EXPECT_TRUE (settings.believed());
@@ -143,7 +144,10 @@ TEST (FileTrust, SecurityDescriptorsThatOnlyAdministratorsCanChange)
         { "users may change the DACL",         "O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)",                            false, false },
         { "users may take ownership",          "O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)",                            false, false },
         { "users may do anything (generic)",   "O:BAD:(A;;GA;;;BU)",                                        false, false },
-        { "folder: users may add files",       "O:BAD:(A;OICI;FA;;;BA)(A;CI;0x6;;;BU)",                     true,  true },
+        { "folder: users may add files",       "O:BAD:(A;OICI;FA;;;BA)(A;CI;0x2;;;BU)",                     true,  false },
+        { "folder: users may add subfolders",  "O:BAD:(A;OICI;FA;;;BA)(A;;0x4;;;AU)",                       true,  false },
+        { "folder: as ProgramData passes down", "O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)(A;CI;0x116;;;BU)", true, false },
+        { "folder: users add only below",      "O:BAD:(A;OICI;FA;;;BA)(A;OICIIO;0x6;;;BU)",                 true,  true },
         { "folder: users may delete children", "O:BAD:(A;OICI;FA;;;BA)(A;;0x40;;;BU)",                      true,  false },
         { "folder: users have full control",   "O:BAD:(A;OICI;FA;;;BA)(A;;FA;;;BU)",                        true,  false },
         { "folder: owned by a standard user",  "O:" + someUser + "D:(A;OICI;FA;;;BA)",                      true,  false },
@@ -156,6 +160,31 @@ TEST (FileTrust, SecurityDescriptorsThatOnlyAdministratorsCanChange)
         ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (c.sddl.toWideCharPointer(), SDDL_REVISION_1, &descriptor, nullptr))
             << c.sddl;
         EXPECT_EQ (FileTrust::descriptorAllowsOnlyAdministrators (descriptor, c.isFolder), c.trusted);
+        LocalFree (descriptor);
+    }
+}
+
+TEST (FileTrust, FoldersAboveATrustedOneMayTakeNewChildrenButNotLoseTheirs)
+{
+    const juce::String someUser ("S-1-5-21-1004336348-1177238915-682003330-1001");
+    struct Case { const char* what; juce::String sddl; bool keeps; };
+    const Case cases[] = {
+        { "as C:\\ is: users may add folders",   "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;;0x4;;;AU)(A;OICIIO;SDGXGWGR;;;AU)", true },
+        { "as ProgramData is: users add files",  "O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;CI;0x116;;;BU)",                  true },
+        { "users may delete children",           "O:BAD:(A;OICI;FA;;;BA)(A;;0x40;;;BU)",                                     false },
+        { "users may delete it",                 "O:BAD:(A;OICI;FA;;;BA)(A;;SD;;;BU)",                                       false },
+        { "users may change its DACL",           "O:BAD:(A;OICI;FA;;;BA)(A;;WD;;;BU)",                                       false },
+        { "users have full control",             "O:BAD:(A;OICI;FA;;;BA)(A;;FA;;;BU)",                                       false },
+        { "owned by a standard user",            "O:" + someUser + "D:(A;OICI;FA;;;BA)",                                      false },
+        { "no DACL",                             "O:BA",                                                                      false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (c.sddl.toWideCharPointer(), SDDL_REVISION_1, &descriptor, nullptr))
+            << c.sddl;
+        EXPECT_EQ (FileTrust::descriptorKeepsChildrenInPlace (descriptor), c.keeps);
         LocalFree (descriptor);
     }
 }

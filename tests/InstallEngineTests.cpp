@@ -241,16 +241,18 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
     EXPECT_FALSE (FileWriter (root / "dangling").openedOk());
     EXPECT_EQ (snapshotTree (outside), before);
 
-    // A link at the bundle's place counts as installed, dangling or not, and goes as itself.
+    // A dangling link at the bundle's place is no plug-in; an install replaces it, and a link
+    // that leads somewhere counts as installed and goes as itself.
     ASSERT_TRUE (staging.deleteFile() && bundle().deleteRecursively());
     ASSERT_TRUE ((root / "nowhere").createSymbolicLink (bundle(), true));
     const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
-    EXPECT_TRUE (isFormatInstalled (0, folders, product));
+    EXPECT_FALSE (isFormatInstalled (0, folders, product));
     EXPECT_TRUE (install (smallVst3 ("new")));
     EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
     expectOnlyTheBundleIn (folder());
 
     ASSERT_TRUE (bundle().deleteRecursively() && outside.createSymbolicLink (bundle(), true));
+    EXPECT_TRUE (isFormatInstalled (0, folders, product));
     EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
     EXPECT_EQ (snapshotTree (outside), before);
@@ -452,7 +454,8 @@ public:
     ScopedTmpfs (const juce::File& where, const char* options) : path (where)
     {
         path.createDirectory();
-        mounted = mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", 0, options) == 0;
+        // A new tmpfs is world-writable, which no install folder may be.
+        mounted = mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
     }
     ~ScopedTmpfs()
     {
@@ -461,7 +464,8 @@ public:
     }
     bool remount (unsigned long flags, const char* options)
     {
-        return mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags, options) == 0;
+        return mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags,
+                      (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
     }
 
     juce::File path;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+ #include <fcntl.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -59,6 +60,54 @@ TEST (LinkOpener, AsRootALinkGoesToTheInvokingUserOrNowhere)
         {
             EXPECT_EQ (lines, juce::StringArray (c.recordedUid + " " + link.toString (true)));
         }
+    }
+}
+
+TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnvironment)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the rule is about root; run the tests as root to see it";
+
+    // An xdg-open that writes down what it was given: its environment, and whether a
+    // descriptor root held open (not close-on-exec) reached it.
+    TempFolder bin;
+    chmod (bin.get().getFullPathName().toRawUTF8(), 0777);
+    const auto record = bin / "environment.txt";
+    const int inherited = open ("/dev/null", O_RDONLY);
+    ASSERT_GE (inherited, 3);
+    const auto script = bin / "xdg-open";
+    const auto recorded = record.getFullPathName();
+    script.replaceWithText ("#!/bin/sh\nenv > '" + recorded + ".part'\n"
+                            "[ -e /proc/$$/fd/" + juce::String (inherited) + " ] && echo INHERITED >> '" + recorded + ".part'\n"
+                            "mv '" + recorded + ".part' '" + recorded + "'\n", false, false, "\n");
+    chmod (script.getFullPathName().toRawUTF8(), 0755);
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.get().getFullPathName() + ":" + path).toRawUTF8(), 1);
+    setenv ("SUDO_UID", "65534", 1);
+    setenv ("QV_ROOTS_OWN", "secret", 1);
+    setenv ("LANG", "C.UTF-8", 1);
+    const auto way = LinkOpener::open (juce::URL ("https://www.quorvane.example/"));
+    unsetenv ("SUDO_UID");
+    unsetenv ("QV_ROOTS_OWN");
+    setenv ("PATH", path.toRawUTF8(), 1);
+    close (inherited);
+    EXPECT_EQ (way, LinkOpener::Way::invokingUser);
+
+    for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)
+        juce::Thread::sleep (25);
+    const auto lines = juce::StringArray::fromLines (record.loadFileAsString().trim());
+    ASSERT_FALSE (lines.isEmpty()) << "xdg-open did not run";
+    EXPECT_FALSE (lines.contains ("INHERITED")) << "root's descriptor reached the user's program";
+    EXPECT_FALSE (lines.joinIntoString ("\n").contains ("QV_ROOTS_OWN"));
+    EXPECT_TRUE (lines.contains ("PATH=/usr/local/bin:/usr/bin:/bin"));
+    EXPECT_TRUE (lines.contains ("USER=nobody"));
+    EXPECT_TRUE (lines.contains ("LOGNAME=nobody"));
+    EXPECT_TRUE (lines.contains ("LANG=C.UTF-8"));
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    if (display.isNotEmpty())
+    {
+        EXPECT_TRUE (lines.contains ("DISPLAY=" + display));
     }
 }
 #endif

@@ -155,3 +155,69 @@ TEST_F (SettingsFileTest, AMissingFolderIsCreatedAndTheFileLeftUnchanged)
     EXPECT_TRUE ((elsewhere / "clap.txt").existsAsFile());
     EXPECT_EQ (settingsFile().loadFileAsString(), contents);
 }
+
+TEST_F (SettingsFileTest, OnlyStrictTextWithRealCharactersIsRead)
+{
+    const auto chosen = elsewhere / "chosen";
+    const auto path = SystemFolders::toWindowsPath (chosen).toStdString();
+    const auto document = [&] (const std::string& before, const std::string& after = {})
+    {
+        return "<Plugin_Manager_Settings VST3_Path=\"" + before + path + after + "\"/>";
+    };
+    const auto utf16 = [] (const std::string& ascii, bool bigEndian, std::initializer_list<char16_t> extra = {})
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        const auto add = [&] (char16_t unit)
+        {
+            const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        };
+        for (const auto c : ascii.substr (0, ascii.size() - 3))
+            add ((char16_t) (unsigned char) c);
+        for (const auto unit : extra)
+            add (unit);
+        for (const auto c : ascii.substr (ascii.size() - 3))
+            add ((char16_t) (unsigned char) c);
+        return bytes;
+    };
+
+    struct Case { const char* what; std::string bytes; bool believed; juce::String suffix; };
+    const Case cases[] = {
+        { "plain UTF-8",                   document (""),                                         true,  "" },
+        { "after a byte order mark",       "\xef\xbb\xbf" + document (""),                        true,  "" },
+        { "a real non-ASCII name",         document ("", "\\Nimbr\xc3\xa4"),                      true,  juce::String::fromUTF8 ("\\Nimbr\xc3\xa4") },
+        { "a byte above F4",               document ("", "\xff"),                                 false, "" },
+        { "a lone continuation byte",      document ("", "\x80"),                                 false, "" },
+        { "overlong slash",                document ("", "\xc0\xaf"),                             false, "" },
+        { "overlong three bytes",          document ("", "\xe0\x80\xaf"),                         false, "" },
+        { "a surrogate",                   document ("", "\xed\xa0\x80"),                         false, "" },
+        { "above U+10FFFF",                document ("", "\xf4\x90\x80\x80"),                     false, "" },
+        { "truncated at the end",          document ("") + "\xe2\x82",                            false, "" },
+        { "a lead byte before the quote",  document ("", "\xf0"),                                 false, "" },
+        { "a drive then a lead byte",      "<Plugin_Manager_Settings VST3_Path=\"C:\xf0\"/>",     false, "" },
+        { "a control character",           document ("", "\x01"),                                 false, "" },
+        { "a reference past 32 bits",      document ("", "&#xFFFFFFFFF;"),                        false, "" },
+        { "a decimal past 32 bits",        document ("", "&#9999999999;"),                        false, "" },
+        { "a reference past U+10FFFF",     document ("", "&#x110000;"),                           false, "" },
+        { "a reference to a surrogate",    document ("", "&#xD800;"),                             false, "" },
+        { "a reference to U+FFFE",         document ("", "&#xFFFE;"),                             false, "" },
+        { "a reference to a control",      document ("", "&#1;"),                                 false, "" },
+        { "a reference to a letter",       document ("", "\\&#x4E;"),                             true,  "\\N" },
+        { "UTF-16, little-endian",         utf16 (document (""), false),                          true,  "" },
+        { "UTF-16, big-endian",            utf16 (document (""), true),                           true,  "" },
+        { "UTF-16 with a pair",            utf16 (document (""), false, { u'\\', 0xd83c, 0xdfb9 }), true, juce::String::fromUTF8 ("\\\xf0\x9f\x8e\xb9") },
+        { "UTF-16 with a lone surrogate",  utf16 (document (""), false, { 0xd83c }),              false, "" },
+        { "UTF-16 of an odd length",       utf16 (document (""), false) + "x",                    false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folders = SettingsFile::parse (juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (folders[0] != juce::File(), c.believed);
+        if (c.believed)
+        {
+            EXPECT_EQ (folders[0], chosen.getFullPathName() + c.suffix.replaceCharacter ('\\', juce::File::getSeparatorChar()));
+        }
+    }
+}

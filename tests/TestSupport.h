@@ -47,6 +47,19 @@ private:
    #endif
 };
 
+#if JUCE_LINUX
+/** A umask for one scope, put back however the scope ends. */
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask (mode_t mask) : previous (umask (mask)) {}
+    ~ScopedUmask()  { umask (previous); }
+
+private:
+    mode_t previous;
+};
+#endif
+
 /** On Linux, points HOME at a folder of the test's own, where "~" would lead. */
 class ScopedHome
 {

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "EulaText.h"
+#include "FileTrust.h"
 #include "InstallEngine.h"
 #include "InstallSession.h"
 #include "InstalledState.h"
@@ -80,10 +81,8 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
-    // name is not ours to touch.
-    const auto script = SystemFolders::temporary().getChildFile ("script.sh");
-    if (script.existsAsFile())
-        script.deleteFile();
+    // name, a link, or a file in a folder that is not the user's own is not ours to touch.
+    FileTrust::removeOwnFile (SystemFolders::temporary().getChildFile ("script.sh"));
 }
 
 void MainComponent::resized()

@@ -1,0 +1,299 @@
+// A standard user beside an elevated installer: what they can write, hold or swap must never
+// steer it. The user is "nobody", reached from a root test run by a forked child.
+#include "CommandLine.h"
+#include "FileSystem.h"
+#include "FileTrust.h"
+#include "InstalledState.h"
+#include "MainComponent.h"
+#include "PassLock.h"
+#include "ProductInfo.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <fcntl.h>
+ #include <grp.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+namespace
+{
+constexpr uid_t standardUser = 65534;
+
+const char* pathOf (const juce::File& f)  { return f.getFullPathName().toRawUTF8(); }
+
+mode_t modeOf (const juce::File& f)
+{
+    struct stat info {};
+    lstat (pathOf (f), &info);
+    return info.st_mode & 07777;
+}
+
+/** Runs what as the standard user in a child process; its exit code, or -1. */
+int asStandardUser (const std::function<int()>& what)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (setgroups (0, nullptr) != 0 || setgid (standardUser) != 0 || setuid (standardUser) != 0)
+            _exit (99);
+        _exit (what());
+    }
+    int status = 0;
+    return waitpid (child, &status, 0) == child && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+/** A child of the standard user's that runs what and then stays, until the test ends. */
+class StandardUserProcess
+{
+public:
+    explicit StandardUserProcess (const std::function<bool()>& what)
+    {
+        int ready[2];
+        if (pipe (ready) != 0)
+            return;
+        child = fork();
+        if (child == 0)
+        {
+            close (ready[0]);
+            const char ok = setgroups (0, nullptr) == 0 && setgid (standardUser) == 0 && setuid (standardUser) == 0 && what() ? 'y' : 'n';
+            (void) ! write (ready[1], &ok, 1);
+            pause();
+            _exit (0);
+        }
+        close (ready[1]);
+        char ok = 'n';
+        started = read (ready[0], &ok, 1) == 1 && ok == 'y';
+        close (ready[0]);
+    }
+
+    ~StandardUserProcess()
+    {
+        if (child > 0)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, nullptr, 0);
+        }
+    }
+
+    bool started = false;
+
+private:
+    pid_t child = -1;
+};
+
+class ElevatedSafetyTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root, to act as a standard user beside it";
+    }
+
+    juce::File makerFolder() const  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
+    juce::File bundle (int slot) const  { return bundleFile (slot, defaultInstallFolders(), product); }
+
+    int run (const juce::String& arguments)
+    {
+        out.clear();
+        error.clear();
+        return CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
+                                 { [this] (const juce::String& line) { out.add (line); },
+                                   [this] (const juce::String& line) { error.add (line); } });
+    }
+
+    ScreenSurroundings surroundings;
+    const juce::String product = ProductInfo::name();
+    juce::StringArray out, error;
+};
+} // namespace
+
+TEST_F (ElevatedSafetyTest, AStandardUserCanNeitherOpenNorHoldThePassLock)
+{
+    // As the first pass makes it.
+    {
+        const ScopedUmask anyMask (0);
+        ASSERT_NE (PassLock::acquire (makerFolder(), 0), nullptr);
+    }
+    const auto lockFile = makerFolder().getChildFile (PassLock::fileName);
+    EXPECT_EQ (modeOf (makerFolder()), 0755u);
+    EXPECT_EQ (modeOf (lockFile), 0600u);
+    EXPECT_EQ (asStandardUser ([&] { return open (pathOf (lockFile), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
+
+    // A lock file as earlier versions made it, readable by all, and a user holding its lock
+    // since before this installer started: the pass still goes ahead, on a file of its own.
+    ASSERT_EQ (chmod (pathOf (lockFile), 0644), 0);
+    const StandardUserProcess holder ([&]
+    {
+        const int fd = open (pathOf (lockFile), O_RDONLY);
+        return fd >= 0 && flock (fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE (holder.started) << "the user could not take the old lock";
+    auto whyNot = juce::Result::ok();
+    EXPECT_NE (PassLock::acquire (makerFolder(), 1000, &whyNot), nullptr) << whyNot.getErrorMessage();
+    EXPECT_EQ (modeOf (lockFile), 0600u);
+    EXPECT_EQ (makerFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.new-*"), 0);
+
+    // Busy is told apart from a folder that cannot hold the lock.
+    {
+        const auto held = PassLock::acquire (makerFolder(), 0);
+        ASSERT_NE (held, nullptr);
+        EXPECT_EQ (PassLock::acquire (makerFolder(), 100, &whyNot), nullptr);
+        EXPECT_TRUE (whyNot.getErrorMessage().startsWith ("another installer is changing plug-ins")) << whyNot.getErrorMessage();
+    }
+    ASSERT_EQ (chmod (pathOf (makerFolder()), 0777), 0);
+    EXPECT_EQ (PassLock::acquire (makerFolder(), 0, &whyNot), nullptr);
+    EXPECT_EQ (whyNot.getErrorMessage(), "cannot use " + makerFolder().getFullPathName()
+                                         + ": users other than administrators can change " + makerFolder().getFullPathName());
+    EXPECT_EQ (run ("--install vst3"), CommandLine::exitFailed);
+    EXPECT_TRUE (out.isEmpty());
+    EXPECT_EQ (error, juce::StringArray ("qv_installer: " + whyNot.getErrorMessage() + "; nothing was changed."));
+}
+
+TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)
+{
+    // The settings file and its folder as an administrator leaves them, one folder below a
+    // folder the user can change, and so swap for one of their own.
+    const auto appData = SystemFolders::commonAppData();
+    const auto chosen = SystemFolders::driveC().getChildFile ("chosen");
+    ASSERT_TRUE (makerFolder().createDirectory() && chosen.createDirectory());
+    const auto settings = makerFolder().getChildFile (SettingsFile::fileName);
+    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (chosen) + "\"/>"));
+
+    struct Case { const char* what; std::function<void()> change; bool believed; };
+    const Case cases[] = {
+        { "as an administrator leaves it",        [] {},                                                            true },
+        { "the folder above owned by the user",   [&] { (void) ! chown (pathOf (appData), standardUser, standardUser); }, false },
+        { "the folder above writable by all",     [&] { chmod (pathOf (appData), 0777); },                          false },
+        { "writable by all, but sticky",          [&] { chmod (pathOf (appData), 01777); },                         true },
+        { "drive C writable by its group",        [&] { chmod (pathOf (SystemFolders::driveC()), 0775); },           false },
+        { "the maker's folder is a user's link",  [&] { makerFolder().moveFileTo (appData.getChildFile ("real"));
+                                                        (void) ! symlink ("real", pathOf (makerFolder()));
+                                                        (void) ! lchown (pathOf (makerFolder()), standardUser, standardUser); }, false },
+        { "the maker's folder is root's link",    [&] { makerFolder().moveFileTo (appData.getChildFile ("real"));
+                                                        (void) ! symlink ("real", pathOf (makerFolder())); },       true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        auto folders = defaultInstallFolders();
+        SettingsFile::apply (makerFolder(), folders);
+        EXPECT_EQ (folders[0] == chosen, c.believed);
+
+        // Put back as it was.
+        (void) ! chown (pathOf (appData), 0, 0);
+        chmod (pathOf (appData), 0755);
+        chmod (pathOf (SystemFolders::driveC()), 0755);
+        if (juce::File (appData.getChildFile ("real")).isDirectory())
+        {
+            unlink (pathOf (makerFolder()));
+            (appData.getChildFile ("real")).moveFileTo (makerFolder());
+        }
+    }
+
+    // An install folder the settings name below a folder the user can change is refused, and
+    // says so; so is uninstalling from it.
+    const auto userFolder = SystemFolders::driveC().getChildFile ("Shared");
+    ASSERT_TRUE (userFolder.createDirectory());
+    chmod (pathOf (userFolder), 0777);
+    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\""
+                                           + SystemFolders::toWindowsPath (userFolder.getChildFile ("VST3")) + "\"/>"));
+    EXPECT_EQ (run ("--install vst3"), CommandLine::exitFailed);
+    const auto vst3 = userFolder.getChildFile ("VST3/" + product + ".vst3");
+    EXPECT_EQ (out, juce::StringArray ("VST3: FAILED to install at " + vst3.getFullPathName()
+                                       + ": the install folder cannot be used: users other than administrators can change "
+                                       + userFolder.getFullPathName() + "; any copy there before is unchanged"));
+    EXPECT_FALSE (userFolder.getChildFile ("VST3").exists()) << "made below a folder the user can change";
+
+    ASSERT_TRUE (vst3.createDirectory());
+    EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitFailed);
+    EXPECT_TRUE (vst3.isDirectory());
+}
+
+TEST_F (ElevatedSafetyTest, EveryFolderAndFileIsMadeWithItsOwnModeWhateverTheUmask)
+{
+    for (const mode_t mask : { 000, 002, 077 })
+    {
+        SCOPED_TRACE ("umask " + juce::String::formatted ("%03o", (unsigned) mask));
+        {
+            const ScopedUmask umask (mask);
+            ASSERT_EQ (run ("--install all"), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+        }
+        for (auto f = bundle (0).getParentDirectory(); f != SystemFolders::driveC(); f = f.getParentDirectory())
+            EXPECT_EQ (modeOf (f), 0755u) << f.getFullPathName();
+        EXPECT_EQ (modeOf (makerFolder()), 0755u);
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            for (const auto& entry : juce::RangedDirectoryIterator (bundle (slot), true, "*", juce::File::findFilesAndDirectories))
+                EXPECT_EQ (modeOf (entry.getFile()), entry.isDirectory() ? 0755u : 0644u) << entry.getFile().getFullPathName();
+        ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+        ASSERT_TRUE (SystemFolders::driveC().getChildFile ("Program Files").deleteRecursively());
+    }
+}
+
+TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewhere)
+{
+    const auto folder = defaultInstallFolders()[0];
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (symlink ("/nonexistent/Nimbra", pathOf (bundle (0))), 0);
+
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    ASSERT_EQ (out.size(), 3);
+    EXPECT_TRUE (out[0].contains ("not installed")) << out[0];
+    EXPECT_FALSE (isFormatInstalled (0, defaultInstallFolders(), product));
+
+    // The window preselects only what is installed.
+    {
+        MainComponent screen;
+        EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { false, false, false }));
+    }
+
+    // An install puts the real bundle in the link's place.
+    EXPECT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
+    EXPECT_TRUE (FileSystem::isRealFolder (bundle (0)));
+    EXPECT_TRUE (isFormatInstalled (0, defaultInstallFolders(), product));
+}
+
+TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)
+{
+    const auto temporary = SystemFolders::temporary();
+    const auto script = temporary.getChildFile ("script.sh");
+    TempFolder elsewhere;
+    const auto target = elsewhere / "script.sh";
+
+    struct Case { const char* what; std::function<void()> make; bool removed; juce::File kept; };
+    const Case cases[] = {
+        { "the user's own script",         [&] { script.replaceWithText ("x"); },                                 true,  script },
+        { "a link to root's file",         [&] { target.replaceWithText ("x"); target.createSymbolicLink (script, true); },
+                                                                                                                   false, target },
+        { "another user's file",           [&] { script.replaceWithText ("x"); (void) ! chown (pathOf (script), standardUser, standardUser); },
+                                                                                                                   false, script },
+        { "the temporary folder a link",   [&] { target.replaceWithText ("x"); temporary.deleteRecursively();
+                                                 (void) ! symlink (pathOf (elsewhere.get()), pathOf (temporary));
+                                                 (void) ! lchown (pathOf (temporary), standardUser, standardUser); },
+                                                                                                                   false, target },
+        { "in a folder others can write",  [&] { script.replaceWithText ("x"); chmod (pathOf (temporary), 01777); }, false, script },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unlink (pathOf (temporary));
+        ASSERT_TRUE (temporary.createDirectory());
+        chmod (pathOf (temporary), 0755);
+        c.make();
+        {
+            MainComponent screen;
+        }
+        EXPECT_EQ (c.kept.existsAsFile(), ! c.removed);
+        c.kept.deleteFile();
+        script.deleteFile();
+    }
+}
+#endif
