@@ -199,6 +199,7 @@ TEST_F (SettingsFileTest, OnlyStrictTextWithRealCharactersIsRead)
         { "a reference past 32 bits",      document ("", "&#xFFFFFFFFF;"),                        false, "" },
         { "a decimal past 32 bits",        document ("", "&#9999999999;"),                        false, "" },
         { "a reference past U+10FFFF",     document ("", "&#x110000;"),                           false, "" },
+        { "one that wraps to a letter",    document ("", "\\&#x10000004E;"),                    false, "" },
         { "a reference to a surrogate",    document ("", "&#xD800;"),                             false, "" },
         { "a reference to U+FFFE",         document ("", "&#xFFFE;"),                             false, "" },
         { "a reference to a control",      document ("", "&#1;"),                                 false, "" },
