@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 #if JUCE_LINUX
  #include <fcntl.h>
  #include <sys/wait.h>
@@ -113,13 +117,32 @@ TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnv
 #endif
 
 #if JUCE_WINDOWS
+namespace
+{
+/** Makes winebrowser hand links to the named build-machine programs only. Left to its own
+    list, it tries /usr/bin/open (which Debian's mailcap package installs) before xdg-email.
+*/
+void onlyWinebrowserHandlers (const wchar_t* browsers, const wchar_t* mailers)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ (RegCreateKeyExW (HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+               ERROR_SUCCESS);
+    for (const auto& [name, value] : { std::pair { L"Browsers", browsers }, std::pair { L"Mailers", mailers } })
+        EXPECT_EQ (RegSetValueExW (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (value), (DWORD) ((wcslen (value) + 1) * sizeof (wchar_t))),
+                   ERROR_SUCCESS);
+    RegCloseKey (key);
+}
+} // namespace
+
 TEST (LinkOpener, EveryLinkReachesTheHandlerOnOneWayOrTheOther)
 {
     // Under Wine the handler is winebrowser, which hands the link to the build machine's
-    // xdg-open, or xdg-email for mail; the test run puts recording ones first on its path.
+    // xdg-open, or xdg-email for mail; the test run puts recording ones first on its path, and
+    // makes them the only ones winebrowser tries, whatever the machine has installed.
     const juce::File record (juce::SystemStats::getEnvironmentVariable ("QV_LINK_RECORD", {}));
     if (record == juce::File())
         GTEST_SKIP() << "no recording handler for this run";
+    onlyWinebrowserHandlers (L"xdg-open", L"xdg-email");
     const auto reached = [&record] (const juce::String& link)
     {
         for (int wait = 0; wait < 400 && ! juce::StringArray::fromLines (record.loadFileAsString()).contains (link); ++wait)
