@@ -160,8 +160,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
 
     // Decoding takes most of an install, and each bundle has its own staging copy and names, so
     // bundles are installed side by side, one per worker, each worker with its own buffer. Two
-    // bundles may share a folder: the folders are made first, one after the other, as making
-    // one twice at once can fail.
+    // bundles may share a folder: making it twice at once is fine, the second finds it made.
     std::atomic<size_t> next { 0 };
     const auto worker = [&]
     {
@@ -172,9 +171,6 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
 
     const auto workers = uninstallMode ? size_t (1) : std::min ({ slots.size(), maxInstallWorkers,
                                                                  (size_t) juce::jmax (1, juce::SystemStats::getNumCpus()) });
-    if (workers > 1)
-        for (const auto slot : slots)
-            FileTrust::makeFolder (folders[(size_t) slot]);     // judged again by each install
 
     std::vector<std::thread> helpers;
     for (size_t w = 1; w < workers; ++w)

@@ -43,13 +43,14 @@ void read (const juce::File& file, InstallFolders& folders)
 
 void write (const juce::File& file, const InstallFolders& folders, FileOperations& operations)
 {
+    if (FileTrust::checkFolder (file.getParentDirectory()).failed())
+        return;     // a file that users could swap is no file to write
+
     juce::XmlElement xml (rootElement);
     xml.setAttribute (noteAttribute, noteText);
     for (const int slot : writtenSlotOrder)
         xml.setAttribute (settingsAttribute (slot), SystemFolders::toWindowsPath (folders[(size_t) slot]));
     const auto text = xml.toString().toStdString();
-    if (FileTrust::checkFolder (file.getParentDirectory()).failed())
-        return;     // a file that users could swap is no file to write
 
     // Written beside the target and moved into place only if nothing is there by then, so a
     // reader never sees half a file and a file another installer wrote meanwhile is kept.

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "NewFolder_linux.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,15 +69,7 @@ bool FileSystem::isRealFolder (const juce::File& file)
 
 bool FileSystem::createFolder (const juce::File& folder)
 {
-    // Private until its mode is set through a handle to it: never what the umask leaves.
-    const auto path = folder.getFullPathName();
-    if (mkdir (path.toRawUTF8(), 0700) != 0)
-        return false;
-    const int made = open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const bool modeSet = made >= 0 && fchmod (made, 0755) == 0;
-    if (made >= 0)
-        close (made);
-    return modeSet;
+    return createFolderAt (AT_FDCWD, folder.getFullPathName().toRawUTF8());
 }
 
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)

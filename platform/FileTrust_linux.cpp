@@ -1,5 +1,7 @@
 #include "FileTrust.h"
 
+#include "NewFolder_linux.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -136,14 +138,11 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
             if (errno != ENOENT || ! create)
                 return juce::Result::fail ("cannot open " + shown() + "/" + juce::String::fromUTF8 (name.c_str()) + ": "
                                            + systemError());
-            if (mkdirat (parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+            // One that someone else makes meanwhile is judged like any other.
+            if (! createFolderAt (parent, name.c_str()) && errno != EEXIST)
                 return juce::Result::fail ("cannot create the folder " + shown() + "/" + juce::String::fromUTF8 (name.c_str())
                                            + ": " + systemError());
-            pending.push_front (name);     // opened and checked like any other; its mode is set below
-            Descriptor made (openat (parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (made.get() < 0 || fchmod (made.get(), 0755) != 0)
-                return juce::Result::fail ("cannot create the folder " + shown() + "/" + juce::String::fromUTF8 (name.c_str())
-                                           + ": " + systemError());
+            pending.push_front (name);     // opened and checked like any other
             continue;
         }
 

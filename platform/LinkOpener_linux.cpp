@@ -35,8 +35,10 @@ std::vector<std::string> environmentFor (uid_t uid, const struct passwd& account
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string variable (*entry);
-        const auto name = variable.substr (0, variable.find ('='));
-        const auto value = variable.substr (name.size() + std::min<size_t> (1, variable.size() - name.size()));
+        const auto equals = variable.find ('=');
+        if (equals == std::string::npos)
+            continue;
+        const auto name = variable.substr (0, equals), value = variable.substr (equals + 1);
         const bool session = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "DBUS_SESSION_BUS_ADDRESS"
                           || name == "LANG" || name == "LANGUAGE" || name.rfind ("LC_", 0) == 0;
         if (session || (name == "XDG_RUNTIME_DIR" && value == runtimeFolder))
@@ -72,11 +74,12 @@ bool openAs (uid_t uid, const juce::String& link)
     auto variables = environmentFor (uid, *account);
     const auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}).toStdString();
     if (! authority.empty())
-        variables.push_back ("XAUTHORITY=" + authority);
+        variables.push_back ("XAUTHORITY=" + authority);     // last, so the child can leave it out
     std::vector<char*> environment;
     for (auto& variable : variables)
         environment.push_back (variable.data());
     environment.push_back (nullptr);
+    const auto lastVariable = environment.size() - 2;
     char* const arguments[] = { const_cast<char*> ("xdg-open"), const_cast<char*> (url.c_str()), nullptr };
 
     const pid_t child = fork();
@@ -94,7 +97,7 @@ bool openAs (uid_t uid, const juce::String& link)
             _exit (127);
         // The X authority file only when the user could read it anyway.
         if (! authority.empty() && access (authority.c_str(), R_OK) != 0)
-            environment[environment.size() - 2] = nullptr;
+            environment[lastVariable] = nullptr;
         execve (program.c_str(), arguments, environment.data());
         _exit (127);
     }
