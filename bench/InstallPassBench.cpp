@@ -31,12 +31,12 @@ bool copyDurably (const juce::File& source, const juce::File& destination)
     juce::FileInputStream in (source);
     FileWriter out (destination);
     std::vector<char> chunk (1 << 20);
-    if (! in.openedOk() || ! out.openedOk())
+    if (! in.openedOk() || out.status().failed())
         return false;
     for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0;)
-        if (! out.write (chunk.data(), (size_t) got))
+        if (out.write (chunk.data(), (size_t) got).failed())
             return false;
-    return out.finish();
+    return out.finish().wasOk();
 }
 
 /** A line of /proc/self/status, in MB. */

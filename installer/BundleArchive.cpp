@@ -1,74 +1,16 @@
 #include "BundleArchive.h"
 
 #include "EntryName.h"
-#include "StrictText.h"
+#include "ZipDirectory.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 namespace
 {
-constexpr juce::uint32 endSignature = 0x06054b50, centralSignature = 0x02014b50, localSignature = 0x04034b50;
 constexpr size_t chunkSize = 1 << 18;
 
-struct Entry
-{
-    juce::String name;
-    juce::uint32 flags, method, dosTime, dosDate, crc, packedSize, size, localOffset;
-};
-
-class Bytes
-{
-public:
-    Bytes (const void* d, size_t s) : data (static_cast<const juce::uint8*> (d)), size (s) {}
-
-    bool has (juce::uint64 offset, juce::uint64 length) const  { return offset <= size && length <= size - offset; }
-    juce::uint32 u16 (juce::uint64 at) const  { return (juce::uint32) data[at] | ((juce::uint32) data[at + 1] << 8); }
-    juce::uint32 u32 (juce::uint64 at) const  { return u16 (at) | (u16 (at + 2) << 16); }
-
-    const juce::uint8* data;
-    size_t size;
-};
-
-juce::Result fail (const juce::String& why)  { return juce::Result::fail (why); }
-
-juce::Result readDirectory (const Bytes& zip, std::vector<Entry>& entries)
-{
-    // The end record sits in the last 22 bytes, before an archive comment of up to 64 KB.
-    juce::uint64 end = 0;
-    bool found = false;
-    for (juce::uint64 back = 22; back <= 22 + 0xffff && back <= zip.size && ! found; ++back)
-        if (zip.u32 (zip.size - back) == endSignature)
-            found = true, end = zip.size - back;
-    if (! found)
-        return fail ("no end-of-central-directory record");
-
-    const auto count = zip.u16 (end + 10), directorySize = zip.u32 (end + 12), directoryStart = zip.u32 (end + 16);
-    if (count == 0xffff || directoryStart == 0xffffffff)
-        return fail ("ZIP64 archives are not supported");
-    if (count == 0)
-        return fail ("the archive has no entries");
-    if (! zip.has (directoryStart, directorySize) || directoryStart + (juce::uint64) directorySize > end)
-        return fail ("the central directory lies outside the archive");
-
-    juce::uint64 at = directoryStart;
-    for (juce::uint32 i = 0; i < count; ++i)
-    {
-        if (! zip.has (at, 46) || zip.u32 (at) != centralSignature)
-            return fail ("damaged central directory");
-        const auto nameLength = zip.u16 (at + 28), extraLength = zip.u16 (at + 30), commentLength = zip.u16 (at + 32);
-        if (! zip.has (at + 46, nameLength))
-            return fail ("damaged central directory");
-        if (! StrictText::isUtf8 (zip.data + at + 46, nameLength))
-            return fail ("an entry name is not UTF-8");
-
-        entries.push_back ({ juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength),
-                             zip.u16 (at + 8), zip.u16 (at + 10), zip.u16 (at + 12), zip.u16 (at + 14),
-                             zip.u32 (at + 16), zip.u32 (at + 20), zip.u32 (at + 24), zip.u32 (at + 42) });
-        at += 46ull + nameLength + extraLength + commentLength;
-    }
-    return juce::Result::ok();
-}
+using Entry = ZipDirectory::Entry;
 
 /** Where an entry lands below target; only for a name that EntryName accepts. */
 juce::File destinationOf (const juce::String& name, const juce::File& target)
@@ -82,13 +24,13 @@ juce::File destinationOf (const juce::String& name, const juce::File& target)
 /** Makes folder, below or at target, with every folder between: each one new, or a real folder
     made earlier in this unpacking, never a link that someone placed there.
 */
-bool makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
+juce::Result makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
 {
-    if (folder != target && ! folder.isAChildOf (target))
-        return false;
-    if (folder != target && ! makeFolder (operations, target, folder.getParentDirectory()))
-        return false;
-    return FileSystem::isRealFolder (folder) || operations.createFolder (folder);
+    jassert (folder == target || folder.isAChildOf (target));
+    if (folder != target)
+        if (const auto parent = makeFolder (operations, target, folder.getParentDirectory()); parent.failed())
+            return parent;
+    return FileSystem::isRealFolder (folder) ? juce::Result::ok() : operations.createFolder (folder);
 }
 
 juce::Time timeOf (const Entry& e)
@@ -103,7 +45,7 @@ class Writer
 public:
     explicit Writer (std::unique_ptr<FileWriter> f) : out (std::move (f)) {}
 
-    bool write (const void* data, size_t size)
+    juce::Result write (const void* data, size_t size)
     {
         crc = libdeflate_crc32 (crc, data, size);
         written += size;
@@ -124,35 +66,42 @@ using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorDelete
 const char* const longerOrShorter = "unpacks to a length other than the archive's";
 const char* const trailingData = "has data after the end of its compressed stream";
 
+/** The entry breaks a rule: the archive is damaged there. An archive that breaks a rule is
+    damaged, whatever the rule; what the system refuses while writing comes up in the system's
+    own words instead (SystemError), so the user is never told to fetch a new installer for a
+    full disk.
+*/
+juce::Result damagedEntry (const Entry& e, const juce::String& what)  { return ZipDirectory::damaged ("entry \"" + e.name + "\" " + what); }
+
 /** The whole entry in one call, into the buffer, then out in one write: about twice as fast as
     zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
     end exactly at the end of its data; a shorter result is caught with the written length.
 */
-juce::Result decodeWhole (Writer& writer, const juce::uint8* packed, juce::uint32 packedSize, juce::uint32 size,
+juce::Result decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed,
                           libdeflate_decompressor& decompressor, BundleArchive::Buffer& buffer)
 {
-    auto* out = buffer.reserve (size);
+    auto* out = buffer.reserve (e.size);
     size_t used = 0, produced = 0;
-    switch (libdeflate_deflate_decompress_ex (&decompressor, packed, packedSize, out, size, &used, &produced))
+    switch (libdeflate_deflate_decompress_ex (&decompressor, packed, e.packedSize, out, e.size, &used, &produced))
     {
         case LIBDEFLATE_SUCCESS:               break;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:    return fail (longerOrShorter);
-        default:                               return fail ("has damaged compressed data");
+        case LIBDEFLATE_INSUFFICIENT_SPACE:    return damagedEntry (e, longerOrShorter);
+        default:                               return damagedEntry (e, "has damaged compressed data");
     }
-    if (used != packedSize)
-        return fail (trailingData);
-    return writer.write (out, produced) ? juce::Result::ok() : fail ("cannot write");
+    if (used != e.packedSize)
+        return damagedEntry (e, trailingData);
+    return writer.write (out, produced);
 }
 
-juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint32 packedSize)
+juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* packed)
 {
     z_stream z {};
     if (inflateInit2 (&z, -MAX_WBITS) != Z_OK)
-        return fail ("cannot start inflating");
+        return juce::Result::fail ("there is not enough memory to unpack");
 
     std::vector<Bytef> buffer (chunkSize);
     z.next_in = const_cast<Bytef*> (packed);
-    z.avail_in = packedSize;
+    z.avail_in = e.packedSize;
     int status = Z_OK;
     while (status != Z_STREAM_END)
     {
@@ -162,10 +111,10 @@ juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint3
 
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        if (! writer.write (buffer.data(), buffer.size() - z.avail_out))
+        if (const auto written = writer.write (buffer.data(), buffer.size() - z.avail_out); written.failed())
         {
             inflateEnd (&z);
-            return fail ("cannot write");
+            return written;
         }
         if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0)
         {
@@ -177,8 +126,8 @@ juce::Result inflateInto (Writer& writer, const juce::uint8* packed, juce::uint3
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
-        return fail (status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
-    return unused == 0 ? juce::Result::ok() : fail (trailingData);
+        return damagedEntry (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
+    return unused == 0 ? juce::Result::ok() : damagedEntry (e, trailingData);
 }
 
 /** What one unpacking needs besides the archive: the operations it writes through, and the
@@ -191,46 +140,38 @@ struct Unpacking
     BundleArchive::Buffer& buffer;
 };
 
-juce::Result extractFile (const Unpacking& u, const Bytes& zip, const Entry& e, const juce::File& target,
+juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
                           const juce::File& destination)
 {
     auto& operations = u.operations;
-    if (! zip.has (e.localOffset, 30) || zip.u32 (e.localOffset) != localSignature)
-        return fail ("has no local header");
-    const juce::uint64 dataAt = e.localOffset + 30ull + zip.u16 (e.localOffset + 26) + zip.u16 (e.localOffset + 28);
-    if (! zip.has (dataAt, e.packedSize))
-        return fail ("has data that runs past the end of the archive");
+    if (e.dataOffset > zipSize || e.packedSize > zipSize - e.dataOffset)
+        return damagedEntry (e, "has data that runs past the end of the archive");
+    if (e.method == 0 && e.packedSize != e.size)
+        return damagedEntry (e, longerOrShorter);
 
-    if (destination != target && ! makeFolder (operations, target, destination.getParentDirectory()))
-        return fail ("cannot create the folder");
+    if (destination != target)
+        if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
+            return folder;
 
-    juce::Result result = juce::Result::ok();
-    {
-        auto file = operations.createFile (destination);
-        if (file == nullptr)
-            return fail ("cannot create the file");
-        Writer writer (std::move (file));
+    Writer writer (operations.createFile (destination));
+    if (const auto created = writer.out->status(); created.failed())
+        return created;
 
-        const auto* packed = zip.data + dataAt;
-        if (e.method == 0)
-            result = e.packedSize == e.size && writer.write (packed, e.packedSize) ? juce::Result::ok() : fail ("cannot write");
-        else if (e.size <= BundleArchive::wholeEntryLimit)
-            result = decodeWhole (writer, packed, e.packedSize, e.size, u.decompressor, u.buffer);
-        else
-            result = inflateInto (writer, packed, e.packedSize);
+    const auto* packed = zip + e.dataOffset;
+    auto result = e.method == 0                            ? writer.write (packed, e.packedSize)
+                : e.size <= BundleArchive::wholeEntryLimit ? decodeWhole (writer, e, packed, u.decompressor, u.buffer)
+                                                           : inflateInto (writer, e, packed);
 
-        // Through the handle: a path could be swapped for a link by now.
-        writer.out->setTimes (timeOf (e));
+    // Through the handle: a path could be swapped for a link by now.
+    writer.out->setTimes (timeOf (e));
 
-        // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
-        if (result.wasOk() && ! operations.flush (*writer.out))
-            result = fail ("cannot write");
-        if (result.wasOk() && writer.written != e.size)
-            result = fail (longerOrShorter);
-        if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
-            result = fail ("unpacks with a CRC-32 other than the archive's");
-    }
-
+    // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
+    if (result.wasOk())
+        result = operations.flush (*writer.out);
+    if (result.wasOk() && writer.written != e.size)
+        result = damagedEntry (e, longerOrShorter);
+    if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
+        result = damagedEntry (e, "unpacks with a CRC-32 other than the archive's");
     return result;
 }
 } // namespace
@@ -249,39 +190,34 @@ juce::uint8* BundleArchive::Buffer::reserve (size_t size)
 juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
                                     FileOperations& operations, Buffer* reusable)
 {
-    const Bytes zip (archive, size);
-    std::vector<Entry> entries;
-    if (const auto r = readDirectory (zip, entries); r.failed())
-        return r;
+    const auto directory = ZipDirectory::read (archive, size);
+    if (directory.result.failed())
+        return directory.result;
 
     const Decompressor decompressor (libdeflate_alloc_decompressor());
     if (decompressor == nullptr)
-        return fail ("cannot start decoding");
+        return juce::Result::fail ("there is not enough memory to unpack");
     Buffer ownBuffer;
     const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer };
 
-    for (const auto& e : entries)
+    for (const auto& e : directory.entries)
     {
-        const auto why = [&e] (const juce::String& what) { return fail ("entry \"" + e.name + "\" " + what); };
-
         if (const auto problem = EntryName::problemWith (e.name, bundleName); problem.isNotEmpty())
-            return why (problem);
+            return damagedEntry (e, problem);
         const auto destination = destinationOf (e.name, target);
-        if ((e.flags & 0x41) != 0)
-            return why ("is encrypted");
-        if (e.packedSize == 0xffffffff || e.size == 0xffffffff || e.localOffset == 0xffffffff)
-            return why ("uses ZIP64 records");
 
         if (EntryName::isFolder (e.name))
         {
-            if (e.size != 0 || ! makeFolder (operations, target, destination))
-                return why ("cannot create the folder");
+            if (e.size != 0)
+                return damagedEntry (e, "is a folder with data");
+            if (const auto folder = makeFolder (operations, target, destination); folder.failed())
+                return folder;
             continue;
         }
         if (e.method != 0 && e.method != 8)
-            return why ("uses compression method " + juce::String (e.method) + ", which is not supported");
-        if (const auto r = extractFile (unpacking, zip, e, target, destination); r.failed())
-            return why (r.getErrorMessage());
+            return damagedEntry (e, "uses compression method " + juce::String (e.method) + ", which is not supported");
+        if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive), size, e, target, destination); r.failed())
+            return r;
     }
     return juce::Result::ok();
 }

@@ -27,7 +27,7 @@ juce::File newLeftoverFor (const juce::File& bundle)
 */
 void removeLeftover (FileOperations& operations, const juce::File& leftover)
 {
-    if (! operations.remove (leftover))
+    if (operations.remove (leftover).failed())
         FileSystem::removeAtRestart (leftover);
 }
 
@@ -38,7 +38,7 @@ void discard (FileOperations& operations, const juce::File& copy, const juce::Fi
 {
     if (! FileSystem::pathExists (copy))
         return;
-    if (const auto leftover = newLeftoverFor (bundle); operations.rename (copy, leftover))
+    if (const auto leftover = newLeftoverFor (bundle); operations.rename (copy, leftover).wasOk())
         removeLeftover (operations, leftover);
     else
         operations.remove (copy);
@@ -82,22 +82,23 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
         unpacked.failed())
     {
         discard (operations, staging, bundle);
-        return unpacked;
+        // The user knows the bundle's name, not its staging copy's.
+        return juce::Result::fail (unpacked.getErrorMessage().replace (staging.getFullPathName(), bundle.getFullPathName()));
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
-    if (hadBundle && ! operations.rename (bundle, previous))
+    if (const auto aside = hadBundle ? operations.rename (bundle, previous) : juce::Result::ok(); aside.failed())
     {
         discard (operations, staging, bundle);
-        return juce::Result::fail ("cannot move the installed " + bundle.getFullPathName() + " aside");
+        return aside;
     }
-    if (! operations.rename (staging, bundle))
+    if (const auto placed = operations.rename (staging, bundle); placed.failed())
     {
         // Should this fail as well, the next tidy-up puts the bundle back.
         if (hadBundle)
             operations.rename (previous, bundle);
         discard (operations, staging, bundle);
-        return juce::Result::fail ("cannot put the new bundle in place at " + bundle.getFullPathName());
+        return juce::Result::fail (placed.getErrorMessage().replace (staging.getFullPathName(), bundle.getFullPathName()));
     }
 
     discard (operations, previous, bundle);
@@ -123,8 +124,8 @@ juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, co
     // removal after it can then stop halfway without leaving a broken bundle that still counts
     // as installed.
     const auto leftover = newLeftoverFor (bundle);
-    if (! operations.rename (bundle, leftover))
-        return juce::Result::fail ("cannot move " + bundle.getFullPathName() + " away");
+    if (const auto away = operations.rename (bundle, leftover); away.failed())
+        return away;
     removeLeftover (operations, leftover);
     return juce::Result::ok();
 }

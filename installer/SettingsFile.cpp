@@ -57,7 +57,7 @@ void write (const juce::File& file, const InstallFolders& folders, FileOperation
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     {
         const auto out = operations.createFile (temporary.getFile());
-        if (out == nullptr || ! out->write (text.data(), text.size()) || ! operations.flush (*out))
+        if (out->status().failed() || out->write (text.data(), text.size()).failed() || operations.flush (*out).failed())
             return;
     }
     operations.rename (temporary.getFile(), file);

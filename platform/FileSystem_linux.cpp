@@ -84,7 +84,12 @@ bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File&
     // folders cannot be linked, so those fall back to checking first.
     if (! isRealFolder (from))
         return link (source.toRawUTF8(), target.toRawUTF8()) == 0 && unlink (source.toRawUTF8()) == 0;
-    return ! pathExists (to) && std::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
+    if (pathExists (to))
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
 }
 
 bool FileSystem::removeTree (const juce::File& file)

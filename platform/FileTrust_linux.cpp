@@ -1,6 +1,7 @@
 #include "FileTrust.h"
 
 #include "NewFolder_linux.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <climits>
@@ -136,12 +137,10 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
         if (fstatat (parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
             if (errno != ENOENT || ! create)
-                return juce::Result::fail ("cannot open " + shown() + "/" + juce::String::fromUTF8 (name.c_str()) + ": "
-                                           + systemError());
+                return SystemError::lastError ("open", juce::File (shown()).getChildFile (juce::String::fromUTF8 (name.c_str())));
             // One that someone else makes meanwhile is judged like any other.
             if (! createFolderAt (parent, name.c_str()) && errno != EEXIST)
-                return juce::Result::fail ("cannot create the folder " + shown() + "/" + juce::String::fromUTF8 (name.c_str())
-                                           + ": " + systemError());
+                return SystemError::lastError ("create the folder", juce::File (shown()).getChildFile (juce::String::fromUTF8 (name.c_str())));
             pending.push_front (name);     // opened and checked like any other
             continue;
         }
@@ -165,12 +164,12 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
             continue;
         }
         if (! S_ISDIR (info.st_mode))
-            return juce::Result::fail (shown() + " is not a folder");
+            return juce::Result::fail (SystemError::fileWhereFolderBelongs (juce::File (shown())));
 
         Descriptor child (openat (parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat childInfo;
         if (child.get() < 0 || fstat (child.get(), &childInfo) != 0)
-            return juce::Result::fail ("cannot open " + shown() + ": " + systemError());
+            return SystemError::lastError ("open", juce::File (shown()));
         if (childInfo.st_dev != info.st_dev || childInfo.st_ino != info.st_ino)
             return untrusted (shown());     // swapped between the look and the open
         opened.push_back (std::move (child));

@@ -1,6 +1,7 @@
 #include "FileTrust.h"
 
 #include "FileSystem.h"
+#include "SystemError.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -163,8 +164,11 @@ bool FileTrust::descriptorKeepsChildrenInPlace (const void* securityDescriptor)
 
 juce::Result FileTrust::checkFolder (const juce::File& folder)
 {
-    if (! isRealFolder (attributesOf (folder)))
-        return juce::Result::fail (folder.getFullPathName() + " is not a folder");
+    if (const auto attributes = attributesOf (folder); attributes == INVALID_FILE_ATTRIBUTES)
+        return SystemError::lastError ("open", folder);
+    else if (! isRealFolder (attributes))
+        return juce::Result::fail (folder.existsAsFile() ? SystemError::fileWhereFolderBelongs (folder)
+                                                         : folder.getFullPathName() + " is a link, not a folder");
     if (! pathPasses (folder.getFullPathName(), [] (void* d) { return FileTrust::descriptorAllowsOnlyAdministrators (d, true); }))
         return untrusted (folder);
 
@@ -183,8 +187,7 @@ juce::Result FileTrust::makeFolder (const juce::File& folder)
     // One that someone else makes meanwhile is left to the check after it.
     for (const auto& f : missing)
         if (! FileSystem::createFolder (f) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return juce::Result::fail ("cannot create the folder " + f.getFullPathName() + ": "
-                                       + juce::String ((int) GetLastError()));
+            return SystemError::lastError ("create the folder", f);
     return checkFolder (folder);
 }
 

@@ -14,20 +14,27 @@ public:
         where the installer writes cannot redirect its writes.
     */
     explicit FileWriter (const juce::File&);
+
+    /** A writer that never opens, for the reason given: what a refused creation hands back. */
+    FileWriter (const juce::File&, const juce::Result& refusal);
     ~FileWriter();
 
-    bool openedOk() const;
-    bool write (const void* data, size_t size);
+    /** Ok once the file is open; otherwise why it could not be created. */
+    juce::Result status() const;
+
+    juce::Result write (const void* data, size_t size);
 
     /** Sets the file's times (creation, where the system keeps one, modification and access)
         through the open handle, never by path. Best effort: the times carry no meaning here.
     */
     void setTimes (juce::Time);
 
-    bool finish();
+    juce::Result finish();
 
 private:
     struct Handle;
     std::unique_ptr<Handle> handle;
+    juce::File file;
+    juce::Result openResult = juce::Result::ok();
     JUCE_DECLARE_NON_COPYABLE (FileWriter)
 };

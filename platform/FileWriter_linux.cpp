@@ -1,5 +1,7 @@
 #include "FileWriter.h"
 
+#include "SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,14 +13,25 @@ struct FileWriter::Handle
     off_t written = 0, handedToDisk = 0;
 };
 
-FileWriter::FileWriter (const juce::File& file) : handle (std::make_unique<Handle>())
+FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>()), file (f)
 {
     handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle->fd >= 0 && fchmod (handle->fd, 0644) != 0)
     {
+        openResult = SystemError::lastError ("create", file);
         close (handle->fd);
         handle->fd = -1;
     }
+    else if (handle->fd < 0)
+    {
+        openResult = SystemError::lastError ("create", file);
+    }
+}
+
+FileWriter::FileWriter (const juce::File& f, const juce::Result& refusal)
+    : handle (std::make_unique<Handle>()), file (f), openResult (refusal)
+{
+    jassert (refusal.failed());
 }
 
 void FileWriter::setTimes (juce::Time time)
@@ -35,20 +48,22 @@ FileWriter::~FileWriter()
         close (handle->fd);
 }
 
-bool FileWriter::openedOk() const
+juce::Result FileWriter::status() const
 {
-    return handle->fd >= 0;
+    return openResult;
 }
 
-bool FileWriter::write (const void* data, size_t size)
+juce::Result FileWriter::write (const void* data, size_t size)
 {
     for (auto* p = static_cast<const char*> (data); size > 0;)
     {
         const auto n = ::write (handle->fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;     // what a write that takes nothing means on a local disk
         if (n <= 0)
-            return false;
+            return SystemError::lastError ("write", file);
         p += n;
         size -= (size_t) n;
         handle->written += n;
@@ -62,13 +77,15 @@ bool FileWriter::write (const void* data, size_t size)
         sync_file_range (handle->fd, handle->handedToDisk, handle->written - handle->handedToDisk, SYNC_FILE_RANGE_WRITE);
         handle->handedToDisk = handle->written;
     }
-    return true;
+    return juce::Result::ok();
 }
 
-bool FileWriter::finish()
+juce::Result FileWriter::finish()
 {
-    const bool synced = fdatasync (handle->fd) == 0;
-    const bool closed = close (handle->fd) == 0;
+    // The system may hold a write error back until now; a full disk often shows only here.
+    auto result = fdatasync (handle->fd) == 0 ? juce::Result::ok() : SystemError::lastError ("write", file);
+    if (close (handle->fd) != 0 && result.wasOk())
+        result = SystemError::lastError ("write", file);
     handle->fd = -1;
-    return synced && closed;
+    return result;
 }

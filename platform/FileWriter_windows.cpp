@@ -1,5 +1,7 @@
 #include "FileWriter.h"
 
+#include "SystemError.h"
+
 #include <windows.h>
 
 struct FileWriter::Handle
@@ -7,10 +9,18 @@ struct FileWriter::Handle
     HANDLE file = INVALID_HANDLE_VALUE;
 };
 
-FileWriter::FileWriter (const juce::File& file) : handle (std::make_unique<Handle>())
+FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>()), file (f)
 {
     handle->file = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle->file == INVALID_HANDLE_VALUE)
+        openResult = SystemError::lastError ("create", file);
+}
+
+FileWriter::FileWriter (const juce::File& f, const juce::Result& refusal)
+    : handle (std::make_unique<Handle>()), file (f), openResult (refusal)
+{
+    jassert (refusal.failed());
 }
 
 FileWriter::~FileWriter()
@@ -19,23 +29,25 @@ FileWriter::~FileWriter()
         CloseHandle (handle->file);
 }
 
-bool FileWriter::openedOk() const
+juce::Result FileWriter::status() const
 {
-    return handle->file != INVALID_HANDLE_VALUE;
+    return openResult;
 }
 
-bool FileWriter::write (const void* data, size_t size)
+juce::Result FileWriter::write (const void* data, size_t size)
 {
     for (auto* p = static_cast<const char*> (data); size > 0;)
     {
         const auto chunk = (DWORD) juce::jmin (size, (size_t) 1 << 30);
         DWORD written = 0;
-        if (! WriteFile (handle->file, p, chunk, &written, nullptr) || written == 0)
-            return false;
+        if (! WriteFile (handle->file, p, chunk, &written, nullptr))
+            return SystemError::lastError ("write", file);
+        if (written == 0)
+            return SystemError::describe (ERROR_DISK_FULL, "write", file);
         p += written;
         size -= written;
     }
-    return true;
+    return juce::Result::ok();
 }
 
 void FileWriter::setTimes (juce::Time time)
@@ -46,10 +58,11 @@ void FileWriter::setTimes (juce::Time time)
     SetFileTime (handle->file, &t, &t, &t);
 }
 
-bool FileWriter::finish()
+juce::Result FileWriter::finish()
 {
-    const bool flushed = FlushFileBuffers (handle->file) != 0;
-    const bool closed = CloseHandle (handle->file) != 0;
+    auto result = FlushFileBuffers (handle->file) != 0 ? juce::Result::ok() : SystemError::lastError ("write", file);
+    if (CloseHandle (handle->file) == 0 && result.wasOk())
+        result = SystemError::lastError ("write", file);
     handle->file = INVALID_HANDLE_VALUE;
-    return flushed && closed;
+    return result;
 }

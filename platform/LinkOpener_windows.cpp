@@ -1,5 +1,7 @@
 #include "LinkOpener.h"
 
+#include "Identity.h"
+
 #include <windows.h>
 #include <exdisp.h>
 #include <shldisp.h>
@@ -8,18 +10,6 @@
 
 namespace
 {
-bool isElevated()
-{
-    HANDLE token = nullptr;
-    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    TOKEN_ELEVATION elevation {};
-    DWORD size = 0;
-    const bool known = GetTokenInformation (token, TokenElevation, &elevation, sizeof (elevation), &size);
-    CloseHandle (token);
-    return known && elevation.TokenIsElevated != 0;
-}
-
 /** One COM interface pointer, released when it goes. */
 template <typename Interface>
 struct Com
@@ -80,7 +70,7 @@ bool openThroughDesktopShell (const juce::String& link)
 
 LinkOpener::Way LinkOpener::open (const juce::URL& url)
 {
-    return open (url, isElevated());
+    return open (url, Identity::isElevated());
 }
 
 LinkOpener::Way LinkOpener::open (const juce::URL& url, bool throughDesktopShell)

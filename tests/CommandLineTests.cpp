@@ -57,8 +57,9 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--install vst3,,clap",          Action::install,   { true, false, false },  false, "unknown format \"\"" },
         { "--status --install all",        Action::install,   none,                    false, "choose one of --status, --install and --uninstall" },
         { "--install all --uninstall aax", Action::uninstall, all,                     false, "choose one of" },
-        { "--json",                        Action::window,    none,                    false, "--json goes with --status" },
-        { "--install all --json",          Action::install,   all,                     false, "--json goes with --status" },
+        { "--json",                        Action::window,    none,                    false, "--json goes with --status, --install or --uninstall" },
+        { "--install all --json",          Action::install,   all,                     true,  "" },
+        { "--json --uninstall=clap",       Action::uninstall, { false, true, false },  true,  "" },
         { "status",                        Action::window,    none,                    false, "unknown option \"status\"" },
         { "--status extra",                Action::status,    none,                    false, "unknown option \"extra\"" },
     };
@@ -154,7 +155,7 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
     ASSERT_EQ (out.size(), 3);
     EXPECT_TRUE (out[0].startsWith ("VST3: installed"));
     EXPECT_EQ (out[1], "CLAP: FAILED to install at " + path (1) + ": the install folder cannot be used: "
-                       + clapFolder.getFullPathName() + " is not a folder; any copy there before is unchanged");
+                       "a file stands where a folder belongs: " + clapFolder.getFullPathName());
     EXPECT_TRUE (out[2].startsWith ("AAX: installed"));
     ASSERT_TRUE (clapFolder.deleteFile());
 

@@ -210,7 +210,7 @@ TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)
     const auto vst3 = userFolder.getChildFile ("VST3/" + product + ".vst3");
     EXPECT_EQ (out, juce::StringArray ("VST3: FAILED to install at " + vst3.getFullPathName()
                                        + ": the install folder cannot be used: users other than administrators can change "
-                                       + userFolder.getFullPathName() + "; any copy there before is unchanged"));
+                                       + userFolder.getFullPathName() + " (the folder is named in " + settings.getFullPathName() + ")"));
     EXPECT_FALSE (userFolder.getChildFile ("VST3").exists()) << "made below a folder the user can change";
 
     ASSERT_TRUE (vst3.createDirectory());

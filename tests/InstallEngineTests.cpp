@@ -11,7 +11,6 @@
 
 #if JUCE_LINUX
  #include <csignal>
- #include <sys/mount.h>
  #include <sys/wait.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
@@ -236,9 +235,9 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
     // And so does every file the engine writes, also through a dangling link.
     const auto planted = root / "planted";
     ASSERT_TRUE (kept.createSymbolicLink (planted, true));
-    EXPECT_FALSE (FileWriter (planted).openedOk());
+    EXPECT_TRUE (FileWriter (planted).status().failed());
     ASSERT_TRUE (outside.getChildFile ("not yet").createSymbolicLink (root / "dangling", true));
-    EXPECT_FALSE (FileWriter (root / "dangling").openedOk());
+    EXPECT_TRUE (FileWriter (root / "dangling").status().failed());
     EXPECT_EQ (snapshotTree (outside), before);
 
     // A dangling link at the bundle's place is no plug-in; an install replaces it, and a link
@@ -445,34 +444,6 @@ TEST_F (InstallEngineTest, AFileHeldForAMomentIsWaitedFor)
 #endif
 
 #if JUCE_LINUX
-namespace
-{
-/** A small tmpfs of the test's own, or a skip when this machine does not let the test mount. */
-class ScopedTmpfs
-{
-public:
-    ScopedTmpfs (const juce::File& where, const char* options) : path (where)
-    {
-        path.createDirectory();
-        // A new tmpfs is world-writable, which no install folder may be.
-        mounted = mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
-    }
-    ~ScopedTmpfs()
-    {
-        if (mounted)
-            umount2 (path.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-    bool remount (unsigned long flags, const char* options)
-    {
-        return mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags,
-                      (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
-    }
-
-    juce::File path;
-    bool mounted = false;
-};
-} // namespace
-
 TEST_F (InstallEngineTest, AFullDiskFailsAndLeavesTheOldBundle)
 {
     ScopedTmpfs disk (folder(), "size=4m");

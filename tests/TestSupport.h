@@ -9,6 +9,7 @@
 #include <map>
 
 #if JUCE_LINUX
+ #include <sys/mount.h>
  #include <sys/stat.h>
 #endif
 
@@ -57,6 +58,31 @@ public:
 
 private:
     mode_t previous;
+};
+
+/** A small tmpfs of the test's own, or a skip when this machine does not let the test mount. */
+class ScopedTmpfs
+{
+public:
+    ScopedTmpfs (const juce::File& where, const char* options) : path (where)
+    {
+        path.createDirectory();
+        // A new tmpfs is world-writable, which no install folder may be.
+        mounted = mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (mounted)
+            umount2 (path.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+    bool remount (unsigned long flags, const char* options)
+    {
+        return mount ("tmpfs", path.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags,
+                      (juce::String (options) + ",mode=755").toRawUTF8()) == 0;
+    }
+
+    juce::File path;
+    bool mounted = false;
 };
 #endif
 

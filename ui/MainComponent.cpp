@@ -3,14 +3,12 @@
 #include "BinaryData.h"
 #include "EulaText.h"
 #include "FileTrust.h"
-#include "InstallEngine.h"
-#include "InstallSession.h"
+#include "InstallPass.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "LinkOpener.h"
 #include "Palette.h"
-#include "PassLock.h"
 #include "ProductInfo.h"
 #include "SurfaceIcon.h"
 #include "SystemFolders.h"
@@ -299,16 +297,16 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 
 void MainComponent::installSelected()
 {
-    const auto lock = PassLock::acquire (settingsFolder);
-    const bool succeeded = lock != nullptr && InstallEngine::runPass (*lock, formatSelected, uninstallMode, installFolders, productName).succeeded();
+    const InstallPass::Request request { uninstallMode ? InstallPass::Action::uninstall : InstallPass::Action::install,
+                                         formatSelected, "window" };
+    const auto outcome = InstallPass::run ({ settingsFolder, installFolders }, request, productName);
+    formatSelected.fill (false);
     repaint();
 
     resultPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*resultPanel);
-    resultPanel->succeeded = succeeded;
-    resultPanel->setTitle (resultPanel->outcomeText());
     layOver (*this, *resultPanel, layoutUnit);
+    resultPanel->showOutcome (outcome.succeeded(), outcome.firstReason());
     updateAccessibleState();
-    juce::AccessibilityHandler::postAnnouncement (resultPanel->outcomeText(), juce::AccessibilityHandler::AnnouncementPriority::high);
     juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
 }

@@ -14,6 +14,17 @@ juce::String panel_success::outcomeText() const
     return succeeded ? "Operation Successful!" : "Operation failed!";
 }
 
+void panel_success::showOutcome (bool outcome, const juce::String& why)
+{
+    succeeded = outcome;
+    reason = outcome ? juce::String() : why;
+    setTitle (outcomeText());
+    setDescription (reason);
+    juce::AccessibilityHandler::postAnnouncement (reason.isEmpty() ? outcomeText() : outcomeText() + " " + reason,
+                                                  juce::AccessibilityHandler::AnnouncementPriority::high);
+    repaint();
+}
+
 void panel_success::paint (juce::Graphics& g)
 {
     const float u = unit;
@@ -29,4 +40,13 @@ void panel_success::paint (juce::Graphics& g)
     (succeeded ? successIcon : warningIcon)->drawWithin (g, box.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
     g.drawText (outcomeText(), box.reduced (2.0f * u),
                 juce::Justification::centredBottom, true);
+
+    // In the margin under the words, which stay where they always were.
+    if (reason.isNotEmpty())
+    {
+        g.setColour (colour_text_dim);
+        g.setFont (1.6f * u);
+        g.drawText (reason, box.withTrimmedTop (box.getHeight() - 2.0f * u).reduced (2.0f * u, 0.1f * u),
+                    juce::Justification::centred, true);
+    }
 }

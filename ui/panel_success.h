@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The outcome of an install pass: a dark box with a green tick and "Operation Successful!" or
-    an orange exclamation mark and "Operation failed!". Its creator hands it to the desktop's
+    an orange exclamation mark and "Operation failed!", with the reason on one dim line below
+    the words. Its creator hands it to the desktop's
     animator, which fades a snapshot of it out while the panel itself stays hidden.
 */
 class panel_success : public juce::Component
@@ -17,7 +18,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
+    /** Sets the outcome and, for a failure, the reason that the panel shows, describes to screen
+        readers and announces together with the outcome.
+    */
+    void showOutcome (bool succeeded, const juce::String& reason);
+
     bool succeeded = true;
+    juce::String reason;
     float unit = 9.0f;
     std::unique_ptr<juce::Drawable> successIcon, warningIcon;
 

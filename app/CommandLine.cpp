@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
-#include "InstallSession.h"
+#include "InstallPass.h"
+#include "PassLog.h"
 #include "InstalledState.h"
-#include "PassLock.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
@@ -33,15 +33,15 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
 juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
-    return "Usage: qv_installer [--status [--json] | --install FORMATS | --uninstall FORMATS | --help]\n"
+    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] | --help\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
            "\n"
            "  --status             one line per format: format, installed or not, version, bundle path\n"
-           "  --status --json      the same as a JSON array\n"
            "  --install FORMATS    install these formats, replacing any installed copy\n"
            "  --uninstall FORMATS  remove these formats\n"
+           "  --json               with any of those: the same as a JSON array, one object a format\n"
            "  --help               this text\n"
            "\n"
            "FORMATS is a comma-separated list of vst3, clap and aax (in any case), or all.\n"
@@ -53,6 +53,9 @@ juce::String helpText()
            "Exit codes:\n"
            "  0  every requested format succeeded\n"
            "  1  a format failed, or another installer kept the machine busy for too long\n"
+           "\n"
+           "Every pass is recorded in\n"
+           "  " + settings.getSiblingFile (PassLog::fileName).getFullPathName() + "\n"
            "  2  the arguments could not be understood\n";
 }
 
@@ -91,46 +94,61 @@ int printStatus (const InstallSession& session, const juce::String& product, boo
     return CommandLine::exitSucceeded;
 }
 
+juce::var versionOrNull (const juce::String& version)
+{
+    return version.isEmpty() ? juce::var() : juce::var (version);
+}
+
+juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninstall)
+{
+    const auto path = f.path.getFullPathName();
+    juce::String what;
+    if (! f.ok)
+        what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + f.reason;
+    else if (! uninstall)
+        what = "installed " + ProductInfo::version() + " at " + path;
+    else
+        what = f.installedBefore ? "uninstalled from " + path : "was not installed at " + path;
+    return formatNames[slot] + ": " + what;
+}
+
 int installOrUninstall (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
                         const CommandLine::Output& output)
 {
     const bool uninstall = request.action == Action::uninstall;
-    auto whyNot = juce::Result::ok();
-    const auto lock = PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot);
-    if (lock == nullptr)
-    {
-        output.error ("qv_installer: " + whyNot.getErrorMessage() + "; nothing was changed.");
-        return CommandLine::exitFailed;
-    }
+    const InstallPass::Request pass { uninstall ? InstallPass::Action::uninstall : InstallPass::Action::install,
+                                      request.formats, "command line" };
+    const auto outcome = InstallPass::run (session, pass, product);
 
-    InstallEngine::Selection wasInstalled {};
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-        wasInstalled[(size_t) slot] = isFormatInstalled (slot, session.installFolders, product);
+    if (outcome.reason.isNotEmpty())
+        output.error ("qv_installer: " + outcome.reason + "; nothing was changed.");
 
-    auto selection = request.formats;
-    const auto result = InstallEngine::runPass (*lock, selection, uninstall, session.installFolders, product);
-
+    juce::Array<juce::var> formats;
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
-        const auto outcome = result.slots[(size_t) slot];
-        if (outcome == InstallEngine::SlotResult::notSelected)
+        const auto& f = outcome.formats[(size_t) slot];
+        if (! f.asked)
             continue;
-
-        const auto path = bundleFile (slot, session.installFolders, product).getFullPathName();
-        const bool ok = outcome == InstallEngine::SlotResult::succeeded;
-        const auto& reason = result.reasons[(size_t) slot];
-        juce::String what;
-        if (! uninstall)
-            what = ok ? "installed " + ProductInfo::version() + " at " + path
-                      : "FAILED to install at " + path + ": " + reason + "; any copy there before is unchanged";
-        else if (! ok)
-            what = "FAILED to uninstall from " + path + ": " + reason;
-        else
-            what = wasInstalled[(size_t) slot] ? "uninstalled from " + path : "was not installed at " + path;
-
-        output.out (formatNames[slot] + ": " + what);
+        if (request.json)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("format", formatNames[slot]);
+            entry->setProperty ("action", uninstall ? "uninstall" : "install");
+            entry->setProperty ("ok", f.ok);
+            entry->setProperty ("version_before", versionOrNull (f.versionBefore));
+            entry->setProperty ("version_after", versionOrNull (f.versionAfter));
+            entry->setProperty ("path", f.path.getFullPathName());
+            entry->setProperty ("reason", f.ok ? juce::var() : juce::var (f.reason));
+            formats.add (juce::var (entry));
+        }
+        else if (outcome.reason.isEmpty())
+        {
+            output.out (lineFor (slot, f, uninstall));
+        }
     }
-    return result.succeeded() ? CommandLine::exitSucceeded : CommandLine::exitFailed;
+    if (request.json)
+        printLines (output.out, juce::JSON::toString (juce::var (formats)));
+    return outcome.succeeded() ? CommandLine::exitSucceeded : CommandLine::exitFailed;
 }
 } // namespace
 
@@ -174,8 +192,8 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             request.error = "unknown option \"" + argument + "\"";
     }
 
-    if (request.error.isEmpty() && json && request.action != Action::status)
-        request.error = "--json goes with --status";
+    if (request.error.isEmpty() && json && request.action == Action::window)
+        request.error = "--json goes with --status, --install or --uninstall";
     request.json = json;
     return request;
 }

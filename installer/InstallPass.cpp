@@ -1,0 +1,100 @@
+#include "InstallPass.h"
+
+#include "FileTrust.h"
+#include "InstalledState.h"
+#include "PassLock.h"
+#include "PassLog.h"
+#include "SettingsFile.h"
+
+namespace
+{
+void readInstalled (const InstallSession& session, const juce::String& productName, int slot, bool& installed, juce::String& version)
+{
+    installed = isFormatInstalled (slot, session.installFolders, productName);
+    version = installed ? installedVersion (slot, session.installFolders, productName) : juce::String();
+}
+
+/** The engine names the folder; a folder the user never chose comes from the settings file, and
+    that file is what they must change.
+*/
+juce::String withSettingsFile (const InstallSession& session, int slot, const juce::String& reason)
+{
+    const auto& folder = session.installFolders[(size_t) slot];
+    if (folder == defaultInstallFolders()[(size_t) slot] || FileTrust::checkFolder (folder).wasOk())
+        return reason;
+    return reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
+}
+} // namespace
+
+bool InstallPass::Outcome::succeeded() const
+{
+    return std::any_of (formats.begin(), formats.end(), [] (const auto& f) { return f.asked; })
+        && std::all_of (formats.begin(), formats.end(), [] (const auto& f) { return ! f.asked || f.ok; });
+}
+
+juce::String InstallPass::Outcome::firstReason() const
+{
+    if (reason.isNotEmpty())
+        return reason;
+    for (const auto& f : formats)
+        if (f.asked && ! f.ok)
+            return f.reason;
+    return {};
+}
+
+InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const juce::String& productName,
+                                       const InstallEngine::ArchiveForSlot& archiveFor)
+{
+    Outcome outcome;
+    outcome.action = request.action;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        auto& f = outcome.formats[(size_t) slot];
+        f.asked = request.formats[(size_t) slot];
+        f.path = bundleFile (slot, session.installFolders, productName);
+    }
+
+    const auto cannotStart = [&] (const juce::String& reason)
+    {
+        outcome.reason = reason;
+        for (auto& f : outcome.formats)
+            if (f.asked)
+                f.reason = reason;
+        PassLog::append (session.settingsFolder, request.frontEnd, outcome);
+        return outcome;
+    };
+
+    auto whyNot = juce::Result::ok();
+    const auto lock = PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot);
+
+    // Read under the lock, so that no other pass changes them between the read and ours.
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        auto& f = outcome.formats[(size_t) slot];
+        readInstalled (session, productName, slot, f.installedBefore, f.versionBefore);
+        f.installedAfter = f.installedBefore;
+        f.versionAfter = f.versionBefore;
+    }
+
+    if (std::none_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; }))
+        return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
+    if (lock == nullptr)
+        return cannotStart (whyNot.getErrorMessage());
+
+    InstallEngine::tidyUp (*lock, session.installFolders, productName);
+    auto selection = request.formats;
+    const auto result = InstallEngine::runPass (*lock, selection, request.action == Action::uninstall,
+                                                session.installFolders, productName, archiveFor);
+
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        auto& f = outcome.formats[(size_t) slot];
+        if (! f.asked)
+            continue;
+        f.ok = result.slots[(size_t) slot] == InstallEngine::SlotResult::succeeded;
+        f.reason = f.ok ? juce::String() : withSettingsFile (session, slot, result.reasons[(size_t) slot]);
+        readInstalled (session, productName, slot, f.installedAfter, f.versionAfter);
+    }
+    PassLog::append (session.settingsFolder, request.frontEnd, outcome);
+    return outcome;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "InstallEngine.h"
+#include "InstallSession.h"
+
+/** One pass over the formats a user asked for, the same for every front end: it takes the
+    machine-wide lock, finishes what a killed pass left, installs or uninstalls each format,
+    reads what is installed before and after, and appends a record to the maker's log. The
+    window and the command line only ask and show.
+*/
+namespace InstallPass
+{
+    enum class Action { install, uninstall };
+
+    struct Request
+    {
+        Action action = Action::install;
+        InstallEngine::Selection formats {};
+
+        /** Who asked, for the log: "window" or "command line". */
+        juce::String frontEnd;
+    };
+
+    /** What became of one format. */
+    struct FormatOutcome
+    {
+        bool asked = false, ok = false;
+
+        /** The installed version before and after the pass: empty when nothing was installed,
+            and when a bundle is installed whose version cannot be read (see installedBefore).
+        */
+        juce::String versionBefore, versionAfter;
+        bool installedBefore = false, installedAfter = false;
+
+        juce::File path;
+
+        /** Why it failed, in words a user can act on; empty when it succeeded. */
+        juce::String reason;
+    };
+
+    struct Outcome
+    {
+        Action action = Action::install;
+        std::array<FormatOutcome, numFormatSlots> formats {};
+
+        /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
+        juce::String reason;
+
+        /** At least one format was asked for and every one asked for succeeded. */
+        bool succeeded() const;
+
+        /** The pass's own reason, or that of the first format that failed, in slot order; empty
+            when the pass succeeded.
+        */
+        juce::String firstReason() const;
+    };
+
+    /** Runs the pass. When it cannot start (another installer is busy past PassLock::passWaitMs,
+        no lock can be made, nothing was asked for), every format asked for fails with that reason
+        and nothing is changed. archiveFor is called from worker threads.
+    */
+    Outcome run (const InstallSession&, const Request&, const juce::String& productName,
+                 const InstallEngine::ArchiveForSlot& archiveFor = payloadArchive);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The central directory of a ZIP archive in memory, with every rule about its records: the one
+    place that decides what the installer, and the build's archive check through it, accept.
+    Refused: no end record, ZIP64 records (the end locator, the sentinel sizes, the extra
+    field), an archive spanning disks, no entries, a directory outside the archive, a damaged
+    record, an entry name that is not UTF-8, encryption (in either header), and an entry whose
+    local header is not where the directory says. Names, methods and data are the unpacker's.
+*/
+struct ZipDirectory
+{
+    struct Entry
+    {
+        juce::String name;
+        juce::uint32 flags, method, dosTime, dosDate, crc, packedSize, size;
+
+        /** Where the entry's data starts in the archive: past its local header, which read() has
+            checked lies within the archive.
+        */
+        juce::uint64 dataOffset;
+    };
+
+    /** Ok, or why the archive is refused: words that follow "the archive is damaged: ". */
+    juce::Result result = juce::Result::ok();
+    std::vector<Entry> entries;
+
+    static ZipDirectory read (const void* archive, size_t size);
+
+    /** The reason an archive is refused, for any rule of the archive's: the words a user sees. */
+    static juce::Result damaged (const juce::String& why);
+};

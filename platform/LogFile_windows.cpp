@@ -1,0 +1,69 @@
+#include "LogFile.h"
+
+#include "SystemError.h"
+
+#include <windows.h>
+
+namespace
+{
+struct Handle
+{
+    explicit Handle (HANDLE h) : handle (h) {}
+    ~Handle()  { if (handle != INVALID_HANDLE_VALUE) CloseHandle (handle); }
+    HANDLE handle;
+};
+
+HANDLE openLog (const juce::File& log, DWORD disposition)
+{
+    // Never through a link or junction at the path: such a file is opened as itself and refused.
+    return CreateFileW (log.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+juce::Result refuse (const juce::File& log)
+{
+    return juce::Result::fail (log.getFullPathName() + " is not a log file of this installer's");
+}
+} // namespace
+
+juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt)
+{
+    auto file = std::make_unique<Handle> (openLog (log, OPEN_ALWAYS));
+    if (file->handle == INVALID_HANDLE_VALUE)
+        return SystemError::lastError ("open", log);
+
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (! GetFileInformationByHandle (file->handle, &info))
+        return SystemError::lastError ("read", log);
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || info.nNumberOfLinks != 1)
+        return refuse (log);
+
+    LARGE_INTEGER size { };
+    size.LowPart = info.nFileSizeLow;
+    size.HighPart = (LONG) info.nFileSizeHigh;
+    if (size.QuadPart > 0 && size.QuadPart + (LONGLONG) record.size() > rollAt)
+    {
+        file = nullptr;
+        const auto older = log.getFullPathName() + ".1";
+        if (! MoveFileExW (log.getFullPathName().toWideCharPointer(), older.toWideCharPointer(), MOVEFILE_REPLACE_EXISTING))
+            return SystemError::lastError ("rename", log);
+        file = std::make_unique<Handle> (openLog (log, CREATE_NEW));
+        if (file->handle == INVALID_HANDLE_VALUE)
+            return SystemError::lastError ("create", log);
+        size.QuadPart = 0;
+    }
+
+    DWORD written = 0;
+    const bool wrote = SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN)
+                    && WriteFile (file->handle, record.data(), (DWORD) record.size(), &written, nullptr)
+                    && written == record.size()
+                    && FlushFileBuffers (file->handle);
+    if (wrote)
+        return juce::Result::ok();
+
+    auto why = written < record.size() && GetLastError() == ERROR_SUCCESS ? SystemError::describe (ERROR_DISK_FULL, "write", log)
+                                                                          : SystemError::lastError ("write", log);
+    if (! SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN) || ! SetEndOfFile (file->handle))
+        why = juce::Result::fail (why.getErrorMessage() + ", and the part written could not be taken back");
+    return why;
+}

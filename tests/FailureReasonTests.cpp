@@ -1,0 +1,321 @@
+// Every failure a user meets comes with its reason, the same words wherever they see it: on the
+// command line, in its JSON, in the maker's log and on the window's result panel. Each case
+// makes the failure for real, then fails the same format through every front end.
+
+#include "CommandLine.h"
+#include "InstallPass.h"
+#include "InstalledState.h"
+#include "MainComponent.h"
+#include "PassLock.h"
+#include "PassLog.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/ioctl.h>
+ #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+const juce::String product = ProductInfo::name();
+
+juce::File makerFolder()  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
+juce::File settingsFile() { return makerFolder().getChildFile (SettingsFile::fileName); }
+juce::File logFile()      { return makerFolder().getChildFile (PassLog::fileName); }
+
+/** The bundle path a pass started now would use, with the settings file as it is. */
+juce::File sessionBundle (int slot)
+{
+    return bundleFile (slot, InstallSession::begin (product).installFolders, product);
+}
+
+/** What a failure leaves in place while the front ends meet it, undone in reverse order. */
+struct Arrangement
+{
+    ~Arrangement()
+    {
+        for (auto undo = undos.rbegin(); undo != undos.rend(); ++undo)
+            (*undo)();
+    }
+
+    std::vector<std::function<void()>> undos;
+    juce::String skipped;      // why this machine cannot make the failure, if it cannot
+};
+
+/** A reason the front ends must show: whole, or (for a path the engine chose) its start. */
+struct Expected
+{
+    juce::String words;
+    bool wholeReason = true;
+
+    /** The pass could not start at all: the command line says so once, on standard error. */
+    bool passCannotStart = false;
+
+    bool matches (const juce::String& reason) const  { return wholeReason ? reason == words : reason.startsWith (words); }
+};
+
+struct Printed
+{
+    int exitCode;
+    juce::StringArray out, error;
+};
+
+Printed runCommandLine (const juce::String& arguments)
+{
+    Printed printed {};
+    printed.exitCode = CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
+                                         { [&] (const juce::String& line) { printed.out.add (line); },
+                                           [&] (const juce::String& line) { printed.error.add (line); } });
+    return printed;
+}
+
+/** The log's whole records: each ends with an empty line. */
+juce::StringArray wholeLogRecords (const juce::String& text)
+{
+    juce::StringArray records;
+    for (int start = 0, end; (end = text.indexOf (start, "\n\n")) >= 0; start = end + 2)
+        records.add (text.substring (start, end));
+    return records;
+}
+
+/** The line of a log record about one format. */
+juce::String formatLine (const juce::String& record, int slot)
+{
+    for (const auto& line : juce::StringArray::fromLines (record))
+        if (line.startsWith (juce::String (formatNames[slot]) + ": "))
+            return line;
+    return {};
+}
+} // namespace
+
+TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
+{
+    struct Case
+    {
+        const char* what;
+        int slot;
+        std::function<Expected (Arrangement&)> arrange;
+    };
+
+    const auto folder = [] (int slot) { return defaultInstallFolders()[(size_t) slot]; };
+    const Case cases[] = {
+        { "a file where the install folder belongs", 0, [&] (Arrangement& a)
+          {
+              folder (0).getParentDirectory().createDirectory();
+              folder (0).create();
+              a.undos.push_back ([&] { folder (0).deleteFile(); });
+              return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + folder (0).getFullPathName() };
+          } },
+        { "the settings file names a folder that cannot be used", 2, [&] (Arrangement& a)
+          {
+              const auto studio = SystemFolders::driveC().getChildFile ("Studio");
+              studio.create();
+              makerFolder().createDirectory();
+              settingsFile().replaceWithText ("<Plugin_Manager_Settings AAX_Path=\""
+                                              + SystemFolders::toWindowsPath (studio.getChildFile ("AAX")) + "\"/>");
+              a.undos.push_back ([studio] { settingsFile().deleteFile(); studio.deleteFile(); });
+              return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + studio.getFullPathName()
+                                + " (the folder is named in " + settingsFile().getFullPathName() + ")" };
+          } },
+        { "another installer is busy", 1, [&] (Arrangement& a)
+          {
+              auto lock = std::shared_ptr<FileLock> (PassLock::acquire (makerFolder(), 0));
+              a.undos.push_back ([lock]() mutable { lock = nullptr; });
+              return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true };
+          } },
+        { "the bundle is in use", 1, [&] (Arrangement& a)
+          {
+              const auto clap = bundleFile (1, defaultInstallFolders(), product);
+              InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName());
+             #if JUCE_LINUX
+              // A mount point cannot be renamed, even by root: what a host's open file is on Windows.
+              const auto stand = SystemFolders::temporary().getChildFile ("held");
+              stand.create();
+              if (mount (stand.getFullPathName().toRawUTF8(), clap.getFullPathName().toRawUTF8(), nullptr, MS_BIND, nullptr) != 0)
+                  a.skipped = "cannot bind-mount here (needs root or CAP_SYS_ADMIN)";
+              else
+                  a.undos.push_back ([clap] { umount2 (clap.getFullPathName().toRawUTF8(), MNT_DETACH); });
+             #else
+              // What a host that has the plug-in loaded does: opened without letting it be moved.
+              const auto held = CreateFileW (clap.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, 0, nullptr);
+              if (held == INVALID_HANDLE_VALUE)
+                  a.skipped = "cannot hold the bundle open";
+              else
+                  a.undos.push_back ([held] { CloseHandle (held); });
+             #endif
+              return Expected { clap.getFullPathName() + " is in use by another program, perhaps a running audio host: "
+                                "close your audio software and try again" };
+          } },
+       #if JUCE_LINUX
+        { "the disk is full", 0, [&] (Arrangement& a)
+          {
+              auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=64k");
+              if (! disk->mounted)
+                  a.skipped = "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN)";
+              a.undos.push_back ([disk]() mutable { disk = nullptr; });
+              return Expected { "the disk is full: there is no room to write " + sessionBundle (0).getFullPathName(), false };
+          } },
+        { "access is denied", 0, [&] (Arrangement& a)
+          {
+              // Immutable: refused even to root, as a folder an administrator may not write is on Windows.
+              constexpr long immutable = 0x10;   // FS_IMMUTABLE_FL
+              folder (0).createDirectory();
+              const int fd = open (folder (0).getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+              long flags = immutable;
+              if (fd < 0 || ioctl (fd, _IOW ('f', 2, long), &flags) != 0)
+                  a.skipped = "cannot make a folder immutable here (needs CAP_LINUX_IMMUTABLE)";
+              a.undos.push_back ([fd]
+              {
+                  long none = 0;
+                  ioctl (fd, _IOW ('f', 2, long), &none);
+                  close (fd);
+              });
+              return Expected { "access denied to " + sessionBundle (0).getFullPathName() };
+          } },
+       #endif
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScreenSurroundings surroundings;
+        Arrangement arrangement;
+        const auto expected = c.arrange (arrangement);
+        if (arrangement.skipped.isNotEmpty())
+        {
+            std::cout << "not tested here: " << c.what << ": " << arrangement.skipped << "\n";
+            continue;
+        }
+        const auto format = juce::String (formatNames[c.slot]).toLowerCase();
+        const auto path = sessionBundle (c.slot).getFullPathName();
+        const auto before = snapshotTree (juce::File (path));
+        const auto expectLogged = [&]
+        {
+            const auto records = wholeLogRecords (logFile().loadFileAsString());
+            ASSERT_FALSE (records.isEmpty());
+            const auto line = formatLine (records[records.size() - 1], c.slot);
+            EXPECT_TRUE (line.startsWith (juce::String (formatNames[c.slot]) + ": install FAILED; ")) << line;
+            EXPECT_TRUE (expected.matches (line.fromFirstOccurrenceOf ("; reason: ", false, false))) << line;
+        };
+
+        const auto text = runCommandLine ("--install " + format);
+        EXPECT_EQ (text.exitCode, CommandLine::exitFailed);
+        if (expected.passCannotStart)
+        {
+            EXPECT_EQ (text.error, juce::StringArray ("qv_installer: " + expected.words + "; nothing was changed."));
+            EXPECT_TRUE (text.out.isEmpty());
+        }
+        else
+        {
+            ASSERT_EQ (text.out.size(), 1);
+            const auto prefix = juce::String (formatNames[c.slot]) + ": FAILED to install at " + path + ": ";
+            EXPECT_TRUE (text.out[0].startsWith (prefix)) << text.out[0];
+            EXPECT_TRUE (expected.matches (text.out[0].fromFirstOccurrenceOf (prefix, false, false))) << text.out[0];
+        }
+        expectLogged();
+
+        const auto json = runCommandLine ("--install " + format + " --json");
+        EXPECT_EQ (json.exitCode, CommandLine::exitFailed);
+        const auto objects = juce::JSON::parse (json.out.joinIntoString ("\n"));
+        ASSERT_EQ (objects.size(), 1);
+        const auto& object = objects[0];
+        EXPECT_EQ (object["format"].toString(), formatNames[c.slot]);
+        EXPECT_EQ (object["action"].toString(), "install");
+        EXPECT_FALSE ((bool) object["ok"]);
+        EXPECT_EQ (object["path"].toString(), path);
+        EXPECT_EQ (object["version_before"], object["version_after"]);
+        EXPECT_TRUE (expected.matches (object["reason"].toString())) << object["reason"].toString();
+        expectLogged();
+
+        {
+            MainComponent screen;
+            screen.formatSelected = {};
+            screen.formatSelected[(size_t) c.slot] = true;
+            screen.installSelected();
+            ASSERT_NE (screen.resultPanel, nullptr);
+            EXPECT_FALSE (screen.resultPanel->succeeded);
+            EXPECT_EQ (screen.resultPanel->getTitle(), "Operation failed!");
+            EXPECT_TRUE (expected.matches (screen.resultPanel->getDescription())) << screen.resultPanel->getDescription();
+            EXPECT_EQ (screen.resultPanel->reason, screen.resultPanel->getDescription());
+        }
+        expectLogged();
+        EXPECT_EQ (snapshotTree (juce::File (path)), before) << "a failed install changed what was there";
+    }
+}
+
+TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
+{
+    ScreenSurroundings surroundings;
+    const auto session = InstallSession::begin (product);
+
+    // A damaged archive: the engine names the entry and the check it failed.
+    const auto vst3 = product + ".vst3";
+    auto zip = makeZip ({ { vst3 + "/Contents/x86_64-win/" + vst3, juce::String::repeatedString ("module", 1000) } });
+    const auto* bytes = static_cast<const juce::uint8*> (zip.getData());
+    for (size_t i = 0; i + 4 < zip.getSize(); ++i)
+        if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50)
+            zip[i + 16] ^= 1;       // the central directory's CRC-32
+    const auto damaged = InstallPass::run (session, { InstallPass::Action::install, { true, false, false }, "window" }, product,
+                                           [&zip] (int) { return Resource { static_cast<const char*> (zip.getData()), (int) zip.getSize() }; });
+    const juce::String crc = "the archive is damaged: entry \"" + vst3 + "/Contents/x86_64-win/" + vst3
+                             + "\" unpacks with a CRC-32 other than the archive's";
+    EXPECT_FALSE (damaged.succeeded());
+    EXPECT_EQ (damaged.formats[0].reason, crc);
+    EXPECT_EQ (damaged.firstReason(), crc);
+    EXPECT_TRUE (logFile().loadFileAsString().contains ("VST3: install FAILED; before: not installed; after: not installed; at "
+                                                        + damaged.formats[0].path.getFullPathName() + "; reason: " + crc + "\n"));
+
+    // Nothing selected: the window's INSTALL with no format chosen.
+    MainComponent screen;
+    screen.formatSelected = {};
+    screen.installSelected();
+    const juce::String nothing = "nothing was selected: choose the formats to install";
+    EXPECT_EQ (screen.resultPanel->getDescription(), nothing);
+    EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "
+                                                        + damaged.formats[0].path.getFullPathName() + "\n"
+                                                        "CLAP: not asked; before: not installed; after: not installed; at "
+                                                        + damaged.formats[1].path.getFullPathName() + "\n"
+                                                        "AAX: not asked; before: not installed; after: not installed; at "
+                                                        + damaged.formats[2].path.getFullPathName() + "\n\n"));
+}
+
+TEST (FailureReasons, OnlyAFailedPanelShowsAReasonAndOnlyBelowItsWords)
+{
+    const auto render = [] (bool succeeded, const juce::String& reason)
+    {
+        panel_success panel;
+        panel.unit = 6.0f;
+        panel.setSize (600, 600);
+        panel.showOutcome (succeeded, reason);
+        return panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    };
+    const auto differingRows = [] (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Range<int> rows;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    rows = rows.isEmpty() ? juce::Range<int> (y, y + 1) : rows.getUnionWith (y);
+                    break;
+                }
+        return rows;
+    };
+
+    const auto longReason = juce::String::repeatedString ("a very long reason ", 20);
+    EXPECT_TRUE (differingRows (render (true, {}), render (true, longReason)).isEmpty()) << "the success panel changed";
+
+    // The box spans 35 to 65 units; the words end 2 units above its bottom, the reason sits below.
+    const auto rows = differingRows (render (false, {}), render (false, longReason));
+    EXPECT_FALSE (rows.isEmpty());
+    EXPECT_GE (rows.getStart(), (65 - 2) * 6);
+    EXPECT_LE (rows.getEnd(), 65 * 6);
+}
