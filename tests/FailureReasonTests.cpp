@@ -76,15 +76,6 @@ Printed runCommandLine (const juce::String& arguments)
     return printed;
 }
 
-/** The log's whole records: each ends with an empty line. */
-juce::StringArray wholeLogRecords (const juce::String& text)
-{
-    juce::StringArray records;
-    for (int start = 0, end; (end = text.indexOf (start, "\n\n")) >= 0; start = end + 2)
-        records.add (text.substring (start, end));
-    return records;
-}
-
 /** The line of a log record about one format. */
 juce::String formatLine (const juce::String& record, int slot)
 {
@@ -108,6 +99,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
     const Case cases[] = {
         { "a file where the install folder belongs", 0, [&] (Arrangement& a)
           {
+              // Under Wine drive C is the whole test run's: earlier tests may have made the folder.
+              folder (0).deleteRecursively();
               folder (0).getParentDirectory().createDirectory();
               folder (0).create();
               a.undos.push_back ([&] { folder (0).deleteFile(); });
@@ -115,7 +108,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
           } },
         { "the settings file names a folder that cannot be used", 2, [&] (Arrangement& a)
           {
-              const auto studio = SystemFolders::driveC().getChildFile ("Studio");
+              const auto studio = SystemFolders::driveC().getChildFile ("Not a folder");
+              studio.deleteRecursively();
               studio.create();
               makerFolder().createDirectory();
               settingsFile().replaceWithText ("<Plugin_Manager_Settings AAX_Path=\""
@@ -199,7 +193,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         const auto before = snapshotTree (juce::File (path));
         const auto expectLogged = [&]
         {
-            const auto records = wholeLogRecords (logFile().loadFileAsString());
+            const auto records = logRecords (logFile().loadFileAsString());
             ASSERT_FALSE (records.isEmpty());
             const auto line = formatLine (records[records.size() - 1], c.slot);
             EXPECT_TRUE (line.startsWith (juce::String (formatNames[c.slot]) + ": install FAILED; ")) << line;

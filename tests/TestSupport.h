@@ -13,6 +13,17 @@
  #include <sys/stat.h>
 #endif
 
+/** The whole records of the maker's log: each ends with an empty line, and a part after the
+    last one is no record.
+*/
+inline juce::StringArray logRecords (const juce::String& text)
+{
+    juce::StringArray records;
+    for (int start = 0, end; (end = text.indexOf (start, "\n\n")) >= 0; start = end + 2)
+        records.add (text.substring (start, end));
+    return records;
+}
+
 /** A fresh folder in the system's temporary folder, removed with everything in it. */
 class TempFolder
 {

@@ -1,0 +1,198 @@
+#include "CommandLine.h"
+#include "Identity.h"
+#include "InstallPass.h"
+#include "InstalledState.h"
+#include "InstallerInfo.h"
+#include "LogFile.h"
+#include "PassLog.h"
+#include "SettingsFile.h"
+#include "SystemFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+const juce::String product = ProductInfo::name();
+
+juce::File makerFolder()  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
+juce::File logFile()      { return makerFolder().getChildFile (PassLog::fileName); }
+
+InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection formats)
+{
+    return InstallPass::run (InstallSession::begin (product), { action, formats, "command line" }, product);
+}
+
+/** Whether the text is nothing but whole records, each of a first line with the time, a second
+    with the versions and the user, the pass's own reason if it has one, and a line a format.
+*/
+bool onlyWholeRecords (const juce::String& text)
+{
+    if (text.isNotEmpty() && ! text.endsWith ("\n\n"))
+        return false;
+    for (const auto& record : logRecords (text))
+    {
+        const auto lines = juce::StringArray::fromLines (record);
+        const bool passLine = lines[2].startsWith ("pass: ");
+        if (lines.size() != 2 + numFormatSlots + (passLine ? 1 : 0)
+            || ! lines[0].matchesWildcard ("????-??-??T??:??:??Z * from the *: *", false)
+            || ! lines[1].startsWith ("installer "))
+            return false;
+    }
+    return true;
+}
+
+class PassLogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Under Wine the maker's folder is the whole test run's: each test starts a log of its own.
+        logFile().deleteFile();
+        logFile().getSiblingFile (juce::String (PassLog::fileName) + ".1").deleteFile();
+    }
+
+    ScreenSurroundings surroundings;
+};
+} // namespace
+
+TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
+{
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    ASSERT_TRUE (installed.succeeded());
+    const auto version = installedVersion (1, defaultInstallFolders(), product);
+    ASSERT_TRUE (version.isNotEmpty());
+    const auto removed = pass (InstallPass::Action::uninstall, { false, true, true });
+    ASSERT_TRUE (removed.succeeded());
+
+    const auto text = logFile().loadFileAsString();
+    EXPECT_TRUE (onlyWholeRecords (text)) << text;
+    const auto records = logRecords (text);
+    ASSERT_EQ (records.size(), 2);
+
+    const auto at = [] (int slot) { return "; at " + bundleFile (slot, defaultInstallFolders(), product).getFullPathName(); };
+    const auto first = juce::StringArray::fromLines (records[0]);
+    const auto now = juce::Time::getCurrentTime();
+    EXPECT_TRUE (first[0].endsWith ("Z install from the command line: succeeded")) << first[0];
+    const auto logged = juce::Time::fromISO8601 (first[0].upToFirstOccurrenceOf (" ", false, false));
+    EXPECT_LT (std::abs ((now - logged).inSeconds()), 120.0) << "the time is not UTC: " << first[0];
+    EXPECT_EQ (first[1], "installer " + juce::String (InstallerInfo::version) + ", " + product + " " + ProductInfo::version()
+                         + ", user " + Identity::userName() + (Identity::isElevated() ? ", elevated" : ", not elevated"));
+    EXPECT_EQ (first[2], "VST3: not asked; before: not installed; after: not installed" + at (0));
+    EXPECT_EQ (first[3], "CLAP: install ok; before: not installed; after: " + version + at (1));
+    EXPECT_EQ (first[4], "AAX: not asked; before: not installed; after: not installed" + at (2));
+
+    const auto second = juce::StringArray::fromLines (records[1]);
+    EXPECT_TRUE (second[0].endsWith ("Z uninstall from the command line: succeeded")) << second[0];
+    EXPECT_EQ (second[3], "CLAP: uninstall ok; before: " + version + "; after: not installed" + at (1));
+    EXPECT_EQ (second[4], "AAX: uninstall ok; before: not installed; after: not installed" + at (2));
+}
+
+TEST_F (PassLogTest, TheLogRollsOverBeforeItPassesOneMebibyte)
+{
+    // A log just short of the limit, as a year of passes leaves it.
+    makerFolder().createDirectory();
+    const auto old = juce::String::repeatedString ("x", (int) PassLog::rollAtBytes - 100) + "\n\n";
+    ASSERT_TRUE (logFile().replaceWithText (old, false, false, "\n"));
+
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    const auto older = logFile().getSiblingFile (juce::String (PassLog::fileName) + ".1");
+    EXPECT_EQ (older.loadFileAsString(), old);
+    EXPECT_TRUE (onlyWholeRecords (logFile().loadFileAsString()));
+    EXPECT_LT (logFile().getSize(), 2000);
+
+    // The next roll replaces the older log.
+    ASSERT_TRUE (logFile().replaceWithText (old, false, false, "\n"));
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_EQ (older.loadFileAsString(), old);
+    EXPECT_LT (logFile().getSize(), 2000);
+}
+
+TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
+{
+    makerFolder().createDirectory();
+    ASSERT_TRUE (logFile().createDirectory());       // a folder where the log belongs
+    const auto outcome = pass (InstallPass::Action::install, { true, false, false });
+    EXPECT_TRUE (outcome.succeeded());
+    EXPECT_TRUE (outcome.firstReason().isEmpty());
+    EXPECT_TRUE (logFile().isDirectory());
+    EXPECT_EQ (logFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (PassLog::append (makerFolder(), "window", outcome).failed());
+    ASSERT_TRUE (logFile().deleteRecursively());
+
+   #if JUCE_LINUX
+    // A link where the log belongs is not followed: what it points to stays as it was.
+    TempFolder elsewhere;
+    const auto target = elsewhere / "passwd";
+    ASSERT_TRUE (target.replaceWithText ("root:x:0:0\n", false, false, "\n"));
+    ASSERT_TRUE (target.createSymbolicLink (logFile(), true));
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_EQ (target.loadFileAsString(), "root:x:0:0\n");
+    const auto refused = LogFile::append (logFile(), "record\n\n", PassLog::rollAtBytes);
+    EXPECT_EQ (refused.getErrorMessage(), logFile().getFullPathName() + " is not a log file of this installer's");
+   #endif
+}
+
+#if JUCE_LINUX
+TEST_F (PassLogTest, AFullDiskLeavesTheLogWithWholeRecordsOnly)
+{
+    ScopedTmpfs disk (makerFolder(), "size=64k");
+    if (! disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the full-disk case is not tested";
+
+    const auto first = pass (InstallPass::Action::uninstall, { true, true, true });
+    ASSERT_TRUE (first.succeeded());
+
+    // The log's last page gets room for a part of the next record, but not for all of it; then
+    // everything else the disk holds is taken, down to the last byte.
+    const auto record = PassLog::record (first, "command line", juce::Time::getCurrentTime());
+    constexpr juce::int64 page = 4096;
+    while (page - logFile().getSize() % page >= (juce::int64) record.size())
+        ASSERT_TRUE (LogFile::append (logFile(), record, PassLog::rollAtBytes));
+    const auto before = logFile().loadFileAsString();
+    ASSERT_TRUE (onlyWholeRecords (before));
+    {
+        FileWriter filler (makerFolder().getChildFile ("filler"));
+        const std::string block (512, 'f');
+        while (filler.write (block.data(), block.size()).wasOk()) {}
+        for (int i = 0; i < 512 && filler.write ("f", 1).wasOk(); ++i) {}
+    }
+
+    const auto outcome = pass (InstallPass::Action::uninstall, { true, true, true });
+    EXPECT_TRUE (outcome.succeeded()) << "a log that could not be written failed the pass";
+    EXPECT_EQ (logFile().loadFileAsString(), before);
+    const auto direct = LogFile::append (logFile(), PassLog::record (outcome, "window", juce::Time::getCurrentTime()), PassLog::rollAtBytes);
+    EXPECT_TRUE (direct.getErrorMessage().startsWith ("the disk is full")) << direct.getErrorMessage();
+    EXPECT_EQ (logFile().loadFileAsString(), before);
+}
+
+TEST_F (PassLogTest, KilledPassesLeaveTheLogWithWholeRecordsOnly)
+{
+    // Passes one after another in a child, killed at a different moment each time.
+    for (int delayMs : { 30, 90, 170, 260, 400, 650 })
+    {
+        SCOPED_TRACE (delayMs);
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            for (;;)
+                for (const auto* arguments : { "--install vst3,clap", "--uninstall all" })
+                    CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
+                                      { [] (const juce::String&) {}, [] (const juce::String&) {} });
+        }
+        juce::Thread::sleep (delayMs);
+        kill (child, SIGKILL);
+        int status = 0;
+        waitpid (child, &status, 0);
+        EXPECT_TRUE (onlyWholeRecords (logFile().loadFileAsString())) << logFile().loadFileAsString();
+    }
+    EXPECT_TRUE (logFile().existsAsFile()) << "no pass got as far as its record";
+}
+#endif

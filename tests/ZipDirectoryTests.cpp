@@ -1,0 +1,112 @@
+#include "BundleArchive.h"
+#include "ProductInfo.h"
+#include "TestSupport.h"
+#include "ZipDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String bundleName = ProductInfo::name() + ".vst3";
+const juce::String entryName = bundleName + "/Contents/module";
+
+/** An archive's bytes, with the offsets of its records and a way to change their fields. */
+struct Archive
+{
+    Archive() : bytes (makeZip ({ { entryName, "the module's bytes" } })) {}
+
+    juce::uint8* at (size_t offset)  { return static_cast<juce::uint8*> (bytes.getData()) + offset; }
+    size_t end() const               { return bytes.getSize() - 22; }       // no archive comment
+    size_t central()                 { return juce::ByteOrder::littleEndianInt (at (end() + 16)); }
+    void set16 (size_t offset, juce::uint16 value)  { at (offset)[0] = (juce::uint8) value; at (offset)[1] = (juce::uint8) (value >> 8); }
+    void set32 (size_t offset, juce::uint32 value)  { set16 (offset, (juce::uint16) value); set16 (offset + 2, (juce::uint16) (value >> 16)); }
+
+    void insert (size_t offset, const juce::MemoryBlock& extra)  { bytes.insert (extra.getData(), extra.getSize(), offset); }
+
+    juce::MemoryBlock bytes;
+};
+
+juce::MemoryBlock record (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto v : values)
+        block.append (&v, 1);
+    return block;
+}
+} // namespace
+
+TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
+{
+    const auto quoted = "entry \"" + entryName + "\"";
+    struct Case { const char* what; std::function<void (Archive&)> damage; juce::String words; };
+    const Case cases[] = {
+        { "no end record",          [] (Archive& a) { a.bytes.setSize (a.end()); },
+                                    "it is not a ZIP archive (it has no end-of-central-directory record)" },
+        { "a ZIP64 end locator",    [] (Archive& a) { a.insert (a.end(), record ({ 0x50, 0x4b, 0x06, 0x07, 0, 0, 0, 0, 0, 0,
+                                                                                    0, 0, 0, 0, 0, 0, 1, 0, 0, 0 })); },
+                                    "it uses ZIP64 records, which are not supported" },
+        { "a ZIP64 entry count",    [] (Archive& a) { a.set16 (a.end() + 10, 0xffff); },
+                                    "it uses ZIP64 records, which are not supported" },
+        { "a second disk",          [] (Archive& a) { a.set16 (a.end() + 4, 1); },
+                                    "it spans several disks, which is not supported" },
+        { "entries on other disks", [] (Archive& a) { a.set16 (a.end() + 8, 0); },
+                                    "it spans several disks, which is not supported" },
+        { "no entries",             [] (Archive& a) { a.bytes = makeZip ({}); },
+                                    "it holds no entries" },
+        { "directory past the end", [] (Archive& a) { a.set32 (a.end() + 16, (juce::uint32) a.bytes.getSize()); },
+                                    "its central directory lies outside the file" },
+        { "a damaged record",       [] (Archive& a) { a.at (a.central())[1] = 'X'; },
+                                    "its central directory is damaged at entry 1" },
+        { "a name not UTF-8",       [] (Archive& a) { a.at (a.central() + 46)[3] = 0xff; },
+                                    "the name of entry 1 is not UTF-8" },
+        { "encrypted",              [] (Archive& a) { a.at (a.central() + 8)[0] |= 1; },
+                                    quoted + " is encrypted" },
+        { "encrypted, local only",  [] (Archive& a) { a.at (6)[0] |= 1; },
+                                    quoted + " is encrypted" },
+        { "AES",                    [] (Archive& a) { a.set16 (a.central() + 10, 99); },
+                                    quoted + " is encrypted" },
+        { "ZIP64 sizes",            [] (Archive& a) { a.set32 (a.central() + 20, 0xffffffff); },
+                                    quoted + " uses ZIP64 records, which are not supported" },
+        { "a ZIP64 extra field",    [] (Archive& a)
+                                    {
+                                        const auto central = a.central();
+                                        const auto nameLength = juce::ByteOrder::littleEndianShort (a.at (central + 28));
+                                        a.insert (central + 46 + nameLength, record ({ 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+                                        a.set16 (central + 30, (juce::uint16) (juce::ByteOrder::littleEndianShort (a.at (central + 30)) + 12));
+                                        a.set32 (a.end() + 12, juce::ByteOrder::littleEndianInt (a.at (a.end() + 12)) + 12);
+                                    },
+                                    quoted + " uses ZIP64 records, which are not supported" },
+        { "no local header",        [] (Archive& a) { a.set32 (a.central() + 42, 1); },
+                                    quoted + " has no local header where the central directory says" },
+    };
+
+   #ifdef QV_PAYLOAD_CHECK
+    TempFolder scratch;
+   #endif
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Archive archive;
+        c.damage (archive);
+        const auto expected = "the archive is damaged: " + c.words;
+
+        EXPECT_EQ (ZipDirectory::read (archive.bytes.getData(), archive.bytes.getSize()).result.getErrorMessage(), expected);
+        TempFolder target;
+        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), bundleName, target / bundleName).getErrorMessage(),
+                   expected);
+
+       #ifdef QV_PAYLOAD_CHECK
+        const auto file = scratch / "vst3.zip";
+        ASSERT_TRUE (file.replaceWithData (archive.bytes.getData(), archive.bytes.getSize()));
+        juce::ChildProcess check;
+        ASSERT_TRUE (check.start (juce::StringArray { QV_PAYLOAD_CHECK, file.getFullPathName(), bundleName }));
+        const auto said = check.readAllProcessOutput();
+        EXPECT_EQ (check.getExitCode(), 1u);
+        EXPECT_EQ (said, "payload vst3.zip (" + file.getFullPathName() + "): " + expected + "\n");
+       #endif
+    }
+
+    // And the archive as it was is one both accept.
+    Archive good;
+    EXPECT_TRUE (ZipDirectory::read (good.bytes.getData(), good.bytes.getSize()).result.wasOk());
+}
