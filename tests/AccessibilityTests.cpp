@@ -28,7 +28,8 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 {
     using Role = juce::AccessibilityRole;
     ScreenSurroundings surroundings;
-    const juce::String product (ProductInfo::name()), version ("v3.0.14.0 INSTALLED");
+    const juce::String product (ProductInfo::name()), version ("v" + productFileVersion() + " INSTALLED");
+    const auto update = ". Select to update CLAP to " + ProductInfo::version();
     ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap"));
     MainComponent screen;      // CLAP installed, and so selected
     screen.addToDesktop (0);   // the framework describes only what is in a window
@@ -41,7 +42,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
         { "VST3, not installed", button (screen.formatButtons[0]), false,
           { Role::button, "VST3", "NOT INSTALLED. Select to install VST3", true, false } },
         { "CLAP, installed and selected", button (screen.formatButtons[1]), false,
-          { Role::button, "CLAP", version + ". Select to update CLAP to 3.0.14", true, true } },
+          { Role::button, "CLAP", version + update, true, true } },
         { "AAX", button (screen.formatButtons[2]), false, { Role::button, "AAX", "NOT INSTALLED. Select to install AAX", true, false } },
         { "EULA", button (screen.extraButtons[0]), false, { Role::button, "EULA", "Click to read End-User License Agreement", false, false } },
         { "MANUAL", button (screen.extraButtons[1]), false,
@@ -54,7 +55,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
         { "INSTALL with shift held", button (screen.installButton), true,
           { Role::button, "UNINSTALL", "Click to install selected. Shift-click to uninstall selected", false, false } },
         { "CLAP with shift held", button (screen.formatButtons[1]), true,
-          { Role::button, "CLAP", version + ". Select to update CLAP to 3.0.14", true, true } },
+          { Role::button, "CLAP", version + update, true, true } },
     };
 
     for (const auto& row : rows)
@@ -73,8 +74,8 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     // checked state; the screen carries the header's words.
     screen.buttonClicked (screen.formatButtons[0].get());
     EXPECT_TRUE (read (*screen.formatButtons[0]).checked);
-    EXPECT_EQ (read (screen).title, "NIMBRA 3 DEMO");
-    EXPECT_TRUE (read (screen).description.startsWith ("Version 3.0.14 for Windows"));
+    EXPECT_EQ (read (screen).title, product.toUpperCase() + " DEMO");
+    EXPECT_TRUE (read (screen).description.startsWith ("Version " + ProductInfo::version() + " for Windows"));
     EXPECT_EQ (read (*screen.helpLabel).role, Role::label);
 
     // The panels' controls, the read-only licence, and the result's words.

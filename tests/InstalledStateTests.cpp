@@ -7,15 +7,6 @@
 
 namespace
 {
-/** The product version as a library's four-number file version: "3.0.14" gives "3.0.14.0". */
-juce::String moduleVersion()
-{
-    auto parts = juce::StringArray::fromTokens (ProductInfo::version(), ".", {});
-    while (parts.size() < 4)
-        parts.add ("0");
-    return parts.joinIntoString (".");
-}
-
 /** A real versioned library: the module the CLAP archive carries. */
 juce::File unpackModule (const juce::File& as)
 {
@@ -37,12 +28,12 @@ TEST (InstalledState, StatusTextFollowsTheDisk)
         { "no bundle",                  0, [] (auto&) {},                                       "NOT INSTALLED" },
         { "empty folder",               0, [] (auto& b) { b.createDirectory(); },               "INSTALLED" },
         { "plain file",                 1, [] (auto& b) { b.replaceWithText ("x"); },           "INSTALLED" },
-        { "versioned CLAP library",     1, [] (auto& b) { unpackModule (b); },                  "v" + moduleVersion() + " INSTALLED" },
-        { "VST3 as a single library",   0, [] (auto& b) { unpackModule (b); },                  "v" + moduleVersion() + " INSTALLED" },
+        { "versioned CLAP library",     1, [] (auto& b) { unpackModule (b); },                  "v" + productFileVersion() + " INSTALLED" },
+        { "VST3 as a single library",   0, [] (auto& b) { unpackModule (b); },                  "v" + productFileVersion() + " INSTALLED" },
         { "VST3 folder bundle",         0, [] (auto& b) { unpackModule (b.getChildFile ("Contents/x86_64-win/" + b.getFileName())); },
                                                                                                  "INSTALLED" },
         { "AAX with its inner library", 2, [] (auto& b) { unpackModule (b.getChildFile ("Contents/x64/" + b.getFileName())); },
-                                                                                                 "v" + moduleVersion() + " INSTALLED" },
+                                                                                                 "v" + productFileVersion() + " INSTALLED" },
         { "AAX without it",             2, [] (auto& b) { b.getChildFile ("Contents/x64").createDirectory(); },
                                                                                                  "INSTALLED" },
     };

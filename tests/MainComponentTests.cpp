@@ -1,5 +1,6 @@
 #include "InstallEngine.h"
 #include "InstalledState.h"
+#include "InstallerInfo.h"
 #include "MainComponent.h"
 #include "Palette.h"
 #include "ProductInfo.h"
@@ -62,9 +63,9 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
             EXPECT_TRUE (button->getButtonText().isEmpty());
         }
     }
-    EXPECT_EQ (s.helpLabel->getText(), "1.0.5");
+    EXPECT_EQ (s.helpLabel->getText(), InstallerInfo::version);
     EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
-    EXPECT_EQ (s.productName, "Nimbra 3");
+    EXPECT_EQ (s.productName, ProductInfo::name());
     EXPECT_EQ (s.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
     EXPECT_FALSE (s.uninstallMode);
 }

@@ -4,11 +4,9 @@
 # then breaks one archive at a time and builds again.
 # usage: bad_payloads.sh TOOLS_SOURCE_DIR GOOD_PAYLOAD_DIR ZIP_PACK
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 tools=$1 good=$2 pack=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/payloads" "$work/make"
-passed=0 failed=0
 
 restore() {
     cp "$good"/vst3.zip "$good"/clap.zip "$good"/aax.zip "$work/payloads/"
@@ -19,8 +17,8 @@ cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_BUNDLE_NAM
       -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
 if ! cmake --build "$work/build" >"$work/log" 2>&1; then
     cat "$work/log"
-    echo "0 passed, 1 failed"
-    exit 1
+    fail "the good archives do not build"
+    finish
 fi
 
 m="$work/make/module.dll"
@@ -35,14 +33,9 @@ while IFS='|' read -r archive make message; do
     rm -f "$work/payloads/$archive"
     eval "$make"
     if cmake --build "$work/build" >"$work/log" 2>&1; then
-        echo "FAIL: the build accepted $archive made by: $make"
-        failed=$((failed + 1))
+        fail "the build accepted $archive made by: $make"
     elif ! grep -qF "payload $archive" "$work/log" || ! grep -qF -- "$message" "$work/log"; then
-        echo "FAIL: $archive made by: $make; expected \"$message\", the build said:"
-        grep -i payload "$work/log" | head -n 5
-        failed=$((failed + 1))
-    else
-        passed=$((passed + 1))
+        fail "$archive made by: $make; expected \"$message\", the build said: $(grep -i payload "$work/log" | head -n 5)"
     fi
 done <<'CASES'
 vst3.zip|packed 'Other.vst3\Contents\' "Other.vst3\\x=$m"|entry "Other.vst3\Contents\" does not lie below the top-level name "Nimbra 3.vst3"
@@ -70,7 +63,5 @@ CASES
 
 # After all that, the good archives build again.
 restore
-cmake --build "$work/build" >"$work/log" 2>&1 && passed=$((passed + 1)) || { echo "FAIL: good archives no longer build"; failed=$((failed + 1)); }
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+cmake --build "$work/build" >"$work/log" 2>&1 || fail "good archives no longer build"
+finish

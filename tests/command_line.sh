@@ -2,24 +2,20 @@
 # The command line as deployment tools use it: with no display at all, output to a pipe and to
 # a file, exit codes as the caller sees them, and the installed tree checked file by file
 # against the archives.
-# usage: command_line.sh PAYLOAD_DIR PRODUCT_NAME COMMAND...
+# usage: command_line.sh PAYLOAD_DIR PRODUCT_NAME PRODUCT_VERSION COMMAND...
 set -euo pipefail
-payloads=$1 product=$2
-shift 2
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" TMPDIR="$work" HOME="$work/home" WINEDEBUG=-all
+source "$(dirname "$0")/lib.sh"
+payloads=$1 product=$2 version=$3
+shift 3
+fresh_prefix "$1"
+export TMPDIR="$work" HOME="$work/home"
 unset DISPLAY
-mkdir -p "$WINEPREFIX" "$HOME"
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
+mkdir -p "$HOME"
 windows=0
-if [ "$1" = wine ]; then
-    windows=1
-    wineboot --init >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-fi
+[ "$1" = wine ] && windows=1
+# The modules' file version: the product version with four numbers.
+module_version=$version
+while [ "$(tr -cd . <<<"$module_version" | wc -c)" -lt 3 ]; do module_version=$module_version.0; done
 
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 declare -A folder=([vst3]="$common/VST3" [clap]="$common/CLAP" [aax]="$common/Avid/Audio/Plug-Ins")
@@ -75,13 +71,19 @@ for format in vst3 clap aax; do
     same_as_archive "$format" || fail "the $format bundle after --install all"
 done
 
+# A pass as JSON: one object a format asked for.
+qv 0 "${run[@]}" --install aax,vst3 --json
+jq -e --arg v "$module_version" 'length == 2 and map(.format) == ["VST3","AAX"]
+       and all(.action == "install" and .ok and .reason == null) and .[1].version_before == $v and .[1].version_after == $v' \
+    "$work/out" >/dev/null || fail "--install aax,vst3 --json: $(cat "$work/out")"
+
 # Status as text into a file, and as JSON.
 qv 0 "${run[@]}" --status
 [ "$(grep -c " installed " "$work/out")" = 3 ] || fail "--status after installing: $(cat "$work/out")"
-grep -q "^CLAP  installed      3\.0\.14\.0 " "$work/out" || fail "--status does not give the CLAP version: $(cat "$work/out")"
+grep -qF "CLAP  installed      $module_version " "$work/out" || fail "--status does not give the CLAP version: $(cat "$work/out")"
 qv 0 "${run[@]}" --status --json
-jq -e 'length == 3 and all(.installed) and (map(.format) == ["VST3","CLAP","AAX"])
-       and .[1].version == "3.0.14.0"' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
+jq -e --arg v "$module_version" 'length == 3 and all(.installed) and (map(.format) == ["VST3","CLAP","AAX"])
+       and .[1].version == $v' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
 if [ $windows = 1 ]; then
     jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" '.[1].path == $p' "$work/out" >/dev/null \
         || fail "--status --json does not name the CLAP bundle as Windows does: $(jq -r '.[1].path' "$work/out")"
@@ -103,6 +105,21 @@ rm -rf "${folder[clap]}" && touch "${folder[clap]}"
 qv 1 "${run[@]}" --install clap,aax
 grep -q "^CLAP: FAILED to install" "$work/out" && grep -q "^AAX: installed" "$work/out" \
     || fail "a failing format: $(cat "$work/out")"
+why="the install folder cannot be used: a file stands where a folder belongs: "
+qv 1 "${run[@]}" --install clap --json
+jq -e --arg why "$why" '.[0].ok == false and (.[0].reason | startswith($why)) and .[0].version_after == null' "$work/out" >/dev/null \
+    || fail "a failing format as JSON: $(cat "$work/out")"
+if [ $windows = 1 ]; then
+    jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" '.[0].path == $p' "$work/out" >/dev/null \
+        || fail "the failing format's JSON does not name its bundle as Windows does: $(jq -r '.[0].path' "$work/out")"
+fi
+
+# Each pass is one record in the maker's log, the failure with its reason.
+log="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log"
+[ "$(grep -c "^....-..-..T..:..:..Z .* from the command line: " "$log")" = 5 ] \
+    || fail "the log does not hold the five passes: $(cat "$log")"
+grep -qF "CLAP: install FAILED; before: not installed; after: not installed; at " "$log" && grep -qF "; reason: $why" "$log" \
+    || fail "the log does not say why CLAP failed: $(tail -n 8 "$log")"
 
 # Started for the window where there is no display: a message and 1, never a crash.
 if [ $windows = 0 ]; then
@@ -112,5 +129,4 @@ if [ $windows = 0 ]; then
     grep -q 'the X display ":99999" cannot be opened' "$work/err" || fail "an unreachable display: $(cat "$work/err")"
 fi
 
-[ $failures = 0 ] && echo "command line: all checks passed"
-exit $((failures > 0))
+finish

@@ -2,17 +2,17 @@
 # Driven like a user with xdotool on the real window: select the three formats, install, see
 # the bundles in drive C and the blue fields, shift-click INSTALL to uninstall, open and close
 # the licence and support panels, and close the window.
-# usage: e2e_install.sh NAME SCREENSHOT_DIR COMMAND...
+# usage: e2e_install.sh NAME SCREENSHOT_DIR PRODUCT_NAME COMMAND...
 set -euo pipefail
-name=$1 shots=$2
-shift 2
+name=$1 shots=$2 product=$3
+shift 3
 mkdir -p "$shots"
 source "$(dirname "$0")/window_session.sh"
 settle 600x600
 
-bundles=("$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
-         "$common/CLAP/Nimbra 3.clap"
-         "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin/Contents/x64/Nimbra 3.aaxplugin")
+bundles=("$common/VST3/$product.vst3/Contents/x86_64-win/$product.vst3"
+         "$common/CLAP/$product.clap"
+         "$common/Avid/Audio/Plug-Ins/$product.aaxplugin/Contents/x64/$product.aaxplugin")
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.6; }
 away() { xdotool mousemove --window "$window" 300 380; sleep 0.8; }
@@ -45,7 +45,7 @@ shot shift_held      # the caption now reads UNINSTALL
     || fail "holding shift did not change the INSTALL caption"
 xdotool click 1; sleep 0.3
 xdotool keyup shift
-wait_for absent "$common/VST3/Nimbra 3.vst3" "$common/CLAP/Nimbra 3.clap" "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin" \
+wait_for absent "$common/VST3/$product.vst3" "$common/CLAP/$product.clap" "$common/Avid/Audio/Plug-Ins/$product.aaxplugin" \
     || fail "shift-clicking INSTALL did not uninstall the three bundles"
 sleep 3.5
 away; shot uninstalled

@@ -2,16 +2,16 @@
 # Driven by the keyboard alone on the real window: Tab to VST3 and select it with Space, back to
 # INSTALL with Shift+Tab and install with Return; open the licence with Return on EULA, where no
 # key changes anything on disk and Escape closes it.
-# usage: e2e_keyboard.sh NAME SCREENSHOT_DIR COMMAND...
+# usage: e2e_keyboard.sh NAME SCREENSHOT_DIR PRODUCT_NAME COMMAND...
 set -euo pipefail
-name=$1 shots=$2
-shift 2
+name=$1 shots=$2 product=$3
+shift 3
 mkdir -p "$shots"
 source "$(dirname "$0")/window_session.sh"
 settle 600x600
 
-vst3="$common/VST3/Nimbra 3.vst3/Contents/x86_64-win/Nimbra 3.vst3"
-others=("$common/CLAP/Nimbra 3.clap" "$common/Avid/Audio/Plug-Ins/Nimbra 3.aaxplugin")
+vst3="$common/VST3/$product.vst3/Contents/x86_64-win/$product.vst3"
+others=("$common/CLAP/$product.clap" "$common/Avid/Audio/Plug-Ins/$product.aaxplugin")
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool mousemove 0 0        # the pointer stays away: no hover help, no clicks

@@ -3,11 +3,8 @@
 # icotool for the icon groups and the manifest, exiftool for the version block.
 # usage: exe_resources.sh QV_INSTALLER_EXE
 set -euo pipefail
-exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib.sh"
+exe=$1 installer_version=$2
 
 listing=$(wrestool -l "$exe")
 for group in IDI_ICON1 IDI_ICON2; do
@@ -42,14 +39,13 @@ check() {
     got=$(exiftool -s3 -"$1" "$exe")
     [ "$got" = "$2" ] || fail "$1 is '$got', expected '$2'"
 }
-check FileVersionNumber 1.0.5.0
-check FileVersion 1.0.5
-check ProductVersion 1.0.5
+check FileVersionNumber "$installer_version.0"
+check FileVersion "$installer_version"
+check ProductVersion "$installer_version"
 check ProductName qv_installer
 check FileDescription qv_installer
 check CompanyName "Quorvane, Inc."
 [ -n "$(exiftool -s3 -LegalCopyright "$exe")" ] || fail "no legal notice"
 [ "$(exiftool -s3 -Subsystem "$exe")" = "Windows GUI" ] || fail "not a GUI-subsystem program"
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-[ "$failures" -eq 0 ]
+finish

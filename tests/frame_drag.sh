@@ -3,32 +3,25 @@
 # dragging the frame's corner leaves a square client area, and so does dragging it again.
 # usage: frame_drag.sh SCREENSHOT_DIR EXECUTABLE
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 shots=$1 exe=$2
 mkdir -p "$shots"
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-wineboot --init >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
+fresh_prefix wine
 wine explorer /desktop=qvframe,1200x1000 "$exe" >/dev/null 2>&1 &
 
 desktop=
 for _ in $(seq 120); do
-    desktop=$(xdotool search --name '^qvframe - Wine desktop$' 2>/dev/null | head -n 1 || true)
+    desktop=$(find_window "qvframe - Wine desktop")
     [ -n "$desktop" ] && break
     sleep 0.5
 done
-[ -n "$desktop" ] || { echo "FAIL: no virtual desktop"; echo "0 passed, 1 failed"; exit 1; }
+[ -n "$desktop" ] || { fail "no virtual desktop"; finish; }
 eval "$(xdotool getwindowgeometry --shell "$desktop")"      # X, Y of the desktop on the display
 
 # The client area: the blue bar along its top gives its left, top and width; the last row of
 # its background gives its bottom. Prints "width height left top" in desktop coordinates.
 client() {
-    import -window "$desktop" "$work/shot.png"
+    screenshot "$desktop" "$work/shot.png"
     local bar bg
     bar=$(convert "$work/shot.png" -fill white +opaque "#0094d8" -trim -format "%w %X %Y" info: 2>/dev/null || true)
     bg=$(convert "$work/shot.png" -fill white +opaque "#111111" -trim -format "%h %Y" info: 2>/dev/null || true)
@@ -61,5 +54,4 @@ for step in "150 60" "-40 90"; do
     [ "$w" = "$h" ] && [ "$w" != 600 ] || fail "after dragging the corner by $step the client area is ${w}x${h}, not square"
 done
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,14 +5,12 @@
 # ASCII builds, installs and reports its bundles under its displayed name.
 # usage: maker_build.sh SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 src=$1
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" TMPDIR="$work" HOME="$work/home"
+fresh_prefix
+export TMPDIR="$work" HOME="$work/home"
 unset DISPLAY
-mkdir -p "$WINEPREFIX" "$HOME" "$work/payloads"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+mkdir -p "$HOME" "$work/payloads"
 
 # A folder that holds the three archives, for settings that need one (only configured here).
 touch "$work/payloads/vst3.zip" "$work/payloads/clap.zip" "$work/payloads/aax.zip"
@@ -78,5 +76,4 @@ jq -e 'all(.installed) and (.[1].path | endswith("/Nimbrä 3.clap")) and .[1].ve
     || fail "Nimbrä 3 --status --json: $(cat "$work/out")"
 "$program" --help | grep -q "^Installs Nimbrä 3 3.0.14 " || fail "the help does not name Nimbrä 3"
 
-[ $failures = 0 ] && echo "maker's build: all checks passed"
-exit $((failures > 0))
+finish

@@ -4,11 +4,8 @@
 # the module information, icotool for the folder icon.
 # usage: payload_layout.sh PAYLOAD_DIR PRODUCT_NAME PRODUCT_VERSION SHIPPED_SIZES(0|1)
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 dir=$1 product=$2 version=$3 shipped_sizes=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # archive | entry name | kind | size in bytes (- where it depends on the build)
 expected=$(cat <<TABLE
@@ -95,5 +92,4 @@ for module in "$work/vst3.zip/$product.vst3/Contents/x86_64-win/$product.vst3" \
     [ "$(exiftool -s3 -MachineType "$module" 2>/dev/null || true)" = "AMD AMD64" ] || fail "$(basename "$module"): not an x64 module"
 done
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-[ "$failures" -eq 0 ]
+finish

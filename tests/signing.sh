@@ -6,13 +6,10 @@
 # report on signed and unsigned modules.
 # usage: signing.sh EXE PAYLOAD_DIR PRODUCT_NAME PRODUCT_PAGE_URL SOURCE_DIR TOOLS_DIR MINGW_PREFIX
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 exe=$1 payloads=$2 product=$3 page=$4 src=$5 tools=$6 mingw_prefix=$7
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+fresh_prefix
 unset DISPLAY
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A self-signed code-signing certificate, its key under a password, and both in PKCS#12.
 password='not a real secret'
@@ -101,5 +98,4 @@ osslsigncode sign -pkcs12 "$work/test.p12" -pass "$password" -h sha256 -in "$wor
 "$tools/qv_payload_check" "$work/clap.zip" "$product.clap" | grep -q "module $product.clap carries an Authenticode signature" \
     || fail "the archive check does not report a signed module"
 
-[ $failures = 0 ] && echo "signing: all checks passed"
-exit $((failures > 0))
+finish

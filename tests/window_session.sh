@@ -3,30 +3,16 @@
 # Expects: set -euo pipefail, and the command to run in "$@"; calls before_start, if defined,
 # once the prefix exists.
 
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" TMPDIR="$work" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+fresh_prefix "$1"
+export TMPDIR="$work"
 
 openbox --sm-disable >/dev/null 2>&1 & wm=$!
 for _ in $(seq 40); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.25; done
 
 app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    kill "$wm" 2>/dev/null
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A fresh Wine prefix is made in full before the program starts: a program started into a prefix
-# that is still being made can fail to load the system's own libraries.
-if [ "$1" = wine ]; then
-    wineboot --init >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-fi
+on_exit '[ -n "$app" ] && kill "$app" 2>/dev/null'
+on_exit 'kill "$wm" 2>/dev/null'
 
 # A test may prepare the prefix first.
 if declare -F before_start >/dev/null; then before_start; fi
@@ -35,23 +21,21 @@ if declare -F before_start >/dev/null; then before_start; fi
 
 # The visible window of that title; some platforms replace the first one they make, so the
 # search is made again until the same window has been found twice in a row.
-find_window() { xdotool search --onlyvisible --name '^qv_installer$' 2>/dev/null | tail -n 1 || true; }
 window= previous=
 for _ in $(seq 240); do
-    window=$(find_window)
+    window=$(find_window qv_installer)
     [ -n "$window" ] && [ "$window" = "$previous" ] && break
     previous=$window
     kill -0 "$app" 2>/dev/null || break
     sleep 0.5
 done
 if [ -z "$window" ]; then
-    echo "FAIL: no window titled qv_installer appeared"
-    echo "0 passed, 1 failed"
-    exit 1
+    fail "no window titled qv_installer appeared"
+    finish
 fi
 
 # Screenshots of the window and what they show; NAME and SHOTS are the caller's.
-shot() { import -window "$window" "$shots/${name}_$1.png"; }
+shot() { screenshot "$window" "$shots/${name}_$1.png"; }
 pixel() { convert "$shots/${name}_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 # Distinct colours in a region: 1 where only the background shows.
 colours() { convert "$shots/${name}_$1.png" -crop "$2" +repage -format %k info:; }
@@ -89,7 +73,3 @@ close_window() {
     app=
 }
 
-finish() {
-    echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-    [ "$failures" -eq 0 ]
-}

@@ -19,12 +19,12 @@ source "$(dirname "$0")/window_session.sh"
 
 settle 600x600
 [ "$(size)" = 600x600 ] || fail "the client area is $(size), expected 600x600"
-import -window "$window" "$shots/${name}_600.png"
+shot 600
 
 xdotool windowsize "$window" 750 750
 settle 750x750
 [ "$(size)" = 750x750 ] || fail "after resizing the client area is $(size), expected 750x750"
-import -window "$window" "$shots/${name}_750.png"
+shot 750
 
 close_window
 [ "$(cat "$settings")" = "$hostile" ] || fail "the settings file was changed"

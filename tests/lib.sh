@@ -1,0 +1,44 @@
+# Sourced by every shell test right after `set -euo pipefail`: what they all need.
+#   $work                a scratch folder of the test's own, removed when the test ends
+#   fail WHAT            counts a failed check and says what failed; the test goes on
+#   finish               says how the checks went and ends the test with their status
+#   on_exit COMMAND      runs COMMAND when the test ends, however it ends, before $work goes
+#   fresh_prefix [wine]  drive C (WINEPREFIX) in a new Wine prefix below $work; with "wine" the
+#                        prefix is made in full first, since a program started into a prefix that
+#                        is still being made can fail to load the system's own libraries
+#   find_window TITLE    the visible X window with exactly that title, or nothing
+#   screenshot WINDOW FILE
+
+work=$(mktemp -d)
+failures=0
+exit_commands=()
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+on_exit() { exit_commands+=("$1"); }
+
+run_exit_commands() {
+    local command
+    for command in "${exit_commands[@]}"; do eval "$command" || true; done
+    rm -rf "$work"
+}
+trap run_exit_commands EXIT
+
+fresh_prefix() {
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+    mkdir -p "$WINEPREFIX"
+    on_exit 'wineserver -k >/dev/null 2>&1'
+    if [ "${1:-}" = wine ]; then
+        wineboot --init >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+    fi
+}
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true; }
+
+screenshot() { import -window "$1" "$2"; }
+
+finish() {
+    if [ "$failures" -eq 0 ]; then echo "$(basename "$0"): all checks passed"; else echo "$(basename "$0"): $failures checks failed"; fi
+    [ "$failures" -eq 0 ]
+}
