@@ -110,8 +110,16 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
         EXPECT_EQ (entry["path"].toString(), path (slot));
     }
 
+    EXPECT_EQ (run ("--install clap --json"), CommandLine::exitSucceeded);
+    const auto installed = juce::JSON::parse (out.joinIntoString ("\n"));
+    ASSERT_EQ (installed.size(), 1);
+    EXPECT_EQ (juce::JSON::toString (installed[0], true),
+               juce::JSON::toString (juce::JSON::parse ("{\"format\": \"CLAP\", \"action\": \"install\", \"ok\": true, "
+                                                        "\"version_before\": null, \"version_after\": \"" + productFileVersion() + "\", "
+                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null}"), true));
+
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
-    EXPECT_EQ (out, juce::StringArray ("VST3: uninstalled from " + path (0), "CLAP: was not installed at " + path (1),
+    EXPECT_EQ (out, juce::StringArray ("VST3: uninstalled from " + path (0), "CLAP: uninstalled from " + path (1),
                                        "AAX: uninstalled from " + path (2)));
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));

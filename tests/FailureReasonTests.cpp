@@ -58,7 +58,11 @@ struct Expected
     /** The pass could not start at all: the command line says so once, on standard error. */
     bool passCannotStart = false;
 
-    bool matches (const juce::String& reason) const  { return wholeReason ? reason == words : reason.startsWith (words); }
+    /** The reason names what the user knows, never the engine's staging or leftover copies. */
+    bool matches (const juce::String& reason) const
+    {
+        return (wholeReason ? reason == words : reason.startsWith (words)) && ! reason.contains (".qv-");
+    }
 };
 
 struct Printed

@@ -136,6 +136,20 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
     EXPECT_EQ (target.loadFileAsString(), "root:x:0:0\n");
     const auto refused = LogFile::append (logFile(), "record\n\n", PassLog::rollAtBytes);
     EXPECT_EQ (refused.getErrorMessage(), logFile().getFullPathName() + " is not a log file of this installer's");
+    ASSERT_TRUE (logFile().deleteFile());
+
+    // Nor is a second name of another file: a hard link.
+    ASSERT_EQ (link (target.getFullPathName().toRawUTF8(), logFile().getFullPathName().toRawUTF8()), 0);
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_EQ (target.loadFileAsString(), "root:x:0:0\n");
+    ASSERT_TRUE (logFile().deleteFile());
+
+    // A maker's folder that users could change gets no log: they could have put anything there.
+    const auto folder = makerFolder().getFullPathName();
+    ASSERT_EQ (chmod (folder.toRawUTF8(), 0777), 0);
+    EXPECT_FALSE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_FALSE (logFile().exists());
+    ASSERT_EQ (chmod (folder.toRawUTF8(), 0755), 0);
    #endif
 }
 
