@@ -202,8 +202,8 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
 
     for (const auto& e : directory.entries)
     {
-        if (const auto problem = EntryName::problemWith (e.name, bundleName); problem.isNotEmpty())
-            return damagedEntry (e, problem);
+        if (const auto name = EntryName::check (e.name, bundleName); name.failed())
+            return damagedEntry (e, name.getErrorMessage());
         const auto destination = destinationOf (e.name, target);
 
         if (EntryName::isFolder (e.name))

@@ -51,22 +51,22 @@ bool EntryName::isFolder (const juce::String& entryName)
     return entryName.endsWithChar ('/') || entryName.endsWithChar ('\\');
 }
 
-juce::String EntryName::problemWith (const juce::String& entryName, const juce::String& bundleName)
+juce::Result EntryName::check (const juce::String& entryName, const juce::String& bundleName)
 {
     const bool drive = entryName.length() >= 2 && juce::CharacterFunctions::isLetter (entryName[0]) && entryName[1] == ':';
     if (entryName.isEmpty() || entryName.startsWithChar ('/') || entryName.startsWithChar ('\\') || drive)
-        return "is an absolute path";
+        return juce::Result::fail ("is an absolute path");
 
     const auto parts = allParts (entryName);
     for (const auto& part : parts)
         if (part == "..")
-            return problemWithPart (part);
+            return juce::Result::fail (problemWithPart (part));
     if (parts[0] != bundleName)
-        return "does not lie below the top-level name \"" + bundleName + "\"";
+        return juce::Result::fail ("does not lie below the top-level name \"" + bundleName + "\"");
     for (const auto& part : parts)
         if (const auto problem = problemWithPart (part); problem.isNotEmpty())
-            return problem;
-    return {};
+            return juce::Result::fail (problem);
+    return juce::Result::ok();
 }
 
 juce::StringArray EntryName::partsBelowBundle (const juce::String& entryName)

@@ -8,7 +8,7 @@
 */
 namespace EntryName
 {
-    /** Why the entry cannot be unpacked below a bundle named bundleName, or "" when it can.
+    /** Ok when the entry can be unpacked below a bundle named bundleName; otherwise why not.
         Either separator counts, and a folder entry ends with one. The first part must be the
         bundle's name; no part may be empty, "." or "..", hold ":", a control character or a
         character Windows refuses in names, start with "~" (a home folder on Linux), end with a
@@ -16,10 +16,10 @@ namespace EntryName
         "COM1.txt". The text reads after the entry's quoted name, as in: entry "a/../b" climbs
         out of its folder with '..'.
     */
-    juce::String problemWith (const juce::String& entryName, const juce::String& bundleName);
+    juce::Result check (const juce::String& entryName, const juce::String& bundleName);
 
     /** The parts of the entry's path below the bundle's name: empty for the bundle itself.
-        Only for a name that problemWith accepts.
+        Only for a name that check accepts.
     */
     juce::StringArray partsBelowBundle (const juce::String& entryName);
 

@@ -138,14 +138,14 @@ void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, cons
             tidyUpBundle (FileOperations::system(), bundle);
 }
 
-InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& selected, bool uninstallMode,
+InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selection& selected, bool uninstallMode,
                                                  const InstallFolders& folders, const juce::String& productName,
                                                  const ArchiveForSlot& archiveFor)
 {
     PassResult result;
     std::vector<int> slots;
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        if (std::exchange (selected[(size_t) slot], false))
+        if (selected[(size_t) slot])
             slots.push_back (slot);
 
     const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
@@ -155,8 +155,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
         const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName)
                                            : installBundle (archiveFor (slot), folder, bundleName,
                                                             FileOperations::system(), &buffer);
-        result.slots[(size_t) slot] = outcome.wasOk() ? SlotResult::succeeded : SlotResult::failed;
-        result.reasons[(size_t) slot] = outcome.getErrorMessage();
+        result.slots[(size_t) slot] = outcome;
     };
 
     // Decoding takes most of an install, and each bundle has its own staging copy and names, so
@@ -187,6 +186,6 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, Selection& se
 
 bool InstallEngine::PassResult::succeeded() const
 {
-    return std::any_of (slots.begin(), slots.end(), [] (auto r) { return r != SlotResult::notSelected; })
-        && std::none_of (slots.begin(), slots.end(), [] (auto r) { return r == SlotResult::failed; });
+    return std::any_of (slots.begin(), slots.end(), [] (const auto& r) { return r.has_value(); })
+        && std::none_of (slots.begin(), slots.end(), [] (const auto& r) { return r.has_value() && r->failed(); });
 }

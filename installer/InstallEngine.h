@@ -6,6 +6,7 @@
 #include "InstallFolders.h"
 
 #include <functional>
+#include <optional>
 
 /** Installs and uninstalls plug-in bundles without ever leaving a half-written one or losing
     a working one: a new bundle is unpacked into a staging copy beside the old one, checked as
@@ -40,14 +41,10 @@ namespace InstallEngine
     using Selection = std::array<bool, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
-    enum class SlotResult { notSelected, succeeded, failed };
-
     struct PassResult
     {
-        std::array<SlotResult, numFormatSlots> slots {};
-
-        /** Why each failed slot failed; empty for the others. */
-        std::array<juce::String, numFormatSlots> reasons {};
+        /** What became of each selected slot; nothing for a slot that was not selected. */
+        std::array<std::optional<juce::Result>, numFormatSlots> slots {};
 
         /** At least one slot was selected and every processed slot succeeded. */
         bool succeeded() const;
@@ -59,9 +56,9 @@ namespace InstallEngine
     constexpr size_t maxInstallWorkers = 2;
 
     /** One pass over slots 0, 1, 2: each selected slot is installed from its archive, or
-        uninstalled in uninstall mode, and then unselected. Installs run side by side, on up to
-        maxInstallWorkers threads; archiveFor is called from them.
+        uninstalled in uninstall mode. Installs run side by side, on up to maxInstallWorkers
+        threads; archiveFor is called from them.
     */
-    PassResult runPass (const FileLock& passLock, Selection& selected, bool uninstallMode, const InstallFolders&,
+    PassResult runPass (const FileLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
                         const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);
 }

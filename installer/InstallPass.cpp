@@ -82,8 +82,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         return cannotStart (whyNot.getErrorMessage());
 
     InstallEngine::tidyUp (*lock, session.installFolders, productName);
-    auto selection = request.formats;
-    const auto result = InstallEngine::runPass (*lock, selection, request.action == Action::uninstall,
+    const auto result = InstallEngine::runPass (*lock, request.formats, request.action == Action::uninstall,
                                                 session.installFolders, productName, archiveFor);
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
@@ -91,8 +90,9 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         auto& f = outcome.formats[(size_t) slot];
         if (! f.asked)
             continue;
-        f.ok = result.slots[(size_t) slot] == InstallEngine::SlotResult::succeeded;
-        f.reason = f.ok ? juce::String() : withSettingsFile (session, slot, result.reasons[(size_t) slot]);
+        const auto& done = *result.slots[(size_t) slot];
+        f.ok = done.wasOk();
+        f.reason = f.ok ? juce::String() : withSettingsFile (session, slot, done.getErrorMessage());
         readInstalled (session, productName, slot, f.installedAfter, f.versionAfter);
     }
     PassLog::append (session.settingsFolder, request.frontEnd, outcome);

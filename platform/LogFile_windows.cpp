@@ -53,16 +53,20 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
         size.QuadPart = 0;
     }
 
-    DWORD written = 0;
-    const bool wrote = SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN)
-                    && WriteFile (file->handle, record.data(), (DWORD) record.size(), &written, nullptr)
-                    && written == record.size()
-                    && FlushFileBuffers (file->handle);
-    if (wrote)
-        return juce::Result::ok();
+    if (! SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN))
+        return SystemError::lastError ("write", log);
 
-    auto why = written < record.size() && GetLastError() == ERROR_SUCCESS ? SystemError::describe (ERROR_DISK_FULL, "write", log)
-                                                                          : SystemError::lastError ("write", log);
+    DWORD written = 0;
+    auto why = juce::Result::ok();
+    if (! WriteFile (file->handle, record.data(), (DWORD) record.size(), &written, nullptr))
+        why = SystemError::lastError ("write", log);
+    else if (written != record.size())
+        why = SystemError::describe (ERROR_DISK_FULL, "write", log);
+    else if (! FlushFileBuffers (file->handle))
+        why = SystemError::lastError ("write", log);
+    if (why.wasOk())
+        return why;
+
     if (! SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN) || ! SetEndOfFile (file->handle))
         why = juce::Result::fail (why.getErrorMessage() + ", and the part written could not be taken back");
     return why;

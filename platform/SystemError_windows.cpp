@@ -28,6 +28,11 @@ juce::Result SystemError::describe (int code, const juce::String& doing, const j
         case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL:
             return juce::Result::fail (diskFull (path));
         case ERROR_ACCESS_DENIED: case ERROR_WRITE_PROTECT:
+            // What Windows says when a folder cannot be moved because a program holds a file
+            // in it: for a bundle, nearly always a host that has the plug-in loaded.
+            if (path.isDirectory())
+                return juce::Result::fail (accessDenied (path) + "; a program may be holding a file in it, perhaps a running "
+                                                                 "audio host: close your audio software and try again");
             return juce::Result::fail (accessDenied (path));
         case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_USER_MAPPED_FILE:
             return juce::Result::fail (inUse (path));

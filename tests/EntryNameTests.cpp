@@ -42,7 +42,7 @@ TEST (EntryName, TheOneRuleForWhereAnEntryMayLand)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name.toStdString());
-        EXPECT_EQ (EntryName::problemWith (c.name, bundle), c.problem);
+        EXPECT_EQ (EntryName::check (c.name, bundle).getErrorMessage(), c.problem);
     }
     EXPECT_EQ (EntryName::partsBelowBundle ("Nimbra 3.vst3\\Contents/x/"), (juce::StringArray { "Contents", "x" }));
     EXPECT_TRUE (EntryName::partsBelowBundle ("Nimbra 3.vst3/").isEmpty());

@@ -344,8 +344,7 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     const auto good = [] (int slot) { return payloadArchive (slot); };
     const auto brokenVst3 = [] (int slot) { return slot == 0 ? Resource { "not a zip", 9 } : payloadArchive (slot); };
 
-    using R = InstallEngine::SlotResult;
-    constexpr auto no = R::notSelected, ok = R::succeeded, failed = R::failed;
+    enum R { no, ok, failed };
     struct Case { const char* what; InstallEngine::Selection selected; bool uninstall; InstallEngine::ArchiveForSlot archives;
                   std::array<R, 3> slots; bool succeeded; };
     const Case cases[] = {
@@ -359,13 +358,15 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto selected = c.selected;
         const auto lock = PassLock::acquire (root / "maker");
         ASSERT_NE (lock, nullptr);
-        const auto result = InstallEngine::runPass (*lock, selected, c.uninstall, folders, product, c.archives);
-        EXPECT_EQ (result.slots, c.slots);
+        const auto result = InstallEngine::runPass (*lock, c.selected, c.uninstall, folders, product, c.archives);
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+        {
+            const auto& r = result.slots[(size_t) slot];
+            EXPECT_EQ (! r.has_value() ? no : r->wasOk() ? ok : failed, c.slots[(size_t) slot]) << formatNames[slot];
+        }
         EXPECT_EQ (result.succeeded(), c.succeeded);
-        EXPECT_EQ (selected, (InstallEngine::Selection { false, false, false }));
     }
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
     EXPECT_FALSE (isFormatInstalled (1, folders, product));
@@ -379,10 +380,9 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        InstallEngine::Selection all { true, true, true };
         const auto lock = PassLock::acquire (root / "maker");
         ASSERT_NE (lock, nullptr);
-        EXPECT_TRUE (InstallEngine::runPass (*lock, all, false, folders, product).succeeded());
+        EXPECT_TRUE (InstallEngine::runPass (*lock, { true, true, true }, false, folders, product).succeeded());
         for (int slot = 0; slot < numFormatSlots; ++slot)
             EXPECT_TRUE (isFormatInstalled (slot, folders, product));
         EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "leftovers beside the bundles";

@@ -41,7 +41,7 @@ bool onlyWholeRecords (const juce::String& text)
         const auto lines = juce::StringArray::fromLines (record);
         const bool passLine = lines[2].startsWith ("pass: ");
         if (lines.size() != 2 + numFormatSlots + (passLine ? 1 : 0)
-            || ! lines[0].matchesWildcard ("????-??-??T??:??:??Z * from the *: *", false)
+            || lines[0].indexOfChar ('T') != 10 || lines[0].indexOfChar ('Z') != 19 || ! lines[0].contains (" from the ")
             || ! lines[1].startsWith ("installer "))
             return false;
     }
