@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows executable's resources as independent tools see them: icoutils' wrestool and
 # icotool for the icon groups and the manifest, exiftool for the version block.
-# usage: exe_resources.sh QV_INSTALLER_EXE
+# usage: exe_resources.sh QV_INSTALLER_EXE INSTALLER_VERSION
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 exe=$1 installer_version=$2

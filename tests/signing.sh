@@ -4,10 +4,10 @@
 # running under Wine and still showing its resources, one changed byte of an embedded archive
 # breaking the signature, the release sums, the configure messages, and the archive check's
 # report on signed and unsigned modules.
-# usage: signing.sh EXE PAYLOAD_DIR PRODUCT_NAME PRODUCT_PAGE_URL SOURCE_DIR TOOLS_DIR MINGW_PREFIX
+# usage: signing.sh EXE PAYLOAD_DIR PRODUCT_NAME PRODUCT_PAGE_URL SOURCE_DIR TOOLS_DIR MINGW_PREFIX INSTALLER_VERSION
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-exe=$1 payloads=$2 product=$3 page=$4 src=$5 tools=$6 mingw_prefix=$7
+exe=$1 payloads=$2 product=$3 page=$4 src=$5 tools=$6 mingw_prefix=$7 installer_version=$8
 fresh_prefix
 unset DISPLAY
 
@@ -50,7 +50,7 @@ code=0
 wine "$work/signed.exe" --status >"$work/status.txt" 2>&1 || code=$?
 [ "$code" = 0 ] && [ "$(grep -c "not installed" "$work/status.txt")" = 3 ] \
     || fail "the signed executable does not run: exit $code, $(cat "$work/status.txt")"
-"$src/tests/exe_resources.sh" "$work/signed.exe" >"$work/resources.txt" 2>&1 \
+"$src/tests/exe_resources.sh" "$work/signed.exe" "$installer_version" >"$work/resources.txt" 2>&1 \
     || fail "the signed executable's resources: $(grep FAIL "$work/resources.txt")"
 
 # One byte changed in the middle of the embedded VST3 archive breaks the signature.
