@@ -64,8 +64,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         return outcome;
     };
 
+    // A pass with nothing to do has nothing to wait for.
+    const bool anything = std::any_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; });
     auto whyNot = juce::Result::ok();
-    const auto lock = PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot);
+    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot) : nullptr;
 
     // Read under the lock, so that no other pass changes them between the read and ours.
     for (int slot = 0; slot < numFormatSlots; ++slot)
@@ -76,7 +78,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         f.versionAfter = f.versionBefore;
     }
 
-    if (std::none_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; }))
+    if (! anything)
         return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
     if (lock == nullptr)
         return cannotStart (whyNot.getErrorMessage());
