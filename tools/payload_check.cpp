@@ -44,10 +44,11 @@ std::optional<bool> carriesSignature (const juce::File& file)
 
 void unpackAsTheInstallerWould (const std::vector<unsigned char>& zip, const std::string& topLevel, const std::string& archiveName)
 {
+    // The build checks its three archives at once: each check has a folder no other can pick.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("qv_payload_check", {}, false);
-    if (! scratch.createDirectory())
-        throw Refusal ("cannot be unpacked: no scratch folder");
+                             .getChildFile ("qv_payload_check_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    if (const auto made = scratch.createDirectory(); made.failed())
+        throw Refusal ("cannot be unpacked: no scratch folder (" + made.getErrorMessage().toStdString() + ")");
 
     const auto bundleName = juce::String::fromUTF8 (topLevel.c_str());
     const auto result = BundleArchive::unpack (zip.data(), zip.size(), bundleName, scratch.getChildFile (bundleName));
