@@ -1,19 +1,31 @@
-# Authenticode signing of the Windows executable, as a step of its build, with osslsigncode.
-# The certificate comes from the cache; its key's password only ever from the environment
-# variable QV_SIGN_PASSWORD at build time, so that it is never stored or printed. The stand-in
-# plug-in modules are never signed: a maker's modules are theirs to sign.
+# Authenticode signing of the Windows executable, as a step of its build, through
+# scripts/sign.sh. The key is in one of four places: a PKCS#12 file; a certificate and a key
+# file; a token, HSM or signing service reached through PKCS#11 (QV_SIGN_KEY a pkcs11: URI, with
+# QV_SIGN_PKCS11_MODULE); or the maker's own signing command. A password or PIN only ever comes
+# from the environment variable QV_SIGN_PASSWORD at build time, so that it is never stored or
+# printed. The stand-in plug-in modules are never signed: a maker's modules are theirs to sign.
 if(NOT WIN32)
     return()
 endif()
 
 set(QV_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing certificate and its key")
-set(QV_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (PEM or DER), with QV_SIGN_KEY instead of QV_SIGN_PKCS12")
-set(QV_SIGN_KEY "" CACHE FILEPATH "The certificate's private key, with QV_SIGN_CERT")
+set(QV_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (chain), PEM or DER, with QV_SIGN_KEY")
+set(QV_SIGN_KEY "" CACHE STRING "The certificate's key: a key file, or a pkcs11: URI with QV_SIGN_PKCS11_MODULE")
+set(QV_SIGN_PKCS11_MODULE "" CACHE FILEPATH "The PKCS#11 module of the token, HSM or signing service holding QV_SIGN_KEY")
+set(QV_SIGN_COMMAND "" CACHE STRING "A signing command of the maker's own, run with the executable's path, that signs it in place")
 set(QV_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server, so that the signature outlives the certificate")
 
 set(QV_SIGN_ARGUMENTS "")
-if(QV_SIGN_PKCS12)
+string(FIND "${QV_SIGN_KEY}" "pkcs11:" pkcs11_at)
+if(QV_SIGN_COMMAND)
+    set(QV_SIGN_ARGUMENTS --command "${QV_SIGN_COMMAND}")
+elseif(QV_SIGN_PKCS12)
     set(QV_SIGN_ARGUMENTS --pkcs12 "${QV_SIGN_PKCS12}")
+elseif(QV_SIGN_CERT AND pkcs11_at EQUAL 0)
+    if(NOT QV_SIGN_PKCS11_MODULE)
+        message(FATAL_ERROR "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE to the token's PKCS#11 module")
+    endif()
+    set(QV_SIGN_ARGUMENTS --cert "${QV_SIGN_CERT}" --key "${QV_SIGN_KEY}" --pkcs11-module "${QV_SIGN_PKCS11_MODULE}")
 elseif(QV_SIGN_CERT AND QV_SIGN_KEY)
     set(QV_SIGN_ARGUMENTS --cert "${QV_SIGN_CERT}" --key "${QV_SIGN_KEY}")
 elseif(QV_SIGN_CERT OR QV_SIGN_KEY)
@@ -22,8 +34,12 @@ endif()
 
 if(QV_SIGN_ARGUMENTS)
     find_program(OSSLSIGNCODE osslsigncode REQUIRED)
-    foreach(file QV_SIGN_PKCS12 QV_SIGN_CERT QV_SIGN_KEY)
-        if(${file} AND NOT EXISTS "${${file}}")
+    set(files QV_SIGN_PKCS12 QV_SIGN_CERT QV_SIGN_PKCS11_MODULE)
+    if(NOT pkcs11_at EQUAL 0)
+        list(APPEND files QV_SIGN_KEY)
+    endif()
+    foreach(file IN LISTS files)
+        if(${file} AND NOT QV_SIGN_COMMAND AND NOT EXISTS "${${file}}")
             message(FATAL_ERROR "${file} names ${${file}}, which does not exist")
         endif()
     endforeach()
@@ -31,11 +47,12 @@ if(QV_SIGN_ARGUMENTS)
         list(APPEND QV_SIGN_ARGUMENTS --timestamp "${QV_SIGN_TIMESTAMP_URL}")
     endif()
 elseif(QV_RELEASE)
-    message(FATAL_ERROR "QV_RELEASE is on but no signing certificate is set: set QV_SIGN_PKCS12, or QV_SIGN_CERT "
-                        "and QV_SIGN_KEY (the password goes in the environment variable QV_SIGN_PASSWORD)")
+    message(FATAL_ERROR "QV_RELEASE is on but no signing certificate is set: set QV_SIGN_PKCS12; QV_SIGN_CERT and QV_SIGN_KEY "
+                        "(a key file, or a pkcs11: URI with QV_SIGN_PKCS11_MODULE); or QV_SIGN_COMMAND. A password or PIN "
+                        "goes in the environment variable QV_SIGN_PASSWORD")
 else()
-    message(NOTICE "qv_installer.exe will not be signed: no certificate set (QV_SIGN_PKCS12, or QV_SIGN_CERT and "
-                   "QV_SIGN_KEY). Windows will name its publisher as unknown.")
+    message(NOTICE "qv_installer.exe will not be signed: no certificate set (QV_SIGN_PKCS12, QV_SIGN_CERT and "
+                   "QV_SIGN_KEY, or QV_SIGN_COMMAND). Windows will name its publisher as unknown.")
 endif()
 
 # qv_sign_and_sum(TARGET): signs the target's file after each link, when a certificate is set,

@@ -16,8 +16,9 @@ packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     # running and testing: a virtual display, Wine, screenshots, independent file tools
     xvfb xauth xdotool openbox wmctrl imagemagick wine wine64 unzip zip libimage-exiftool-perl jq libgtest-dev
-    # signing the Windows executable, and the throwaway certificate its test makes
-    osslsigncode openssl
+    # signing the Windows executable (keys in tokens through OpenSSL's PKCS#11 engine), and the
+    # test's throwaway certificates, SoftHSM2 token and time-stamp authority
+    osslsigncode openssl libengine-pkcs11-openssl softhsm2 opensc python3
     # the fuzz test
     clang libclang-rt-14-dev
 )

@@ -1,70 +1,153 @@
 #!/usr/bin/env bash
-# Signing with a throwaway certificate made here: the build's signing step on the built
-# executable, osslsigncode's verification against that certificate, the signed file still
-# running under Wine and still showing its resources, one changed byte of an embedded archive
-# breaking the signature, the release sums, the configure messages, and the archive check's
-# report on signed and unsigned modules.
+# Signing with every kind of key a maker has today, each made here: key files with and without a
+# password, PKCS#12 with and without one, a key inside a SoftHSM2 token reached through PKCS#11,
+# and a signing command of the maker's own; a real time stamp from a time-stamp authority on
+# 127.0.0.1. Each signed file verifies against its certificate, names the product, still runs
+# under Wine, and breaks with one changed byte; a wrong password or PIN, or a command that signs
+# nothing, leaves the file as it was. Then the release sums, the configure messages, and the
+# archive check's report on signed and unsigned modules.
 # usage: signing.sh EXE PAYLOAD_DIR PRODUCT_NAME PRODUCT_PAGE_URL SOURCE_DIR TOOLS_DIR MINGW_PREFIX INSTALLER_VERSION
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 exe=$1 payloads=$2 product=$3 page=$4 src=$5 tools=$6 mingw_prefix=$7 installer_version=$8
-fresh_prefix
+fresh_prefix wine
 unset DISPLAY
 
-# A self-signed code-signing certificate, its key under a password, and both in PKCS#12.
+# Self-signed code-signing certificates: one whose key has a password, one whose key has none.
 password='not a real secret'
-openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Quorvane Test Signing" -addext extendedKeyUsage=codeSigning \
-    -keyout "$work/key.pem" -out "$work/cert.pem" -passout pass:"$password" 2>/dev/null
-openssl pkcs12 -export -in "$work/cert.pem" -inkey "$work/key.pem" -passin pass:"$password" \
-    -out "$work/test.p12" -passout pass:"$password"
+certificate() {     # certificate NAME [openssl req options...]
+    local name=$1; shift
+    openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Quorvane Test $name" -addext extendedKeyUsage=codeSigning \
+        -keyout "$work/$name.key" -out "$work/$name.pem" "$@" 2>/dev/null
+}
+certificate locked -passout pass:"$password"
+certificate plain -nodes
+openssl pkcs12 -export -in "$work/locked.pem" -inkey "$work/locked.key" -passin pass:"$password" \
+    -out "$work/locked.p12" -passout pass:"$password"
+openssl pkcs12 -export -in "$work/plain.pem" -inkey "$work/plain.key" -out "$work/plain.p12" -passout pass:
 
-sign() { QV_SIGN_PASSWORD=$password "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"; }
-verify() { osslsigncode verify -in "$1" -CAfile "$work/cert.pem" >"$work/verify.txt" 2>&1; }
+# A throwaway SoftHSM2 token with a key generated inside it, and a certificate for that key.
+pin=4711
+module=/usr/lib/softhsm/libsofthsm2.so
+export SOFTHSM2_CONF="$work/softhsm2.conf"
+mkdir -p "$work/tokens"
+echo "directories.tokendir = $work/tokens" >"$SOFTHSM2_CONF"
+softhsm2-util --init-token --free --label qvtest --pin "$pin" --so-pin 1234 >/dev/null
+pkcs11-tool --module "$module" --login --pin "$pin" --keypairgen --key-type rsa:2048 --id 01 --label qvkey >/dev/null 2>&1
+token_key="pkcs11:token=qvtest;object=qvkey;type=private"
+PKCS11_MODULE_PATH=$module openssl req -new -x509 -engine pkcs11 -keyform engine -key "$token_key;pin-value=$pin" -days 2 \
+    -subj "/CN=Quorvane Test Token" -addext extendedKeyUsage=codeSigning -out "$work/token.pem" >/dev/null 2>&1 \
+    || fail "no certificate for the token's key"
 
-# A wrong password signs nothing and leaves the file as it was.
-cp "$exe" "$work/signed.exe"
-if QV_SIGN_PASSWORD=wrong "$src/scripts/sign.sh" --pkcs12 "$work/test.p12" --name "$product" --url "$page" \
-        "$work/signed.exe" 2>/dev/null; then
-    fail "signing with a wrong password succeeded"
-fi
-cmp -s "$exe" "$work/signed.exe" || fail "a failed signing changed the executable"
+# The maker's own signing tool: here a script around osslsigncode with the plain key.
+cat >"$work/sign-with-our-tool.sh" <<TOOL
+#!/bin/sh
+osslsigncode sign -certs '$work/plain.pem' -key '$work/plain.key' -h sha256 -n '$product' -i '$page' -in "\$1" -out "\$1.out" \
+    && mv "\$1.out" "\$1"
+TOOL
+chmod +x "$work/sign-with-our-tool.sh"
 
-# Certificate and key files, then PKCS#12: each verifies against the certificate.
-sign --cert "$work/cert.pem" --key "$work/key.pem" || fail "signing with certificate and key files failed"
-verify "$work/signed.exe" || fail "a file signed with certificate and key files does not verify: $(tail -5 "$work/verify.txt")"
-cp "$exe" "$work/signed.exe"
-sign --pkcs12 "$work/test.p12" || fail "signing with a PKCS#12 file failed"
-verify "$work/signed.exe" || fail "the signed executable does not verify: $(tail -5 "$work/verify.txt")"
-# osslsigncode's report spaces its fields differently from one version to the next.
-for expected in "Signature verification: ok" "Text description: $product" "URL description: $page" \
-                "Message digest algorithm: SHA256"; do
-    tr -s ' \t' ' ' <"$work/verify.txt" | sed 's/ *: */: /' | grep -qF "$expected" \
-        || fail "the verification does not say \"$expected\""
-done
-grep -q "$password" "$work/verify.txt" && fail "the password shows in the verification"
+# A time-stamp authority on 127.0.0.1, with a certificate for time stamping only.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quorvane Test TSA" \
+    -addext "extendedKeyUsage=critical,timeStamping" -keyout "$work/tsa.key" -out "$work/tsa.pem" 2>/dev/null
+echo 01 >"$work/tsa.serial"
+cat >"$work/tsa.cnf" <<TSA
+[ tsa ]
+default_tsa = authority
+[ authority ]
+serial = $work/tsa.serial
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256
+ess_cert_id_alg = sha256
+TSA
+python3 "$src/tests/timestamp_authority.py" "$work/tsa.cnf" "$work/tsa.pem" "$work/tsa.key" >"$work/tsa.port" &
+authority=$!
+on_exit "kill $authority"
+for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+timestamp_url="http://127.0.0.1:$(head -n 1 "$work/tsa.port")"
 
-# Still the same program: it runs, and its resources are all there.
-wineboot --init >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
-code=0
-wine "$work/signed.exe" --status >"$work/status.txt" 2>&1 || code=$?
-[ "$code" = 0 ] && [ "$(grep -c "not installed" "$work/status.txt")" = 3 ] \
-    || fail "the signed executable does not run: exit $code, $(cat "$work/status.txt")"
-"$src/tests/exe_resources.sh" "$work/signed.exe" "$installer_version" >"$work/resources.txt" 2>&1 \
-    || fail "the signed executable's resources: $(grep FAIL "$work/resources.txt")"
+# sign PASSWORD ARGUMENTS...: signs a fresh copy as $work/signed.exe ("-": no password set).
+sign() {
+    local secret=$1; shift
+    cp "$exe" "$work/signed.exe"
+    if [ "$secret" = - ]; then
+        env -u QV_SIGN_PASSWORD "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
+    else
+        QV_SIGN_PASSWORD=$secret "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
+    fi
+}
+verify() { osslsigncode verify -in "$1" -CAfile "$2" "${@:3}" >"$work/verify.txt" 2>&1; }
+said() {    # osslsigncode's report spaces its fields differently from one version to the next
+    tr -s ' \t' ' ' <"$work/verify.txt" | sed 's/ *: */: /' | grep -qF "$1"
+}
 
-# One byte changed in the middle of the embedded VST3 archive breaks the signature.
-python3 - "$work/signed.exe" "$payloads/vst3.zip" <<'PY' || fail "the VST3 archive is not in the executable"
+# change_one_byte SIGNED CHANGED: one bit flipped in the middle of the embedded VST3 archive.
+change_one_byte() {
+    python3 - "$1" "$2" "$payloads/vst3.zip" <<'PY' || fail "the VST3 archive is not in the executable"
 import sys
-exe, archive = sys.argv[1], sys.argv[2]
-data = bytearray(open(exe, 'rb').read())
+signed, changed, archive = sys.argv[1:4]
+data = bytearray(open(signed, 'rb').read())
 zip_bytes = open(archive, 'rb').read()
 at = data.find(zip_bytes[:4096])
 assert at >= 0
 data[at + len(zip_bytes) // 2] ^= 0x01
-open(exe, 'wb').write(data)
+open(changed, 'wb').write(data)
 PY
-verify "$work/signed.exe" && fail "a changed byte in an embedded archive still verifies"
+}
+
+# way | password | certificate that verifies it | sign.sh's key options
+while IFS='|' read -r way secret ca options; do
+    [ -n "$way" ] || continue
+    eval "keys=($options)"
+    if ! sign "$secret" "${keys[@]}" 2>"$work/sign.err"; then
+        fail "$way: signing failed: $(tail -3 "$work/sign.err")"
+        continue
+    fi
+    verify "$work/signed.exe" "$work/$ca" || { fail "$way: does not verify: $(tail -5 "$work/verify.txt")"; continue; }
+    for expected in "Signature verification: ok" "Text description: $product" "URL description: $page" \
+                    "Message digest algorithm: SHA256"; do
+        said "$expected" || fail "$way: the verification does not say \"$expected\""
+    done
+    grep -qF -- "$password" "$work/verify.txt" && fail "$way: the password shows in the verification"
+    code=0
+    wine "$work/signed.exe" --status >"$work/status.txt" 2>&1 || code=$?
+    [ "$code" = 0 ] && [ "$(grep -c "not installed" "$work/status.txt")" = 3 ] \
+        || fail "$way: the signed executable does not run: exit $code, $(cat "$work/status.txt")"
+    change_one_byte "$work/signed.exe" "$work/changed.exe"
+    verify "$work/changed.exe" "$work/$ca" && fail "$way: still verifies with one byte of its VST3 archive changed"
+done <<WAYS
+key files with a password|$password|locked.pem|--cert "$work/locked.pem" --key "$work/locked.key"
+key files without a password|-|plain.pem|--cert "$work/plain.pem" --key "$work/plain.key"
+PKCS#12 with a password|$password|locked.pem|--pkcs12 "$work/locked.p12"
+PKCS#12 without a password|-|plain.pem|--pkcs12 "$work/plain.p12"
+a key in a token, through PKCS#11|$pin|token.pem|--cert "$work/token.pem" --key "$token_key" --pkcs11-module "$module"
+the maker's signing command|-|plain.pem|--command "$work/sign-with-our-tool.sh"
+WAYS
+
+# A wrong password or PIN, or a command that signs nothing: nothing signed, the file as it was.
+while IFS='|' read -r way secret options; do
+    [ -n "$way" ] || continue
+    eval "keys=($options)"
+    sign "$secret" "${keys[@]}" 2>/dev/null && fail "$way: signing succeeded"
+    cmp -s "$exe" "$work/signed.exe" || fail "$way: a failed signing changed the executable"
+    [ ! -e "$work/signed.exe.signing" ] || fail "$way: a half-signed copy was left"
+done <<REFUSED
+a wrong password|wrong|--pkcs12 "$work/locked.p12"
+a wrong PIN|9999|--cert "$work/token.pem" --key "$token_key" --pkcs11-module "$module"
+a command that signs nothing|-|--command true
+REFUSED
+
+# A real time stamp, from the authority on 127.0.0.1.
+sign - --cert "$work/plain.pem" --key "$work/plain.key" --timestamp "$timestamp_url" 2>"$work/sign.err" \
+    || fail "signing with a time stamp failed: $(tail -3 "$work/sign.err")"
+verify "$work/signed.exe" "$work/plain.pem" -TSA-CAfile "$work/tsa.pem" || fail "the time-stamped file does not verify"
+said "Timestamp Server Signature verification: ok" || fail "the time stamp does not verify: $(cat "$work/verify.txt")"
+said "Timestamp time: $(date -u +%b)" || fail "the verification gives no time stamp time: $(grep -i time "$work/verify.txt")"
+
+# Still the same program: its resources are all there.
+"$src/tests/exe_resources.sh" "$work/signed.exe" "$installer_version" >"$work/resources.txt" 2>&1 \
+    || fail "the signed executable's resources: $(grep FAIL "$work/resources.txt")"
 
 # The release sums beside the built executable.
 (cd "$(dirname "$exe")" && sha256sum -c --quiet "$(basename "$exe").sha256") || fail "the release sum does not match"
@@ -82,8 +165,20 @@ configure "${release[@]}" && fail "an unsigned release configured"
 grep -q "QV_RELEASE is on but no signing certificate is set" "$work/configure.txt" || fail "an unsigned release was refused without saying why"
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/missing.p12" && fail "a missing certificate configured"
 grep -q "QV_SIGN_PKCS12 names .*missing.p12, which does not exist" "$work/configure.txt" || fail "a missing certificate was not named"
-configure "${release[@]}" -DQV_SIGN_PKCS12="$work/test.p12" || fail "a signed release does not configure: $(tail -5 "$work/configure.txt")"
-grep -q "$password" "$work/build/CMakeCache.txt" && fail "the password is in the cache"
+configure "${release[@]}" -DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" && fail "a token key without its module configured"
+grep -q "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE" "$work/configure.txt" || fail "a token key without its module was not explained"
+# way | cache settings
+while IFS='|' read -r way options; do
+    eval "settings=($options)"
+    QV_SIGN_PASSWORD=$password configure "${release[@]}" "${settings[@]}" \
+        || fail "a release signed with $way does not configure: $(tail -5 "$work/configure.txt")"
+    grep -qF -- "$password" "$work/build/CMakeCache.txt" "$work/configure.txt" && fail "$way: the password is in the cache or the output"
+done <<RELEASES
+PKCS#12|-DQV_SIGN_PKCS12="$work/locked.p12"
+key files|-DQV_SIGN_CERT="$work/plain.pem" -DQV_SIGN_KEY="$work/plain.key"
+a token|-DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" -DQV_SIGN_PKCS11_MODULE="$module"
+a signing command|-DQV_SIGN_COMMAND="$work/sign-with-our-tool.sh"
+RELEASES
 
 # The archive check tells signed modules from unsigned ones.
 python3 - "$payloads/clap.zip" "$work/module.dll" <<'PY'
@@ -93,7 +188,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 PY
 "$tools/qv_payload_check" "$payloads/clap.zip" "$product.clap" | grep -q "module $product.clap is not signed" \
     || fail "the archive check does not report the unsigned stand-in"
-osslsigncode sign -pkcs12 "$work/test.p12" -pass "$password" -h sha256 -in "$work/module.dll" -out "$work/signed.dll" >/dev/null
+osslsigncode sign -pkcs12 "$work/plain.p12" -pass "" -h sha256 -in "$work/module.dll" -out "$work/signed.dll" >/dev/null
 "$tools/qv_zip_pack" "$work/clap.zip" 2026-11-20T14:32:10 "$product.clap=$work/signed.dll"
 "$tools/qv_payload_check" "$work/clap.zip" "$product.clap" | grep -q "module $product.clap carries an Authenticode signature" \
     || fail "the archive check does not report a signed module"
