@@ -115,9 +115,9 @@ TEST_F (CommandTest, HoverHelpTexts)
         EXPECT_EQ (screen->helpTextFor (button (c.name)), c.expected);
     }
 
-    // SELECT_ALL has no help: the label keeps what it shows.
-    screen->helpLabel->setText ("kept", juce::dontSendNotification);
-    EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "kept");
+    // SELECT_ALL has no help: the label goes idle rather than keep another button's.
+    screen->helpLabel->setText ("stale", juce::dontSendNotification);
+    EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "");
 
     // The disk is asked every time.
     InstallEngine::uninstallBundle (screen->installFolders[0], screen->productName + ".vst3");

@@ -109,6 +109,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
             tab();
             EXPECT_TRUE (panel->hasKeyboardFocus (true)) << "Tab left the panel";
         }
+        panel->grabKeyboardFocus();     // on no control of its own: Return and Space press nothing
         press (juce::KeyPress::spaceKey);
         press (juce::KeyPress::returnKey, shift);
         press (juce::KeyPress::returnKey);
@@ -124,10 +125,11 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
 
         press (juce::KeyPress::escapeKey);
         EXPECT_EQ (panel->getParentComponent(), nullptr) << "Escape closes the panel";
-        EXPECT_TRUE (screen->hasKeyboardFocus (false));
+        EXPECT_EQ (focusedName(), panelName) << "the keyboard goes back to the page's button";
     }
 
     // A click hides the ring and leaves no button with an invisible focus for Return to find.
+    screen->grabKeyboardFocus();
     tab (2);
     ASSERT_EQ (focusedName(), "VST3");
     click (*screen->formatButtons[1]);
@@ -164,4 +166,142 @@ TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
     click (*screen->formatButtons[0]);
     screen->helpLabel->setText (InstallerInfo::version, juce::dontSendNotification);
     EXPECT_TRUE (looksSame (mouseOnly, snapshot()));
+}
+
+TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
+{
+    struct Page
+    {
+        const char* opener;
+        int tabs;
+        std::function<PanelKeys&()> keys;
+        std::function<juce::Component&()> first, close;
+        std::function<void()> clickClose;
+    };
+    const Page pages[] = {
+        { "EULA", 5, [this]() -> PanelKeys& { return *screen->eulaPanel->keys; },
+          [this]() -> juce::Component& { return *screen->eulaPanel->licenceEditor; },
+          [this]() -> juce::Component& { return *screen->eulaPanel->closeButton; },
+          [this] { screen->eulaPanel->buttonClicked (screen->eulaPanel->closeButton.get()); } },
+        { "SUPPORT", 8, [this]() -> PanelKeys& { return *screen->supportPanel->keys; },
+          [this]() -> juce::Component& { return *screen->supportPanel->discordButton; },
+          [this]() -> juce::Component& { return *screen->supportPanel->closeButton; },
+          [this] { screen->supportPanel->buttonClicked (screen->supportPanel->closeButton.get()); } },
+    };
+    enum class Close { escape, returnOnX, spaceOnX, clickOnX };
+    struct Way { const char* what; Close close; bool byKey; };
+    const Way ways[] = {
+        { "Escape", Close::escape, true }, { "Return on X", Close::returnOnX, true },
+        { "Space on X", Close::spaceOnX, true }, { "a click on X", Close::clickOnX, false },
+    };
+
+    for (const auto& page : pages)
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (page.opener) + ", closed by " + way.what);
+            screen->grabKeyboardFocus();
+            tab (page.tabs);
+            ASSERT_EQ (focusedName(), page.opener);
+            press (juce::KeyPress::returnKey);
+
+            // The first control has the focus and the ring; Return works at once.
+            EXPECT_TRUE (page.first().hasKeyboardFocus (false));
+            EXPECT_EQ (page.keys().ringedControl(), &page.first());
+
+            switch (way.close)
+            {
+                case Close::escape:     press (juce::KeyPress::escapeKey); break;
+                case Close::returnOnX:  page.close().grabKeyboardFocus(); press (juce::KeyPress::returnKey); break;
+                case Close::spaceOnX:   page.close().grabKeyboardFocus(); press (juce::KeyPress::spaceKey); break;
+                case Close::clickOnX:   page.clickClose(); break;
+            }
+            EXPECT_FALSE (screen->panelShown());
+            EXPECT_EQ (screen->showFocusRing, way.byKey);
+            EXPECT_EQ (focusedName(), way.byKey ? juce::String (page.opener) : juce::String());
+            EXPECT_EQ (screen->helpLabel->getText(),
+                       way.byKey ? screen->helpTextFor (*screen->extraButtons[(size_t) extraNames.indexOf (page.opener)]) : juce::String());
+            if (way.byKey)
+            {
+                tab();
+                EXPECT_EQ (focusedName(), juce::String (page.opener) == "EULA" ? "MANUAL" : "INSTALL") << "the next Tab goes on from the opener";
+            }
+        }
+}
+
+TEST_F (KeyboardTest, TheLicenceScrollsByKeyAndStaysReadOnly)
+{
+    screen->buttonClicked (screen->extraButtons[0].get());
+    auto& text = *screen->eulaPanel->licenceEditor;
+    juce::Viewport* view = nullptr;
+    for (auto* child : text.getChildren())
+        if ((view = dynamic_cast<juce::Viewport*> (child)) != nullptr)
+            break;
+    ASSERT_NE (view, nullptr);
+    text.grabKeyboardFocus();
+    const auto original = text.getText();
+    const auto bottom = view->getViewedComponent()->getHeight() - view->getViewHeight();
+    ASSERT_GT (bottom, 0) << "the licence fits without scrolling";
+
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::commandModifier);
+    struct Case { const char* what; juce::KeyPress key; std::function<bool (int before, int after)> moved; };
+    const auto down = [] (int before, int after) { return after > before; };
+    const auto up = [] (int before, int after) { return after < before; };
+    const Case cases[] = {
+        { "Down",        juce::KeyPress (juce::KeyPress::downKey),               down },
+        { "Up",          juce::KeyPress (juce::KeyPress::upKey),                 up },
+        { "Space",       juce::KeyPress (juce::KeyPress::spaceKey),              down },
+        { "Shift+Space", juce::KeyPress (juce::KeyPress::spaceKey, shift, 0),    up },
+        { "PageDown",    juce::KeyPress (juce::KeyPress::pageDownKey),           down },
+        { "PageUp",      juce::KeyPress (juce::KeyPress::pageUpKey),             up },
+        { "End",         juce::KeyPress (juce::KeyPress::endKey),                [bottom] (int, int after) { return after == bottom; } },
+        { "Home",        juce::KeyPress (juce::KeyPress::homeKey),               [] (int, int after) { return after == 0; } },
+        { "Ctrl+End",    juce::KeyPress (juce::KeyPress::endKey, ctrl, 0),       [bottom] (int, int after) { return after == bottom; } },
+        { "Ctrl+Home",   juce::KeyPress (juce::KeyPress::homeKey, ctrl, 0),      [] (int, int after) { return after == 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = view->getViewPositionY();
+        screen->getPeer()->handleKeyPress (c.key);
+        EXPECT_TRUE (c.moved (before, view->getViewPositionY())) << before << " to " << view->getViewPositionY();
+    }
+    EXPECT_EQ (text.getText(), original);
+    EXPECT_TRUE (screen->panelShown());
+}
+
+TEST_F (KeyboardTest, ThePagesShowTheRingOnlyForTheKeyboardAndOnlyAroundTheFocusedControl)
+{
+    struct Page { const char* opener; int tabs; std::function<juce::Component&()> panel, first; };
+    const Page pages[] = {
+        { "EULA", 5, [this]() -> juce::Component& { return *screen->eulaPanel; },
+          [this]() -> juce::Component& { return *screen->eulaPanel->licenceEditor; } },
+        { "SUPPORT", 8, [this]() -> juce::Component& { return *screen->supportPanel; },
+          [this]() -> juce::Component& { return *screen->supportPanel->discordButton; } },
+    };
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE (page.opener);
+        const auto snapshot = [&] { return page.panel().createComponentSnapshot (page.panel().getLocalBounds(), true, 1.0f); };
+
+        click (*screen->extraButtons[(size_t) extraNames.indexOf (page.opener)]);
+        const auto byMouse = snapshot();
+        press (juce::KeyPress::escapeKey);
+
+        screen->grabKeyboardFocus();
+        tab (page.tabs);
+        press (juce::KeyPress::returnKey);
+        const auto byKey = snapshot();
+
+        // Every pixel that differs lies on a ring just outside the first control.
+        const auto around = page.first().getBounds().expanded (juce::roundToInt (screen->layoutUnit * 1.2f));
+        const auto inside = page.first().getBounds().reduced (1);
+        int ringPixels = 0, elsewhere = 0;
+        for (int y = 0; y < byKey.getHeight(); ++y)
+            for (int x = 0; x < byKey.getWidth(); ++x)
+                if (byKey.getPixelAt (x, y) != byMouse.getPixelAt (x, y))
+                    (around.contains (x, y) && ! inside.contains (x, y) ? ringPixels : elsewhere)++;
+        EXPECT_GT (ringPixels, 100);
+        EXPECT_EQ (elsewhere, 0);
+        press (juce::KeyPress::escapeKey);
+    }
 }

@@ -38,25 +38,44 @@ keys Tab Tab Tab Tab Tab Return
 shot eula
 [ "$(colours eula 100x22+150+15)" -gt 1 ] || fail "Return on EULA did not open the licence"
 
-# Behind the licence no key reaches the screen. Four Tabs and Return, the keys that once
+# The licence opened by a key has its text focused: it scrolls with PageDown.
+keys Next
+shot eula_scrolled
+[ "$(compare -metric AE -crop 500x400+40+100 "$shots/${name}_eula.png" "$shots/${name}_eula_scrolled.png" null: 2>&1 || true)" != 0 ] \
+    || fail "PageDown did not scroll the licence"
+
+# Behind the licence no key reaches the screen. Three Tabs and Return, the keys that once
 # installed behind it, now press the licence's own close mark.
 before=$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)
-keys Tab Tab Tab Tab Return
+keys Tab Tab Tab Return
 sleep 1
 [ "$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)" = "$before" ] || fail "Tab and Return behind the licence changed the disk"
 shot eula_closed_by_x
 [ "$(colours eula_closed_by_x 100x22+150+15)" = 1 ] || fail "Return on the focused close mark did not close the licence"
 
-# Open again: on the licence text, Space, Return and Shift+Return do nothing at all.
-keys Tab Tab Tab Tab Tab Return Tab space Return shift+Return
+# The keyboard is back on EULA: Return opens it again, and on its text Space, Return and
+# Shift+Return do nothing at all.
+keys Return space Return shift+Return
 sleep 1
 [ "$(find "$WINEPREFIX/drive_c/Program Files" | sort | md5sum)" = "$before" ] || fail "keys on the licence text changed the disk"
 shot eula_keys
-[ "$(colours eula_keys 100x22+150+15)" -gt 1 ] || fail "the licence closed on a key on its text"
+[ "$(colours eula_keys 100x22+150+15)" -gt 1 ] || fail "the licence did not open again, or closed on a key on its text"
 
 keys Escape
 shot eula_closed
 [ "$(colours eula_closed 100x22+150+15)" = 1 ] || fail "Escape did not close the licence"
+
+# From EULA, three Tabs reach SUPPORT; the page opens with Discord focused. Return on it shows
+# the tile pressed for a moment only. (On Linux only: as root the link is not opened at all.)
+if [[ "$name" == linux* ]]; then
+    keys Tab Tab Tab Return
+    keys Return
+    sleep 0.5
+    shot support_pressed
+    read -r r g b <<<"$(pixel support_pressed 64 94)"
+    [ "$g" -lt $((r + 40)) ] || fail "the Discord tile stays pressed after Return: $r $g $b"
+    keys Escape
+fi
 
 close_window
 finish

@@ -240,7 +240,8 @@ void MainComponent::buttonClicked (juce::Button* button)
         eulaPanel = std::make_unique<panel_eula> (eulaText);
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
-        eulaPanel->grabKeyboardFocus();
+        eulaPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
+        pageOpened (*eulaPanel, *eulaPanel->keys);
     }
     else if (name == "WEBSITE")
     {
@@ -256,7 +257,8 @@ void MainComponent::buttonClicked (juce::Button* button)
         addAndMakeVisible (*supportPanel);
         supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
         layOver (*this, *supportPanel, layoutUnit);
-        supportPanel->grabKeyboardFocus();
+        supportPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
+        pageOpened (*supportPanel, *supportPanel->keys);
     }
     else if (const auto slot = formatNames.indexOf (name); slot >= 0)
     {
@@ -287,12 +289,33 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     if (const auto slot = formatNames.indexOf (name); slot >= 0)
         return isFormatInstalled (slot, installFolders, productName) ? "Select to update " + name + " to " + productVersion
                                                                        : "Select to install " + name;
-    return helpLabel->getText();
+    return {};
 }
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
     helpLabel->setText (button->isMouseOver (false) ? helpTextFor (*button) : juce::String(), juce::dontSendNotification);
+}
+
+void MainComponent::pageOpened (juce::Component& page, PanelKeys& keys)
+{
+    // Opened by a key, the page is ready for the next key: its first control has the focus.
+    if (showFocusRing)
+        keys.focusFirstControl();
+    else
+        page.grabKeyboardFocus();
+}
+
+void MainComponent::pageClosed (juce::Button& opener, bool byKey)
+{
+    // Closed by a key, the keyboard goes on where it was: at the button that opened the page.
+    // Closed by the mouse, nothing is focused, so the opener's help no longer belongs there.
+    showFocusRing = byKey;
+    if (byKey)
+        opener.grabKeyboardFocus();
+    if (byKey || helpLabel->getText() == helpTextFor (opener))
+        helpLabel->setText (byKey ? helpTextFor (opener) : juce::String(), juce::dontSendNotification);
+    repaint();
 }
 
 void MainComponent::installSelected()

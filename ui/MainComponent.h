@@ -36,6 +36,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
 
+    /** Whether the licence or the support page is laid over the screen. */
+    bool panelShown() const;
+
     /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
     void followShiftKey();
 
@@ -44,6 +47,12 @@ public:
 
     /** Shows the hovered button's help text, or none once the mouse has left it. */
     void buttonStateChanged (juce::Button*) override;
+
+    /** A page (licence or support) has just been laid over the screen, or has just closed:
+        the keyboard moves to it, and back to the button that opened it when a key closed it.
+    */
+    void pageOpened (juce::Component& page, PanelKeys&);
+    void pageClosed (juce::Button& opener, bool byKey);
 
     /** Installs, or in uninstall mode uninstalls, every selected format, then shows the
         outcome on a result panel that fades out by itself.
@@ -78,13 +87,12 @@ public:
     bool showFocusRing = false;
 
     /** The help text for the mouse over a button: a format button's says whether it would
-        install or update, from the disk as it is now; a button without help keeps the text.
+        install or update, from the disk as it is now; empty for a button without help.
     */
     juce::String helpTextFor (const juce::Button&) const;
 
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
-    bool panelShown() const;
     juce::Button* focusedButton() const;
     void updateAccessibleState();
 

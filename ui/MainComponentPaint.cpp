@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "FocusRing.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
@@ -135,8 +136,5 @@ void MainComponent::paint (juce::Graphics& g)
 
     // Around the focused button, outside the selection outline, and in another colour.
     if (const auto* focused = showFocusRing && ! panelShown() ? focusedButton() : nullptr)
-    {
-        g.setColour (colour_text);
-        g.drawRoundedRectangle (boundsOf (*focused).expanded (0.75f * u), 1.5f * u, 0.3f * u);
-    }
+        drawFocusRing (g, boundsOf (*focused), u);
 }

@@ -1,6 +1,7 @@
 #include "panel_eula.h"
 
 #include "CloseMark.h"
+#include "FocusRing.h"
 #include "Layout.h"
 #include "Palette.h"
 
@@ -23,7 +24,7 @@ panel_eula::panel_eula (juce::String text)
     closeButton->setTitle ("Close");
     closeButton->setDescription ("Closes the license agreement");
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { licenceEditor.get(), closeButton.get() },
-                                        [this] { detachFromParent (*this); });
+                                        *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
 
 void panel_eula::paint (juce::Graphics& g)
@@ -35,6 +36,8 @@ void panel_eula::paint (juce::Graphics& g)
     g.setFont (4.0f * u);
     g.drawSingleLineText ("LICENSE AGREEMENT", (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
     drawCloseMark (g, *closeButton, u);
+    if (const auto* ringed = keys->ringedControl())
+        drawFocusRing (g, (ringed->getBounds() - layoutSquare (*this).getPosition()).toFloat(), u);
 }
 
 void panel_eula::resized()
@@ -47,5 +50,12 @@ void panel_eula::resized()
 
 void panel_eula::buttonClicked (juce::Button*)
 {
+    closePanel (false);
+}
+
+void panel_eula::closePanel (bool byKey)
+{
     detachFromParent (*this);
+    if (onClose != nullptr)
+        onClose (byKey);
 }

@@ -13,11 +13,15 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** Detaches the panel, then tells onClose whether a key closed it. */
+    void closePanel (bool byKey);
+
     float unit = 9.0f;
     std::unique_ptr<juce::TextEditor> licenceEditor;
     std::unique_ptr<juce::TextButton> closeButton;
+    std::function<void (bool byKey)> onClose;
+    std::unique_ptr<PanelKeys> keys;
 
 private:
-    std::unique_ptr<PanelKeys> keys;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
 };

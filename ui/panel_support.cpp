@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "CloseMark.h"
+#include "FocusRing.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "LinkOpener.h"
@@ -35,7 +36,7 @@ panel_support::panel_support()
     closeButton->setTitle ("Close");
     closeButton->setDescription ("Closes the support page");
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { discordButton.get(), mailButton.get(), closeButton.get() },
-                                        [this] { detachFromParent (*this); });
+                                        *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
 
 void panel_support::paint (juce::Graphics& g)
@@ -87,6 +88,9 @@ void panel_support::paint (juce::Graphics& g)
 
     g.drawSingleLineText ("Copyright (C) 2026 Quorvane, Inc. All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
                           juce::Justification::left);
+
+    if (const auto* ringed = keys->ringedControl())
+        drawFocusRing (g, (ringed->getBounds() - origin).toFloat(), u);
 }
 
 void panel_support::resized()
@@ -103,7 +107,7 @@ void panel_support::buttonClicked (juce::Button* button)
     const auto name = button->getName();
     if (name == "X")
     {
-        detachFromParent (*this);
+        closePanel (false);
     }
     else if (name == "DISCORD")
     {
@@ -113,4 +117,11 @@ void panel_support::buttonClicked (juce::Button* button)
     {
         LinkOpener::open (juce::URL (mailLink));
     }
+}
+
+void panel_support::closePanel (bool byKey)
+{
+    detachFromParent (*this);
+    if (onClose != nullptr)
+        onClose (byKey);
 }

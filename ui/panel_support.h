@@ -15,6 +15,9 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** Detaches the panel, then tells onClose whether a key closed it. */
+    void closePanel (bool byKey);
+
     static constexpr const char* discordLink = "https://community.quorvane.example/discord-invite";
     static constexpr const char* mailLink = "mailto:support@quorvane.example";
 
@@ -22,8 +25,9 @@ public:
     juce::String settingsFolderPath;
     std::unique_ptr<juce::TextButton> closeButton, mailButton, discordButton;
     std::unique_ptr<juce::Drawable> discordIcon, mailIcon;
+    std::function<void (bool byKey)> onClose;
+    std::unique_ptr<PanelKeys> keys;
 
 private:
-    std::unique_ptr<PanelKeys> keys;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_support)
 };
