@@ -188,8 +188,9 @@ TEST_F (PassLogTest, AFullDiskLeavesTheLogWithWholeRecordsOnly)
 
 TEST_F (PassLogTest, KilledPassesLeaveTheLogWithWholeRecordsOnly)
 {
-    // Passes one after another in a child, killed at a different moment each time.
-    for (int delayMs : { 30, 90, 170, 260, 400, 650 })
+    // Passes one after another in a child, killed at a different moment each time; the last
+    // time once some passes have written their records, however slow the machine is.
+    for (int delayMs : { 30, 90, 170, 260, 400, 650, -1 })
     {
         SCOPED_TRACE (delayMs);
         const auto child = fork();
@@ -201,12 +202,16 @@ TEST_F (PassLogTest, KilledPassesLeaveTheLogWithWholeRecordsOnly)
                     CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
                                       { [] (const juce::String&) {}, [] (const juce::String&) {} });
         }
-        juce::Thread::sleep (delayMs);
+        if (delayMs >= 0)
+            juce::Thread::sleep (delayMs);
+        else
+            for (int waited = 0; waited < 120000 && logRecords (logFile().loadFileAsString()).size() < 3; waited += 20)
+                juce::Thread::sleep (20);
         kill (child, SIGKILL);
         int status = 0;
         waitpid (child, &status, 0);
         EXPECT_TRUE (onlyWholeRecords (logFile().loadFileAsString())) << logFile().loadFileAsString();
     }
-    EXPECT_TRUE (logFile().existsAsFile()) << "no pass got as far as its record";
+    EXPECT_GE (logRecords (logFile().loadFileAsString()).size(), 3) << "no pass got as far as its record";
 }
 #endif

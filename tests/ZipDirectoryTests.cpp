@@ -101,6 +101,7 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
         juce::ChildProcess check;
         ASSERT_TRUE (check.start (juce::StringArray { QV_PAYLOAD_CHECK, file.getFullPathName(), bundleName }));
         const auto said = check.readAllProcessOutput();
+        ASSERT_TRUE (check.waitForProcessToFinish (30000));      // its output can end before it does
         EXPECT_EQ (check.getExitCode(), 1u);
         EXPECT_EQ (said, "payload vst3.zip (" + file.getFullPathName() + "): " + expected + "\n");
        #endif
