@@ -138,10 +138,10 @@ a wrong PIN|9999|--cert "$work/token.pem" --key "$token_key" --pkcs11-module "$m
 a command that signs nothing|-|--command true
 REFUSED
 
-# A real time stamp, from the authority on 127.0.0.1.
-sign - --cert "$work/plain.pem" --key "$work/plain.key" --timestamp "$timestamp_url" 2>"$work/sign.err" \
+# A real time stamp, from the authority on 127.0.0.1, on a signature made in the token.
+sign "$pin" --cert "$work/token.pem" --key "$token_key" --pkcs11-module "$module" --timestamp "$timestamp_url" 2>"$work/sign.err" \
     || fail "signing with a time stamp failed: $(tail -3 "$work/sign.err")"
-verify "$work/signed.exe" "$work/plain.pem" -TSA-CAfile "$work/tsa.pem" || fail "the time-stamped file does not verify"
+verify "$work/signed.exe" "$work/token.pem" -TSA-CAfile "$work/tsa.pem" || fail "the time-stamped file does not verify"
 said "Timestamp Server Signature verification: ok" || fail "the time stamp does not verify: $(cat "$work/verify.txt")"
 said "Timestamp time: $(date -u +%b)" || fail "the verification gives no time stamp time: $(grep -i time "$work/verify.txt")"
 
