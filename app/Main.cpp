@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "InstallerInfo.h"
+#include "KeyModifiers.h"
 #include "MainComponent.h"
+#include "SquareClient.h"
 #include "SquareContentConstrainer.h"
+#include "WorkAreaFit.h"
 #include "WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,9 +26,11 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override                    { quit(); }
 
-    class MainWindow : public juce::DocumentWindow
+    class MainWindow : public juce::DocumentWindow,
+                       private juce::AsyncUpdater,
+                       private juce::ComponentPeer::ScaleFactorListener
                       #if JUCE_WINDOWS
-                       , private juce::Timer
+                     , private juce::Timer
                       #endif
     {
     public:
@@ -41,8 +46,16 @@ public:
             setContentOwned (screen = new MainComponent(), true);
             setResizable (true, true);
             setConstrainer (&squareContent);
-            centreWithSize (getWidth(), getHeight());
+            // The title bar and the resizing above made the system window this one stays.
+            if (auto* peer = getPeer())
+            {
+                KeyModifiers::followKeyMessages (*peer);
+                SquareClient::keep (*peer);
+                peer->addScaleFactorListener (this);
+            }
+            placeOnScreen (getWidth());
             setVisible (true);
+            placeOnScreen (getWidth());         // some systems tell the frame only once it shows
            #if JUCE_WINDOWS
             startTimerHz (60);
            #endif
@@ -65,7 +78,39 @@ public:
                 screen->grabKeyboardFocus();
         }
 
+        ~MainWindow() override
+        {
+            if (auto* peer = getPeer())
+                peer->removeScaleFactorListener (this);
+        }
+
+        // The screen under the window, its work area or its scale may have changed; the window
+        // is checked against them once the system has finished moving it.
+        void moved() override               { DocumentWindow::moved();             triggerAsyncUpdate(); }
+        void resized() override             { DocumentWindow::resized();           triggerAsyncUpdate(); }
+        void parentSizeChanged() override   { DocumentWindow::parentSizeChanged(); triggerAsyncUpdate(); }
+
     private:
+        /** Sizes the content to `side` or less, as fits the work area of the window's screen,
+            and centres it there.
+        */
+        void placeOnScreen (int side)
+        {
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+                setBounds (fitSquareContent (display->userArea, squareContent.frameSize(), side));
+        }
+
+        void handleAsyncUpdate() override
+        {
+            if (isFullScreen() || isMinimised())
+                return;
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+                if (const auto fitted = refitSquareContent (getScreenBounds(), squareContent.frameSize(), display->userArea))
+                    setBounds (*fitted);
+        }
+
+        void nativeScaleFactorChanged (double) override  { triggerAsyncUpdate(); }
+
         SquareContentConstrainer squareContent { *this };
         MainComponent* screen = nullptr;      // owned as the content
 

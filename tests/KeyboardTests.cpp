@@ -1,10 +1,15 @@
 #include "InstalledState.h"
 #include "InstallerInfo.h"
+#include "KeyModifiers.h"
 #include "MainComponent.h"
 #include "Palette.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
 
 namespace
 {
@@ -305,3 +310,50 @@ TEST_F (KeyboardTest, ThePagesShowTheRingOnlyForTheKeyboardAndOnlyAroundTheFocus
         press (juce::KeyPress::escapeKey);
     }
 }
+
+#if JUCE_WINDOWS
+/* A chord sent all at once is handled after it has been let go: Shift is no longer down on the
+   keyboard, but the key message still carries it. Here the message's own keyboard state (what
+   the system keeps with each message) says whether Shift was sent with Tab; the keyboard itself
+   has nothing held. Shift+Tab must go back, on the main screen and on a page.
+*/
+TEST_F (KeyboardTest, ShiftSentWithAKeyMessageCountsThoughTheKeyIsLetGoBeforeItIsHandled)
+{
+    auto* window = (HWND) screen->getPeer()->getNativeHandle();
+    KeyModifiers::followKeyMessages (*screen->getPeer());
+    const auto tabMessage = [window] (bool shiftSent)
+    {
+        BYTE state[256] {};
+        GetKeyboardState (state);
+        state[VK_SHIFT] = state[VK_LSHIFT] = shiftSent ? 0x80 : 0;
+        SetKeyboardState (state);
+        SendMessageW (window, WM_KEYDOWN, VK_TAB, 1);
+        state[VK_SHIFT] = state[VK_LSHIFT] = 0;
+        SetKeyboardState (state);
+    };
+    ASSERT_EQ (GetAsyncKeyState (VK_SHIFT) & 0x8000, 0) << "the test needs Shift up on the keyboard";
+
+    struct Case { const char* where; bool shiftSent; const char* from; const char* to; };
+    const Case cases[] = {
+        { "screen", true, "SELECT_ALL", "INSTALL" }, { "screen", false, "SELECT_ALL", "VST3" },
+        { "support page", true, "DISCORD", "X" },    { "support page", false, "DISCORD", "MAIL" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.where) + (c.shiftSent ? ", Shift sent with Tab" : ", Tab alone"));
+        screen->grabKeyboardFocus();
+        if (juce::String (c.where) == "screen")
+            tab();
+        else
+        {
+            tab (8);
+            press (juce::KeyPress::returnKey);
+        }
+        ASSERT_EQ (focusedName(), c.from);
+        tabMessage (c.shiftSent);
+        EXPECT_EQ (focusedName(), c.to);
+        if (screen->panelShown())
+            press (juce::KeyPress::escapeKey);
+    }
+}
+#endif

@@ -33,6 +33,41 @@ wait_for present "$vst3" || fail "Return on INSTALL did not install VST3"
 for f in "${others[@]}"; do [ ! -e "$f" ] || fail "$f was installed without being selected"; done
 sleep 3.5
 
+# Shift chords read the same sent at once, as on-screen keyboards and voice control send them,
+# and held as a person holds them. Each round selects VST3 and comes back to INSTALL by Shift+Tab,
+# ringed as before; Shift+Return uninstalls, and the caption reads INSTALL again after; then
+# the same way back and Return installs again.
+chord() {   # chord quick|held KEY
+    if [ "$1" = quick ]; then
+        xdotool keydown --delay 0 shift key --delay 0 "$2" keyup --delay 0 shift
+    else
+        xdotool keydown shift; sleep 0.3; xdotool key "$2"; sleep 0.3; xdotool keyup shift
+    fi
+    sleep 0.6
+}
+install_button() {   # the INSTALL tile, its caption and its ring, alike in two shots
+    [ "$(compare -metric AE -crop 76x90+508+432 "$shots/${name}_$1.png" "$shots/${name}_$2.png" null: 2>&1 || true)" = 0 ]
+}
+back_to_install() {  # back_to_install quick|held: VST3 selected, then Shift+Tab to INSTALL
+    keys Tab Tab space
+    chord "$1" Tab; chord "$1" Tab
+    shot "back_$1"
+    install_button install_ringed "back_$1" || fail "two $1 Shift+Tab chords from VST3 did not ring INSTALL"
+}
+shot install_ringed
+for way in quick held quick held; do
+    back_to_install "$way"
+    chord "$way" Return
+    wait_for absent "$vst3" || fail "a $way Shift+Return on INSTALL did not uninstall"
+    sleep 3.5
+    shot "after_shift_return_$way"
+    install_button install_ringed "after_shift_return_$way" || fail "after a $way Shift+Return, INSTALL does not look as before"
+    back_to_install "$way"
+    keys Return
+    wait_for present "$vst3" || fail "Return after a $way Shift+Return did not install"
+    sleep 3.5
+done
+
 # Five Tabs from INSTALL reach EULA; Return opens the licence over the screen.
 keys Tab Tab Tab Tab Tab Return
 shot eula

@@ -9,12 +9,7 @@ mkdir -p "$shots"
 fresh_prefix wine
 wine explorer /desktop=qvframe,1200x1000 "$exe" >/dev/null 2>&1 &
 
-desktop=
-for _ in $(seq 120); do
-    desktop=$(find_window "qvframe - Wine desktop")
-    [ -n "$desktop" ] && break
-    sleep 0.5
-done
+desktop=$(await_window "qvframe - Wine desktop")
 [ -n "$desktop" ] || { fail "no virtual desktop"; finish; }
 eval "$(xdotool getwindowgeometry --shell "$desktop")"      # X, Y of the desktop on the display
 

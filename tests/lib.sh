@@ -7,6 +7,7 @@
 #                        prefix is made in full first, since a program started into a prefix that
 #                        is still being made can fail to load the system's own libraries
 #   find_window TITLE    the visible X window with exactly that title, or nothing
+#   await_window TITLE   the same, waiting up to a minute for it to appear
 #   screenshot WINDOW FILE
 
 work=$(mktemp -d)
@@ -35,6 +36,16 @@ fresh_prefix() {
 }
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true; }
+
+await_window() {
+    local found=
+    for _ in $(seq 120); do
+        found=$(find_window "$1")
+        [ -n "$found" ] && break
+        sleep 0.5
+    done
+    echo "$found"
+}
 
 screenshot() { import -window "$1" "$2"; }
 

@@ -6,6 +6,7 @@
 #include "InstallPass.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
+#include "KeyModifiers.h"
 #include "Layout.h"
 #include "LinkOpener.h"
 #include "Palette.h"
@@ -149,7 +150,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     {
         const int count = (int) order.size();
         const auto at = (int) (std::find (order.begin(), order.end(), focusedButton()) - order.begin());
-        const bool back = key.getModifiers().isShiftDown();
+        const bool back = KeyModifiers::heldWith (key).isShiftDown();
         const int next = at == count ? (back ? count - 1 : 0) : (at + (back ? count - 1 : 1)) % count;
         showFocusRing = true;
         order[(size_t) next]->grabKeyboardFocus();
@@ -163,8 +164,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return false;
     showFocusRing = true;
     if (button == installButton.get())
-        uninstallMode = key.getModifiers().isShiftDown();
+        uninstallMode = KeyModifiers::heldWith (key).isShiftDown();
     buttonClicked (button);
+    // Shift sent with the key counts for that key only: a chord let go before it was handled
+    // sends no change of Shift afterwards, and the caption must not go on reading UNINSTALL.
+    followShiftKey();
     return true;
 }
 

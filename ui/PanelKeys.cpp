@@ -1,5 +1,7 @@
 #include "PanelKeys.h"
 
+#include "KeyModifiers.h"
+
 namespace
 {
 /** Scrolls a read-only text by the key, as a document viewer does: its editor takes no
@@ -18,7 +20,7 @@ bool scrollText (juce::TextEditor& text, const juce::KeyPress& key)
     const int page = juce::jmax (line, view->getViewHeight() - line);
     const int end = view->getViewedComponent() != nullptr ? view->getViewedComponent()->getHeight() : 0;
     const auto code = key.getKeyCode();
-    const bool shift = key.getModifiers().isShiftDown();
+    const bool shift = KeyModifiers::heldWith (key).isShiftDown();
 
     int to = view->getViewPositionY();
     if (code == juce::KeyPress::pageDownKey || (code == juce::KeyPress::spaceKey && ! shift))    to += page;
@@ -95,7 +97,7 @@ bool PanelKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
     {
         const auto count = (int) controls.size();
         const auto at = (int) (std::find (controls.begin(), controls.end(), origin) - controls.begin());
-        const bool back = key.getModifiers().isShiftDown();
+        const bool back = KeyModifiers::heldWith (key).isShiftDown();
         const int next = at == count ? (back ? count - 1 : 0) : (at + (back ? count - 1 : 1)) % count;
         showRingOn (*controls[(size_t) next]);
         return true;
