@@ -25,10 +25,11 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
                       bool top, bool left, bool bottom, bool right) override
     {
-        const auto frame = previous != window.getBounds() ? frameSize() : juce::BorderSize<int>();
+        const auto windowFrame = frameSize();
+        const auto frame = previous != window.getBounds() ? windowFrame : juce::BorderSize<int>();
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
         {
-            const auto room = frameSize().subtractedFrom (display->userArea);
+            const auto room = windowFrame.subtractedFrom (display->userArea);
             const auto side = juce::jmax (getMinimumWidth(), juce::jmin (room.getWidth(), room.getHeight()));
             setMaximumSize (side, side);
         }

@@ -1,7 +1,6 @@
 #include "KeyModifiers.h"
 
-#include <windows.h>
-#include <commctrl.h>
+#include "WindowSubclass_windows.h"
 
 #include <optional>
 
@@ -40,13 +39,9 @@ LRESULT CALLBACK recordKeyMessages (HWND window, UINT message, WPARAM wParam, LP
             const juce::ScopedValueSetter<std::optional<int>> during (messageFlags, flagsSentWithTheMessage());
             return DefSubclassProc (window, message, wParam, lParam);
         }
-        case WM_NCDESTROY:
-            RemoveWindowSubclass (window, recordKeyMessages, subclassId);
-            break;
         default:
-            break;
+            return passToWindow (window, message, wParam, lParam, recordKeyMessages, subclassId);
     }
-    return DefSubclassProc (window, message, wParam, lParam);
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "SquareClient.h"
 
-#include <windows.h>
-#include <commctrl.h>
+#include "WindowSubclass_windows.h"
 
 namespace
 {
@@ -28,14 +27,13 @@ RECT workAreaFor (const RECT& area)
     return info.rcWork;
 }
 
-/** The client side that the outer size `width` x `height` can hold as a square within the work
-    area around `area`.
+/** The client side that the outer rectangle `outer` can hold as a square, its frame within the
+    work area of the screen it is on.
 */
-LONG squareSide (HWND window, LONG width, LONG height, const RECT& area)
+LONG squareSide (SIZE frame, const RECT& outer)
 {
-    const auto frame = frameOf (window);
-    const auto work = workAreaFor (area);
-    return juce::jmax (1L, juce::jmin (width - frame.cx, height - frame.cy,
+    const auto work = workAreaFor (outer);
+    return juce::jmax (1L, juce::jmin ((outer.right - outer.left) - frame.cx, (outer.bottom - outer.top) - frame.cy,
                                        (work.right - work.left) - frame.cx, (work.bottom - work.top) - frame.cy));
 }
 
@@ -43,7 +41,7 @@ LONG squareSide (HWND window, LONG width, LONG height, const RECT& area)
 void squareDrag (HWND window, WPARAM edge, RECT& r)
 {
     const auto frame = frameOf (window);
-    const auto side = squareSide (window, r.right - r.left, r.bottom - r.top, r);
+    const auto side = squareSide (frame, r);
     const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
     const bool top  = edge == WMSZ_TOP  || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
     if (left) r.left = r.right - frame.cx - side;  else r.right = r.left + frame.cx + side;
@@ -57,8 +55,7 @@ void squarePosition (HWND window, WINDOWPOS& position)
     if ((position.flags & SWP_NOSIZE) != 0 || IsZoomed (window) || IsIconic (window) || inScaleChange)
         return;
     const auto frame = frameOf (window);
-    const RECT area { position.x, position.y, position.x + position.cx, position.y + position.cy };
-    const auto side = squareSide (window, position.cx, position.cy, area);
+    const auto side = squareSide (frame, { position.x, position.y, position.x + position.cx, position.y + position.cy });
     const auto width = position.cx - frame.cx, height = position.cy - frame.cy;
     if (std::abs (width - height) > 3 || juce::jmax (width, height) - side > 3)
         return;
@@ -96,13 +93,9 @@ LRESULT CALLBACK keepSquare (HWND window, UINT message, WPARAM wParam, LPARAM lP
                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return result;
         }
-        case WM_NCDESTROY:
-            RemoveWindowSubclass (window, keepSquare, subclassId);
-            break;
         default:
-            break;
+            return passToWindow (window, message, wParam, lParam, keepSquare, subclassId);
     }
-    return DefSubclassProc (window, message, wParam, lParam);
 }
 } // namespace
 
