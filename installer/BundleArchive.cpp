@@ -43,16 +43,22 @@ juce::Time timeOf (const Entry& e)
 class Writer
 {
 public:
-    explicit Writer (std::unique_ptr<FileWriter> f) : out (std::move (f)) {}
+    Writer (std::unique_ptr<FileWriter> f, PassProgress* p) : out (std::move (f)), progress (p) {}
 
     juce::Result write (const void* data, size_t size)
     {
         crc = libdeflate_crc32 (crc, data, size);
         written += size;
-        return out->write (data, size);
+        auto result = out->write (data, size);
+        if (progress != nullptr)
+            progress->advance (size);
+        return result;
     }
 
+    bool stopRequested() const  { return progress != nullptr && progress->stopRequested(); }
+
     std::unique_ptr<FileWriter> out;
+    PassProgress* progress;
     juce::uint32 crc = 0;
     juce::uint64 written = 0;
 };
@@ -65,6 +71,8 @@ using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorDelete
 
 const char* const longerOrShorter = "unpacks to a length other than the archive's";
 const char* const trailingData = "has data after the end of its compressed stream";
+
+juce::Result stopped()  { return juce::Result::fail (PassProgress::stoppedReason); }
 
 /** The entry breaks a rule: the archive is damaged there. An archive that breaks a rule is
     damaged, whatever the rule; what the system refuses while writing comes up in the system's
@@ -105,6 +113,12 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
     int status = Z_OK;
     while (status != Z_STREAM_END)
     {
+        // An entry of gigabytes would otherwise keep a closing window waiting for minutes.
+        if (writer.stopRequested())
+        {
+            inflateEnd (&z);
+            return stopped();
+        }
         z.next_out = buffer.data();
         z.avail_out = (uInt) buffer.size();
         status = inflate (&z, Z_NO_FLUSH);
@@ -138,6 +152,7 @@ struct Unpacking
     FileOperations& operations;
     libdeflate_decompressor& decompressor;
     BundleArchive::Buffer& buffer;
+    PassProgress* progress;
 };
 
 juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
@@ -153,7 +168,7 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
         if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
             return folder;
 
-    Writer writer (operations.createFile (destination));
+    Writer writer (operations.createFile (destination), u.progress);
     if (const auto created = writer.out->status(); created.failed())
         return created;
 
@@ -187,8 +202,16 @@ juce::uint8* BundleArchive::Buffer::reserve (size_t size)
     return bytes.get();
 }
 
+juce::uint64 BundleArchive::unpackedSize (const void* archive, size_t size)
+{
+    juce::uint64 total = 0;
+    for (const auto& e : ZipDirectory::read (archive, size).entries)
+        total += e.size;
+    return total;
+}
+
 juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
-                                    FileOperations& operations, Buffer* reusable)
+                                    FileOperations& operations, Buffer* reusable, PassProgress* progress)
 {
     const auto directory = ZipDirectory::read (archive, size);
     if (directory.result.failed())
@@ -198,10 +221,12 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
     if (decompressor == nullptr)
         return juce::Result::fail ("there is not enough memory to unpack");
     Buffer ownBuffer;
-    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer };
+    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer, progress };
 
     for (const auto& e : directory.entries)
     {
+        if (progress != nullptr && progress->stopRequested())
+            return stopped();
         if (const auto name = EntryName::check (e.name, bundleName); name.failed())
             return damagedEntry (e, name.getErrorMessage());
         const auto destination = destinationOf (e.name, target);

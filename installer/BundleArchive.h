@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileOperations.h"
+#include "PassProgress.h"
 
 /** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
     writes: each entry's compression method, encryption flag, data bounds, inflated length and
@@ -40,7 +41,15 @@ namespace BundleArchive
         target or below it beforehand (a link above all) is written through. On failure,
         whatever was written below target is left for the caller to remove; the text names the
         entry and what is wrong with it. Without a buffer to reuse, one is taken for this call.
+
+        With progress, every byte written is counted there, and a stop asked for there ends the
+        unpacking before the next entry (or the next part of a streamed one) with
+        PassProgress::stoppedReason.
     */
     juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
-                         FileOperations& = FileOperations::system(), Buffer* reusable = nullptr);
+                         FileOperations& = FileOperations::system(), Buffer* reusable = nullptr,
+                         PassProgress* progress = nullptr);
+
+    /** The unpacked size of every file the archive holds; 0 for an archive that cannot be read. */
+    juce::uint64 unpackedSize (const void* archive, size_t size);
 }

@@ -63,7 +63,7 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 } // namespace
 
 juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                           FileOperations& operations, BundleArchive::Buffer* reusable)
+                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress)
 {
     if (installFolder == juce::File())
         return juce::Result::fail ("no install folder is set");
@@ -78,7 +78,7 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
 
-    if (const auto unpacked = BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable);
+    if (const auto unpacked = BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable, progress);
         unpacked.failed())
     {
         discard (operations, staging, bundle);
@@ -140,22 +140,46 @@ void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, cons
 
 InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selection& selected, bool uninstallMode,
                                                  const InstallFolders& folders, const juce::String& productName,
-                                                 const ArchiveForSlot& archiveFor)
+                                                 const ArchiveForSlot& archiveFor, PassProgress* progress)
 {
     PassResult result;
     std::vector<int> slots;
+    std::array<Resource, numFormatSlots> archives {};
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        if (selected[(size_t) slot])
-            slots.push_back (slot);
+    {
+        if (! selected[(size_t) slot])
+            continue;
+        slots.push_back (slot);
+        if (! uninstallMode)
+            archives[(size_t) slot] = archiveFor (slot);
+        if (progress != nullptr)
+            progress->addToTotal (uninstallMode ? 1 : BundleArchive::unpackedSize (archives[(size_t) slot].data,
+                                                                                    (size_t) archives[(size_t) slot].size));
+    }
 
     const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
     {
+        if (progress != nullptr && progress->stopRequested())
+        {
+            result.slots[(size_t) slot] = juce::Result::fail (PassProgress::stoppedReason);
+            return;
+        }
+        if (progress != nullptr)
+            progress->setWorking (slot, true);
+
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
         const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName)
-                                           : installBundle (archiveFor (slot), folder, bundleName,
-                                                            FileOperations::system(), &buffer);
+                                           : installBundle (archives[(size_t) slot], folder, bundleName,
+                                                            FileOperations::system(), &buffer, progress);
         result.slots[(size_t) slot] = outcome;
+
+        if (progress != nullptr)
+        {
+            if (uninstallMode)
+                progress->advance (1);
+            progress->setWorking (slot, false);
+        }
     };
 
     // Decoding takes most of an install, and each bundle has its own staging copy and names, so

@@ -22,10 +22,13 @@ namespace InstallEngine
 {
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing).
         An install folder that users other than administrators can change, or one below such a
-        folder, is refused (FileTrust::makeFolder): the failure's message says why.
+        folder, is refused (FileTrust::makeFolder): the failure's message says why. With progress,
+        the bytes written are counted there, and a stop asked for there leaves the old bundle in
+        place (BundleArchive::unpack).
     */
     juce::Result installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                        FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr);
+                        FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr,
+                        PassProgress* progress = nullptr);
 
     /** Removes the bundle named bundleName from installFolder; ok when none is there. An
         install folder that is not trusted is refused as for installBundle.
@@ -57,8 +60,12 @@ namespace InstallEngine
 
     /** One pass over slots 0, 1, 2: each selected slot is installed from its archive, or
         uninstalled in uninstall mode. Installs run side by side, on up to maxInstallWorkers
-        threads; archiveFor is called from them.
+        threads; archiveFor is called once for each selected slot, before any is installed.
+
+        With progress, the pass reports there how far it has got, and stops when asked to: a
+        slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
     PassResult runPass (const FileLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
-                        const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive);
+                        const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
+                        PassProgress* progress = nullptr);
 }

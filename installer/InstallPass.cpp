@@ -85,7 +85,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 
     InstallEngine::tidyUp (*lock, session.installFolders, productName);
     const auto result = InstallEngine::runPass (*lock, request.formats, request.action == Action::uninstall,
-                                                session.installFolders, productName, archiveFor);
+                                                session.installFolders, productName, archiveFor, request.progress);
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {

@@ -2,6 +2,7 @@
 
 #include "InstallEngine.h"
 #include "InstallSession.h"
+#include "PassProgress.h"
 
 /** One pass over the formats a user asked for, the same for every front end: it takes the
     machine-wide lock, finishes what a killed pass left, installs or uninstalls each format,
@@ -19,6 +20,9 @@ namespace InstallPass
 
         /** Who asked, for the log: "window" or "command line". */
         juce::String frontEnd;
+
+        /** Where the pass reports how far it has got and learns that it should stop; optional. */
+        PassProgress* progress = nullptr;
     };
 
     /** What became of one format. */

@@ -123,3 +123,46 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
     EXPECT_EQ (counting.calls[Kind::rename], 1);
     EXPECT_EQ (counting.calls[Kind::remove], 1);
 }
+
+TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNewOne)
+{
+    // Asks the pass to stop as the nth operation of the install begins.
+    struct StoppingOperations : FileOperations
+    {
+        StoppingOperations (PassProgress& p, int n) : progress (p), nth (n) {}
+        bool allow (Kind) override
+        {
+            if (++calls == nth)
+                progress.requestStop();
+            return true;
+        }
+        PassProgress& progress;
+        int nth, calls = 0;
+    };
+
+    const auto fresh = unpacked (vst3Zip ("new"));
+    int stoppedAt = 0;
+    for (int nth = 1; stoppedAt == 0 || nth <= stoppedAt + 1; ++nth)
+    {
+        SCOPED_TRACE ("stop at operation " + juce::String (nth));
+        Folder f;
+        PassProgress progress;
+        StoppingOperations stopping (progress, nth);
+        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, stopping, nullptr, &progress);
+
+        if (result.wasOk())
+        {
+            ASSERT_GT (nth, 1) << "a stop asked for before anything was written did not stop";
+            EXPECT_EQ (snapshotTree (f.bundle()), fresh);
+            stoppedAt = stoppedAt == 0 ? nth - 1 : stoppedAt;
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), PassProgress::stoppedReason);
+            EXPECT_EQ (snapshotTree (f.bundle()), f.old);
+        }
+        EXPECT_LE (progress.read().done, BundleArchive::unpackedSize (f.newZip.getData(), f.newZip.getSize()));
+        f.expectNothingBesideTheBundle (false);
+        ASSERT_LT (nth, 100) << "the install never got past a stop";
+    }
+}

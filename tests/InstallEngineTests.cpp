@@ -390,6 +390,48 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
     }
 }
 
+TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
+{
+    const InstallFolders folders { root / "VST3", root / "CLAP", root / "AAX" };
+    const InstallEngine::Selection all { true, true, true };
+    juce::uint64 payload = 0;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        payload += BundleArchive::unpackedSize (payloadArchive (slot).data, (size_t) payloadArchive (slot).size);
+
+    struct Case { const char* what; bool uninstall, stopFirst; juce::uint64 done, total; bool installedAfter; };
+    const Case cases[] = {
+        { "install",                 false, false, payload, payload, true  },
+        { "install, stopped first",  false, true,  0,       payload, true  },    // the previous row's bundles stay
+        { "uninstall, stopped first", true, true,  0,       3,       true  },
+        { "uninstall",               true,  false, 3,       3,       false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = snapshotTree (root.get());
+        PassProgress progress;
+        if (c.stopFirst)
+            progress.requestStop();
+        const auto lock = PassLock::acquire (root / "maker");
+        ASSERT_NE (lock, nullptr);
+        const auto result = InstallEngine::runPass (*lock, all, c.uninstall, folders, product, payloadArchive, &progress);
+
+        const auto seen = progress.read();
+        EXPECT_EQ (seen.done, c.done);
+        EXPECT_EQ (seen.total, c.total);
+        EXPECT_EQ (seen.workingSlots, 0) << "a format still counts as being worked on";
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+        {
+            EXPECT_EQ (result.slots[(size_t) slot]->getErrorMessage(), c.stopFirst ? PassProgress::stoppedReason : "");
+            EXPECT_EQ (isFormatInstalled (slot, folders, product), c.installedAfter);
+        }
+        if (c.stopFirst)
+        {
+            EXPECT_EQ (snapshotTree (root.get()), before) << "a stopped pass changed something";
+        }
+    }
+}
+
 #if JUCE_WINDOWS
 TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
 {
