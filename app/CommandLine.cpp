@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 
+#include <thread>
+
 namespace
 {
 using Action = CommandLine::Request::Action;
@@ -33,7 +35,7 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
 juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
-    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] | --help\n"
+    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] [--quiet] | --help\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
@@ -42,6 +44,8 @@ juce::String helpText()
            "  --install FORMATS    install these formats, replacing any installed copy\n"
            "  --uninstall FORMATS  remove these formats\n"
            "  --json               with any of those: the same as a JSON array, one object a format\n"
+           "  --quiet              no progress line while a pass runs (none is shown where standard\n"
+           "                       error is not a terminal)\n"
            "  --help               this text\n"
            "\n"
            "FORMATS is a comma-separated list of vst3, clap and aax (in any case), or all.\n"
@@ -53,10 +57,10 @@ juce::String helpText()
            "Exit codes:\n"
            "  0  every requested format succeeded\n"
            "  1  a format failed, or another installer kept the machine busy for too long\n"
+           "  2  the arguments could not be understood\n"
            "\n"
            "Every pass is recorded in\n"
-           "  " + settings.getSiblingFile (PassLog::fileName).getFullPathName() + "\n"
-           "  2  the arguments could not be understood\n";
+           "  " + settings.getSiblingFile (PassLog::fileName).getFullPathName() + "\n";
 }
 
 void printLines (const std::function<void (const juce::String&)>& print, const juce::String& text)
@@ -112,13 +116,37 @@ juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninst
     return formatNames[slot] + ": " + what;
 }
 
+/** Runs the pass on a thread of its own while this one keeps the progress line up to date. */
+InstallPass::Outcome runShowingProgress (const InstallSession& session, InstallPass::Request pass, const juce::String& product,
+                                         const std::function<void (const juce::String&)>& show)
+{
+    PassProgress progress;
+    pass.progress = &progress;
+    InstallPass::Outcome outcome;
+    juce::WaitableEvent ended;
+    std::thread worker ([&] { outcome = InstallPass::run (session, pass, product); ended.signal(); });
+
+    bool shown = ended.wait (PassProgress::quietMs);
+    while (! shown)
+    {
+        const auto now = progress.read();
+        show (InstallPass::describe (pass.action, now, false) + ": " + juce::String (juce::roundToInt (now.fraction() * 100.0)) + "%");
+        shown = ended.wait (1000 / PassProgress::updatesPerSecond);
+        if (shown)
+            show ({});
+    }
+    worker.join();
+    return outcome;
+}
+
 int installOrUninstall (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
                         const CommandLine::Output& output)
 {
     const bool uninstall = request.action == Action::uninstall;
     const InstallPass::Request pass { uninstall ? InstallPass::Action::uninstall : InstallPass::Action::install,
-                                      request.formats, "command line" };
-    const auto outcome = InstallPass::run (session, pass, product);
+                                      request.formats, "command line", nullptr };
+    const auto outcome = output.progress != nullptr && ! request.quiet ? runShowingProgress (session, pass, product, output.progress)
+                                                                       : InstallPass::run (session, pass, product);
 
     if (outcome.reason.isNotEmpty())
         output.error ("qv_installer: " + outcome.reason + "; nothing was changed.");
@@ -158,7 +186,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
     if (arguments.isEmpty())
         return request;
 
-    bool json = false;
+    bool json = false, quiet = false;
     const auto choose = [&request] (Action action, const juce::String& option)
     {
         if (request.action != Action::window && request.error.isEmpty())
@@ -173,11 +201,13 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         const bool takesFormats = option == "--install" || option == "--uninstall";
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
-            return { Action::help, {}, false, {} };
+            return { Action::help, {}, false, false, {} };
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
             json = true;
+        else if (argument == "--quiet")
+            quiet = true;
         else if (takesFormats)
         {
             choose (option == "--install" ? Action::install : Action::uninstall, option);
@@ -194,7 +224,10 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
 
     if (request.error.isEmpty() && json && request.action == Action::window)
         request.error = "--json goes with --status, --install or --uninstall";
+    if (request.error.isEmpty() && quiet && request.action == Action::window)
+        request.error = "--quiet goes with --status, --install or --uninstall";
     request.json = json;
+    request.quiet = quiet;
     return request;
 }
 

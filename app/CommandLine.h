@@ -25,6 +25,9 @@ namespace CommandLine
         Action action = Action::window;
         InstallEngine::Selection formats {};
         bool json = false;
+
+        /** No progress line, even on a terminal. */
+        bool quiet = false;
         juce::String error;     // what is wrong with the arguments; empty when nothing is
 
         bool opensWindow() const  { return action == Action::window && error.isEmpty(); }
@@ -33,10 +36,14 @@ namespace CommandLine
     /** The request the arguments (without the program's own name) make: the window for none. */
     Request parse (const juce::StringArray& arguments);
 
-    /** Where lines of output go: results, and errors. */
+    /** Where output goes: lines of results and of errors, and the one line of a running pass's
+        progress, shown in place of the one before and cleared with an empty line. Without a
+        progress function, a pass shows none.
+    */
     struct Output
     {
         std::function<void (const juce::String&)> out, error;
+        std::function<void (const juce::String&)> progress = nullptr;
     };
 
     /** Carries out any request but the window's, and returns the exit code. */

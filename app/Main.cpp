@@ -24,7 +24,15 @@ public:
 
     void shutdown() override                               { mainWindow = nullptr; }
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override                    { quit(); }
+    // A running pass is stopped first, so that nothing is left half-written; the window goes on
+    // painting meanwhile.
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->getScreen().stopPassThen ([] { quit(); });
+        else
+            quit();
+    }
 
     class MainWindow : public juce::DocumentWindow,
                        private juce::AsyncUpdater,
@@ -60,6 +68,8 @@ public:
             startTimerHz (60);
            #endif
         }
+
+        MainComponent& getScreen()  { return *screen; }
 
         void closeButtonPressed() override
         {
@@ -142,8 +152,13 @@ namespace
 int runCommandLine (const CommandLine::Request& request)
 {
     Console::attachToCaller();
+    // Progress only where someone watches: a terminal, not a file or a pipe.
+    std::function<void (const juce::String&)> progress;
+    if (Console::errorIsTerminal())
+        progress = Console::showProgress;
     const auto exitCode = CommandLine::run (request, { [] (const juce::String& line) { Console::printLine (line); },
-                                                       [] (const juce::String& line) { Console::printLine (line, true); } });
+                                                       [] (const juce::String& line) { Console::printLine (line, true); },
+                                                       progress });
     juce::DeletedAtShutdown::deleteAll();
     return exitCode;
 }

@@ -42,6 +42,19 @@ juce::String InstallPass::Outcome::firstReason() const
     return {};
 }
 
+juce::String InstallPass::describe (Action action, const PassProgress::Snapshot& now, bool stopping)
+{
+    if (stopping)
+        return juce::String::fromUTF8 ("Stopping\xe2\x80\xa6");
+
+    juce::StringArray formats;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        if (now.isWorking (slot))
+            formats.add (formatNames[slot]);
+    const juce::String doing = action == Action::install ? "Installing" : "Uninstalling";
+    return formats.isEmpty() ? doing : doing + " " + formats.joinIntoString (" and ");
+}
+
 InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const juce::String& productName,
                                        const InstallEngine::ArchiveForSlot& archiveFor)
 {

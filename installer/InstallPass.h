@@ -59,6 +59,11 @@ namespace InstallPass
         juce::String firstReason() const;
     };
 
+    /** What a running pass is doing, in a few words: "Installing VST3 and CLAP", say, or just
+        "Installing" between formats; "Stopping…" once it was asked to stop.
+    */
+    juce::String describe (Action, const PassProgress::Snapshot&, bool stopping);
+
     /** Runs the pass. When it cannot start (another installer is busy past PassLock::passWaitMs,
         no lock can be made, nothing was asked for), every format asked for fails with that reason
         and nothing is changed. archiveFor is called from worker threads.

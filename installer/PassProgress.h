@@ -15,6 +15,11 @@ class PassProgress
 public:
     PassProgress() = default;
 
+    /** A front end shows progress once a pass has run this long, so that a short pass looks as
+        it always did, and brings it up to date at most this often.
+    */
+    static constexpr int quietMs = 333, updatesPerSecond = 30;
+
     /** The reason a format gets when the pass stopped before it was done. */
     static constexpr const char* stoppedReason = "stopped before it finished";
 

@@ -72,3 +72,14 @@ void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     label.setFont (getComboBoxFont (box));
     label.setJustificationType (juce::Justification::centred);
 }
+
+void CustomLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&, int width, int height, double progress,
+                                         const juce::String&)
+{
+    const juce::Rectangle<float> track (0.0f, 0.0f, (float) width, (float) height);
+    const auto radius = track.getHeight() * 0.5f;
+    g.setColour (colour_text_dim.withAlpha (0.2f));
+    g.fillRoundedRectangle (track, radius);
+    g.setColour (colour_blue);
+    g.fillRoundedRectangle (track.withWidth (track.getWidth() * (float) juce::jlimit (0.0, 1.0, progress)), radius);
+}

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The installer's one look: the palette on the framework's stock controls, Source Sans Pro
-    Regular for every font, and pill-shaped combo boxes. The main screen owns the only instance
+    Regular for every font, pill-shaped combo boxes and thin progress bars. The main screen owns the only instance
     and makes it the framework-wide default before it creates any child.
 */
 class CustomLookAndFeel : public juce::LookAndFeel_V4
@@ -20,6 +20,10 @@ public:
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    /** A thin rounded track filled from the left; the words go around it, never in it. */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress, const juce::String&) override;
+    bool isProgressBarOpaque (juce::ProgressBar&) override  { return false; }
 
     /** Source Sans Pro Regular, from the embedded font; the main screen builds its fonts on it. */
     juce::Typeface::Ptr regularTypeface;

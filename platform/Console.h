@@ -20,4 +20,15 @@ namespace Console
 
     /** Writes one line and its line ending to standard output, or to standard error. */
     void printLine (const juce::String& line, bool toError = false);
+
+    /** Writes text as it is, with no line ending, to standard output or standard error. */
+    void write (const juce::String& text, bool toError);
+
+    /** Whether standard error is a terminal (a console on Windows) rather than a file or a pipe. */
+    bool errorIsTerminal();
+
+    /** Shows line on standard error in place of the line shown before it, for progress; an
+        empty line clears it. Only for a terminal.
+    */
+    void showProgress (const juce::String& line);
 }

@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 juce::StringArray Console::arguments (int argc, const char* const* argv)
 {
@@ -14,7 +15,17 @@ void Console::attachToCaller() {}
 
 void Console::printLine (const juce::String& line, bool toError)
 {
+    write (line + "\n", toError);
+}
+
+void Console::write (const juce::String& text, bool toError)
+{
     auto* stream = toError ? stderr : stdout;
-    std::fputs ((line + "\n").toRawUTF8(), stream);
+    std::fputs (text.toRawUTF8(), stream);
     std::fflush (stream);
+}
+
+bool Console::errorIsTerminal()
+{
+    return isatty (STDERR_FILENO) == 1;
 }

@@ -44,11 +44,21 @@ void Console::attachToCaller()
 
 void Console::printLine (const juce::String& line, bool toError)
 {
+    write (line + "\r\n", toError);
+}
+
+bool Console::errorIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode (GetStdHandle (STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void Console::write (const juce::String& text, bool toError)
+{
     const auto handle = GetStdHandle (toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (! isUsable (handle))
         return;
 
-    const auto text = line + "\r\n";
     DWORD mode = 0, written = 0;
     // A console takes wide characters whatever its code page; a file or a pipe gets UTF-8.
     if (GetConsoleMode (handle, &mode))

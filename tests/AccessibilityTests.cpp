@@ -89,6 +89,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 
     screen.formatSelected = { false, false, false };
     screen.installSelected();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
     EXPECT_EQ (read (*screen.resultPanel).title, "Operation failed!");
     EXPECT_FALSE (screen.resultPanel->getWantsKeyboardFocus());
     screen.removeFromDesktop();

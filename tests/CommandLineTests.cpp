@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "InstallSession.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
@@ -7,6 +8,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
 
 namespace
 {
@@ -60,6 +64,8 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--json",                        Action::window,    none,                    false, "--json goes with --status, --install or --uninstall" },
         { "--install all --json",          Action::install,   all,                     true,  "" },
         { "--json --uninstall=clap",       Action::uninstall, { false, true, false },  true,  "" },
+        { "--install all --quiet",         Action::install,   all,                     false, "" },
+        { "--quiet",                       Action::window,    none,                    false, "--quiet goes with --status, --install or --uninstall" },
         { "status",                        Action::window,    none,                    false, "unknown option \"status\"" },
         { "--status extra",                Action::status,    none,                    false, "unknown option \"extra\"" },
     };
@@ -75,7 +81,39 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
             EXPECT_EQ (request.action, c.action);
             EXPECT_EQ (request.formats, c.formats);
             EXPECT_EQ (request.json, c.json);
+            EXPECT_EQ (request.quiet, juce::String (c.arguments).contains ("--quiet"));
         }
+    }
+}
+
+TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
+{
+    for (const auto* arguments : { "--install vst3,clap", "--install vst3,clap --quiet" })
+    {
+        SCOPED_TRACE (arguments);
+        // Another installer holds the lock for a second: the pass waits, then runs.
+        auto held = PassLock::acquire (InstallSession::begin (product).settingsFolder);
+        ASSERT_NE (held, nullptr);
+        std::thread release ([&held] { juce::Thread::sleep (1000); held.reset(); });
+
+        juce::StringArray lines;
+        const auto request = CommandLine::parse (words (arguments));
+        const auto exitCode = CommandLine::run (request, { [this] (const juce::String& line) { out.add (line); },
+                                                           [this] (const juce::String& line) { error.add (line); },
+                                                           [&lines] (const juce::String& line) { lines.add (line); } });
+        release.join();
+        EXPECT_EQ (exitCode, CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+        if (request.quiet)
+        {
+            EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("|");
+            continue;
+        }
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_EQ (lines[0], "Installing: 0%") << "the first line comes while the pass waits for the lock";
+        EXPECT_EQ (lines.strings.getLast(), "") << "the progress line is not cleared at the end";
+        const std::regex shape ("Installing( VST3| CLAP| VST3 and CLAP)?: (100|[1-9]?[0-9])%");
+        for (int i = 0; i < lines.size() - 1; ++i)
+            EXPECT_TRUE (std::regex_match (lines[i].toStdString(), shape)) << lines[i];
     }
 }
 

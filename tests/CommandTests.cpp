@@ -20,7 +20,11 @@ protected:
         throw std::runtime_error ("no button " + name.toStdString());
     }
 
-    void click (const juce::String& name)  { screen->buttonClicked (&button (name)); }
+    void click (const juce::String& name)
+    {
+        screen->buttonClicked (&button (name));
+        ASSERT_TRUE (runMessagesUntil ([this] { return ! screen->passRunning(); }));
+    }
 
     ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();

@@ -238,6 +238,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
             screen.formatSelected = {};
             screen.formatSelected[(size_t) c.slot] = true;
             screen.installSelected();
+            ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
             ASSERT_NE (screen.resultPanel, nullptr);
             EXPECT_FALSE (screen.resultPanel->succeeded);
             EXPECT_EQ (screen.resultPanel->getTitle(), "Operation failed!");
@@ -275,6 +276,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     MainComponent screen;
     screen.formatSelected = {};
     screen.installSelected();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
     const juce::String nothing = "nothing was selected: choose the formats to install";
     EXPECT_EQ (screen.resultPanel->getDescription(), nothing);
     EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "

@@ -26,9 +26,24 @@ protected:
         screen->grabKeyboardFocus();
     }
 
+    /** Lets a pass that a key or a click started end. The test display has no window manager,
+        and the window loses the focus there once messages run; it goes back where it was.
+    */
+    void finishPass()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (runMessagesUntil ([this] { return ! screen->passRunning(); }));
+        if (focused != nullptr && focused->isShowing() && juce::Component::getCurrentlyFocusedComponent() != focused)
+            focused->grabKeyboardFocus();
+    }
+
     ~KeyboardTest() override  { screen->removeFromDesktop(); }
 
-    void press (int key, juce::ModifierKeys modifiers = {})  { screen->getPeer()->handleKeyPress (juce::KeyPress (key, modifiers, 0)); }
+    void press (int key, juce::ModifierKeys modifiers = {})
+    {
+        screen->getPeer()->handleKeyPress (juce::KeyPress (key, modifiers, 0));
+        finishPass();
+    }
     void tab (int times = 1)  { for (int i = 0; i < times; ++i) press (juce::KeyPress::tabKey); }
 
     void click (juce::Button& button)
@@ -38,6 +53,7 @@ protected:
         screen->mouseDown (juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
                                              juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
         screen->buttonClicked (&button);
+        finishPass();
     }
 
     juce::String focusedName() const

@@ -13,6 +13,29 @@
  #include <sys/stat.h>
 #endif
 
+namespace juce
+{
+    // The framework's own step of its message loop, which it declares only inside itself.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+/** Lets the message thread handle what reaches it until done() holds; false when a minute
+    passes first. For what a window finishes on the message thread, such as a pass's end.
+*/
+template <typename Done>
+bool runMessagesUntil (Done done)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 /** The product version as its stand-in modules carry it, a four-number file version: "3.0.14"
     gives "3.0.14.0".
 */

@@ -112,6 +112,8 @@ void MainComponent::resized()
         layOver (*this, *eulaPanel, u);
     if (supportPanel != nullptr)
         layOver (*this, *supportPanel, u);
+    if (progressPanel != nullptr)
+        layOver (*this, *progressPanel, u);
 }
 
 std::array<juce::Button*, 9> MainComponent::keyboardOrder() const
@@ -141,8 +143,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    // A stray key must never start a pass behind a panel.
-    if (panelShown())
+    // A stray key must never start a pass behind a panel, nor a second one.
+    if (panelShown() || passRunning())
         return true;
 
     const auto order = keyboardOrder();
@@ -165,7 +167,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     showFocusRing = true;
     if (button == installButton.get())
         uninstallMode = KeyModifiers::heldWith (key).isShiftDown();
+    clickByKey = true;
     buttonClicked (button);
+    clickByKey = false;
     // Shift sent with the key counts for that key only: a chord let go before it was handled
     // sends no change of Shift afterwards, and the caption must not go on reading UNINSTALL.
     followShiftKey();
@@ -192,6 +196,8 @@ void MainComponent::mouseEnter (const juce::MouseEvent&)
 
 void MainComponent::followShiftKey()
 {
+    if (passRunning())
+        return;
     const bool shift = juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
     lastModifierBits = shift ? (lastModifierBits | 1) : (lastModifierBits & ~1);
     if (shift == uninstallMode)
@@ -218,6 +224,8 @@ void MainComponent::updateAccessibleState()
 
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
+    if (passRunning())
+        return;         // the end of the pass catches up with the keys
     const int newBits = modifiers.getRawFlags() & 0xf;
     const int changed = newBits ^ lastModifierBits;
 
@@ -237,6 +245,8 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 
 void MainComponent::buttonClicked (juce::Button* button)
 {
+    if (passRunning())
+        return;
     const auto name = button->getName();
 
     if (name == "EULA")
@@ -298,6 +308,8 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    if (passRunning())
+        return;
     helpLabel->setText (button->isMouseOver (false) ? helpTextFor (*button) : juce::String(), juce::dontSendNotification);
 }
 
@@ -325,8 +337,33 @@ void MainComponent::pageClosed (juce::Button& opener, bool byKey)
 void MainComponent::installSelected()
 {
     const InstallPass::Request request { uninstallMode ? InstallPass::Action::uninstall : InstallPass::Action::install,
-                                         formatSelected, "window" };
-    const auto outcome = InstallPass::run ({ settingsFolder, installFolders }, request, productName);
+                                         formatSelected, "window", nullptr };
+
+    // As the screen was last drawn: a clicked INSTALL was drawn pressed.
+    Look look;
+    const auto order = keyboardOrder();
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        look.over[i] = order[i]->isOver();
+        look.down[i] = order[i]->isDown() || (order[i] == installButton.get() && ! clickByKey);
+    }
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        if ((look.installed[(size_t) slot] = isFormatInstalled (slot, installFolders, productName)))
+            look.versions[(size_t) slot] = installedVersion (slot, installFolders, productName);
+    frozenLook = look;
+
+    pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders }, request, productName,
+                                         [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); });
+    progressPanel = std::make_unique<panel_progress> (pass->progress, request.action);
+    addAndMakeVisible (*progressPanel);
+    layOver (*this, *progressPanel, layoutUnit);
+}
+
+void MainComponent::passEnded (const InstallPass::Outcome& outcome)
+{
+    pass.reset();
+    progressPanel.reset();
+    frozenLook.reset();
     formatSelected.fill (false);
     repaint();
 
@@ -336,4 +373,47 @@ void MainComponent::installSelected()
     resultPanel->showOutcome (outcome.succeeded(), outcome.firstReason());
     updateAccessibleState();
     juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
+
+    // The screen catches up with what the mouse and the keys did while it was not listening.
+    followShiftKey();
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+
+    if (whenPassStopped != nullptr)
+        std::exchange (whenPassStopped, nullptr)();
+}
+
+void MainComponent::stopPassThen (std::function<void()> whenStopped)
+{
+    if (! passRunning())
+        return whenStopped();
+    whenPassStopped = std::move (whenStopped);
+    pass->progress.requestStop();
+}
+
+bool MainComponent::looksOver (const juce::Button& b) const
+{
+    if (! frozenLook)
+        return b.isOver();
+    const auto order = keyboardOrder();
+    return frozenLook->over[(size_t) (std::find (order.begin(), order.end(), &b) - order.begin())];
+}
+
+bool MainComponent::looksDown (const juce::Button& b) const
+{
+    if (! frozenLook)
+        return b.isDown();
+    const auto order = keyboardOrder();
+    return frozenLook->down[(size_t) (std::find (order.begin(), order.end(), &b) - order.begin())];
+}
+
+bool MainComponent::looksInstalled (int slot, juce::String& version) const
+{
+    if (frozenLook)
+    {
+        version = frozenLook->versions[(size_t) slot];
+        return frozenLook->installed[(size_t) slot];
+    }
+    const bool installed = isFormatInstalled (slot, installFolders, productName);
+    version = installed ? installedVersion (slot, installFolders, productName) : juce::String();
+    return installed;
 }

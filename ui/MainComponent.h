@@ -2,7 +2,9 @@
 
 #include "CustomLookAndFeel.h"
 #include "InstallFolders.h"
+#include "PassRunner.h"
 #include "panel_eula.h"
+#include "panel_progress.h"
 #include "panel_success.h"
 #include "panel_support.h"
 
@@ -54,10 +56,19 @@ public:
     void pageOpened (juce::Component& page, PanelKeys&);
     void pageClosed (juce::Button& opener, bool byKey);
 
-    /** Installs, or in uninstall mode uninstalls, every selected format, then shows the
-        outcome on a result panel that fades out by itself.
+    /** Installs, or in uninstall mode uninstalls, every selected format on a thread of its own,
+        then shows the outcome on a result panel that fades out by itself. Meanwhile the screen
+        shows the pass's progress and takes no commands, hover or key changes.
     */
     void installSelected();
+
+    /** Whether a pass is running. */
+    bool passRunning() const  { return pass != nullptr; }
+
+    /** Asks a running pass to stop at its next entry and calls whenStopped once it has ended,
+        on the message thread; calls it at once when no pass runs.
+    */
+    void stopPassThen (std::function<void()> whenStopped);
 
     // The record, in the order its members are built and, reversed, released. The look and feel
     // comes before every member that owns a component, so it outlives every child drawn with it.
@@ -74,6 +85,9 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, numFormatSlots> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
     std::unique_ptr<panel_success> resultPanel;
+    std::unique_ptr<PassRunner> pass;
+    std::unique_ptr<panel_progress> progressPanel;
+    std::function<void()> whenPassStopped;
     juce::URL productPageUrl, manualUrl;
     juce::File settingsFolder;
     bool uninstallMode = false;
@@ -92,6 +106,26 @@ public:
     juce::String helpTextFor (const juce::Button&) const;
 
 private:
+    /** What the screen showed as a pass began, by keyboardOrder() and slot: it goes on showing
+        that until the pass ends, whatever the mouse, the keys or the disk do meanwhile.
+    */
+    struct Look
+    {
+        std::array<bool, 9> over {}, down {};
+        std::array<bool, numFormatSlots> installed {};
+        std::array<juce::String, numFormatSlots> versions;
+    };
+    std::optional<Look> frozenLook;
+
+    bool looksOver (const juce::Button&) const;
+    bool looksDown (const juce::Button&) const;
+    bool looksInstalled (int slot, juce::String& version) const;
+
+    void passEnded (const InstallPass::Outcome&);
+
+    /** Set while a key runs a button, which is then not drawn pressed. */
+    bool clickByKey = false;
+
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     juce::Button* focusedButton() const;
     void updateAccessibleState();

@@ -9,11 +9,11 @@
 namespace
 {
 /** The fill of an extras or INSTALL button: green while pressed, lighter while hovered. */
-juce::Colour extraFill (const juce::Button& b)
+juce::Colour extraFill (bool over, bool down)
 {
-    if (b.isDown())
+    if (down)
         return colour_green;
-    return colour_text_dim.withAlpha (b.isOver() ? 0.75f : 0.5f);
+    return colour_text_dim.withAlpha (over ? 0.75f : 0.5f);
 }
 
 /** Text and baseline positions go to whole pixels by truncation. */
@@ -76,7 +76,7 @@ void MainComponent::paint (juce::Graphics& g)
     for (size_t i = 0; i < extraButtons.size(); ++i)
     {
         const auto r = boundsOf (*extraButtons[i]);
-        g.setColour (extraFill (*extraButtons[i]));
+        g.setColour (extraFill (looksOver (*extraButtons[i]), looksDown (*extraButtons[i])));
         g.fillRoundedRectangle (r, u);
         buttonIcons[i]->drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
@@ -85,7 +85,7 @@ void MainComponent::paint (juce::Graphics& g)
 
     {
         const auto r = boundsOf (*installButton);
-        g.setColour (extraFill (*installButton));
+        g.setColour (extraFill (looksOver (*installButton), looksDown (*installButton)));
         g.fillRoundedRectangle (r, u);
         buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
@@ -96,9 +96,9 @@ void MainComponent::paint (juce::Graphics& g)
     {
         const auto r = boundsOf (*selectAllButton);
         g.setFont (3.0f * u);
-        g.setColour (selectAllButton->isDown() ? colour_green : colour_text_dim.withAlpha (0.1f));
+        g.setColour (looksDown (*selectAllButton) ? colour_green : colour_text_dim.withAlpha (0.1f));
         g.fillRoundedRectangle (r, u);
-        g.setColour (selectAllButton->isDown() ? colour_surface : colour_text_dim);
+        g.setColour (looksDown (*selectAllButton) ? colour_surface : colour_text_dim);
         g.drawText ("SELECT ALL", r, juce::Justification::centred, true);
     }
 
@@ -106,12 +106,13 @@ void MainComponent::paint (juce::Graphics& g)
     {
         const auto& button = *formatButtons[(size_t) slot];
         const auto r = boundsOf (button);
-        const bool installed = isFormatInstalled (slot, installFolders, productName);
-        const auto version = installed ? installedVersion (slot, installFolders, productName) : juce::String();
+        juce::String version;
+        const bool installed = looksInstalled (slot, version);
+        const bool over = looksOver (button);
 
-        auto fill = colour_text_dim.withAlpha (button.isOver() ? 0.5f : 0.35f);
+        auto fill = colour_text_dim.withAlpha (over ? 0.5f : 0.35f);
         if (installed)
-            fill = colour_blue.withAlpha (button.isOver() ? 1.0f : 0.9f);
+            fill = colour_blue.withAlpha (over ? 1.0f : 0.9f);
         g.setColour (fill);
         g.fillRoundedRectangle (r, u);
 

@@ -1,0 +1,117 @@
+#include "InstalledState.h"
+#include "MainComponent.h"
+#include "PassLock.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::ProgressBar* barOf (juce::Component& panel)
+{
+    for (auto* child : panel.getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+            return bar;
+    return nullptr;
+}
+
+double valueOf (juce::ProgressBar& bar)
+{
+    auto* value = bar.getAccessibilityHandler()->getValueInterface();
+    return value != nullptr ? value->getCurrentValueAsString().getDoubleValue() : -1.0;
+}
+} // namespace
+
+TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollowsTheBytes)
+{
+    struct Case { const char* what; InstallPass::Action action; int working; juce::uint64 done, total; const char* words; double value; };
+    const Case cases[] = {
+        { "nothing begun",       InstallPass::Action::install,   0, 0,   200, "Installing",                0.0  },
+        { "one format",          InstallPass::Action::install,   1, 50,  200, "Installing VST3",           0.25 },
+        { "two side by side",    InstallPass::Action::install,   3, 150, 200, "Installing VST3 and CLAP",  0.75 },
+        { "uninstall",           InstallPass::Action::uninstall, 4, 2,   3,   "Uninstalling AAX",          2.0 / 3.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PassProgress progress;
+        progress.addToTotal (c.total);
+        progress.advance (c.done);
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            progress.setWorking (slot, (c.working & (1 << slot)) != 0);
+
+        panel_progress panel (progress, c.action);
+        panel.setBounds (0, 0, 600, 600);
+        panel.addToDesktop (0);
+        auto* bar = barOf (panel);
+        ASSERT_NE (bar, nullptr);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (runMessagesUntil ([&] { return panel.boxShown(); }));
+        EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) PassProgress::quietMs - 40) << "shown too soon";
+        EXPECT_TRUE (bar->isVisible());
+        EXPECT_EQ (panel.words(), c.words);
+
+        auto* handler = bar->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::progressBar);
+        EXPECT_EQ (handler->getTitle(), c.words);
+        EXPECT_NEAR (valueOf (*bar), c.value, 0.001);
+
+        // Between two formats the box keeps naming the last one; a stop says so at once.
+        progress.setWorking (0, false), progress.setWorking (1, false), progress.setWorking (2, false);
+        const auto before = panel.words();
+        juce::Thread::sleep (100);
+        runMessagesUntil ([] { return true; });
+        EXPECT_EQ (panel.words(), before);
+        progress.requestStop();
+        ASSERT_TRUE (runMessagesUntil ([&] { return panel.words() == juce::String::fromUTF8 ("Stopping\xe2\x80\xa6"); }));
+    }
+}
+
+TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
+{
+    ScreenSurroundings surroundings;
+    const auto product = ProductInfo::name();
+    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (0), defaultInstallFolders()[0], product + ".vst3"));
+    const auto vst3Before = snapshotTree (defaultInstallFolders()[0]);
+
+    MainComponent screen;
+    screen.addToDesktop (0);
+    screen.formatSelected = { true, true, true };
+
+    // Another installer holds the lock: the pass waits for it, on its own thread.
+    auto held = PassLock::acquire (screen.settingsFolder);
+    ASSERT_NE (held, nullptr);
+    screen.buttonClicked (screen.installButton.get());
+    ASSERT_TRUE (screen.passRunning()) << "the pass ran inside the click";
+    ASSERT_NE (screen.progressPanel, nullptr);
+    EXPECT_TRUE (screen.progressPanel->isVisible());
+    EXPECT_EQ (screen.progressPanel->getBounds(), screen.getLocalBounds());
+
+    // Meanwhile the screen takes no commands.
+    screen.buttonClicked (screen.selectAllButton.get());
+    screen.buttonClicked (screen.formatButtons[1].get());
+    EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { true, true, true }));
+    EXPECT_TRUE (screen.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return screen.progressPanel->boxShown(); }));
+    bool stopped = false;
+    screen.stopPassThen ([&] { stopped = true; });
+    juce::Thread::sleep (200);
+    runMessagesUntil ([] { return true; });
+    EXPECT_FALSE (stopped) << "the stop did not wait for the pass";
+
+    held.reset();
+    ASSERT_TRUE (runMessagesUntil ([&] { return stopped; }));
+    EXPECT_FALSE (screen.passRunning());
+    EXPECT_EQ (screen.progressPanel, nullptr);
+    ASSERT_NE (screen.resultPanel, nullptr);
+    EXPECT_FALSE (screen.resultPanel->succeeded);
+    EXPECT_EQ (screen.resultPanel->reason, PassProgress::stoppedReason);
+
+    EXPECT_EQ (snapshotTree (defaultInstallFolders()[0]), vst3Before);
+    for (int slot = 1; slot < numFormatSlots; ++slot)
+        EXPECT_FALSE (isFormatInstalled (slot, screen.installFolders, product)) << formatNames[slot];
+    screen.removeFromDesktop();
+}

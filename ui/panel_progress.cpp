@@ -1,0 +1,61 @@
+#include "panel_progress.h"
+
+#include "Palette.h"
+
+panel_progress::panel_progress (const PassProgress& p, InstallPass::Action a)
+    : progress (p), action (a)
+{
+    addChildComponent (bar);
+    bar.setPercentageDisplay (false);
+    startTimerHz (PassProgress::updatesPerSecond);
+}
+
+void panel_progress::timerCallback()
+{
+    if (! shown && juce::Time::getMillisecondCounter() - startedAt < (juce::uint32) PassProgress::quietMs)
+        return;
+
+    const auto now = progress.read();
+    const auto newText = InstallPass::describe (action, now, progress.stopRequested());
+    fraction = now.fraction();
+
+    // Between two formats the pass works on none: the box keeps naming the last one.
+    if (newText != text && (now.workingSlots != 0 || text.isEmpty() || progress.stopRequested()))
+    {
+        text = newText;
+        bar.setTitle (text);
+        repaint (box().getSmallestIntegerContainer());
+    }
+    if (! shown)
+    {
+        shown = true;
+        bar.setVisible (true);
+        juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+        repaint();
+    }
+}
+
+void panel_progress::resized()
+{
+    const auto b = box();
+    bar.setBounds (juce::Rectangle<float> (b.getX() + 3.0f * unit, b.getCentreY() - 0.75f * unit, b.getWidth() - 6.0f * unit, 1.5f * unit)
+                       .getSmallestIntegerContainer());
+}
+
+void panel_progress::paint (juce::Graphics& g)
+{
+    if (! shown)
+        return;
+
+    const float u = unit;
+    const auto b = box();
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (b, u);
+    g.setColour (colour_text);
+    g.drawRoundedRectangle (b, u, 0.25f * u);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (3.0f * u);
+    g.drawText (text, b.withHeight (b.getHeight() * 0.5f - 2.0f * u).reduced (2.0f * u, 0.0f),
+                juce::Justification::centredBottom, true);
+}
