@@ -22,3 +22,18 @@ ExternalProject_Add(qv_tools
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${QV_PAYLOAD_FILES}
     USES_TERMINAL_BUILD ON)
+
+# qv_carry_payloads(TARGET): appends the three archives to the target's file after each link, as
+# the block the program reads them from (product/PayloadBlock.h); the target links again when an
+# archive changes. For a signed target, call it before qv_sign_and_sum, so that the signature
+# covers the archives.
+set(QV_PAYLOAD_APPEND "${CMAKE_BINARY_DIR}/tools/qv_payload_append")
+function(qv_carry_payloads target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${QV_PAYLOAD_APPEND}" "$<TARGET_FILE:${target}>"
+                "${QV_PAYLOAD_OUT}/vst3.zip" "${QV_PAYLOAD_OUT}/clap.zip" "${QV_PAYLOAD_OUT}/aax.zip"
+        COMMENT "Carrying the plug-in archives in $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_PAYLOAD_FILES})
+    add_dependencies(${target} qv_tools)
+endfunction()

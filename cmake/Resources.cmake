@@ -2,10 +2,8 @@
 # as BinaryData::<identifier> and BinaryData::<identifier>Size. The bytes go in through the
 # assembler's .incbin, which takes tens of megabytes in a fraction of a second; the generated
 # C++ only names them.
+# The plug-in archives are not among them: they travel after the image (qv_carry_payloads).
 set(QV_RESOURCE_FILES
-    "${QV_PAYLOAD_OUT}/aax.zip"
-    "${QV_PAYLOAD_OUT}/clap.zip"
-    "${QV_PAYLOAD_OUT}/vst3.zip"
     "${CMAKE_SOURCE_DIR}/resources/fonts/SourceSansPro-Bold.ttf"
     "${CMAKE_SOURCE_DIR}/resources/fonts/SourceSansPro-Regular.ttf"
     "${CMAKE_SOURCE_DIR}/resources/qv_torvel.png")

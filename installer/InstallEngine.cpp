@@ -72,13 +72,16 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
     if (const auto folder = FileTrust::makeFolder (installFolder); folder.failed())
         return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
 
+    if (archive.data == nullptr)
+        return payloadArchivesStatus();
+
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
     tidyUpBundle (operations, bundle);
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
 
-    if (const auto unpacked = BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName, staging, operations, reusable, progress);
+    if (const auto unpacked = BundleArchive::unpack (archive.data, archive.size, bundleName, staging, operations, reusable, progress);
         unpacked.failed())
     {
         discard (operations, staging, bundle);
@@ -154,7 +157,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selecti
             archives[(size_t) slot] = archiveFor (slot);
         if (progress != nullptr)
             progress->addToTotal (uninstallMode ? 1 : BundleArchive::unpackedSize (archives[(size_t) slot].data,
-                                                                                    (size_t) archives[(size_t) slot].size));
+                                                                                    archives[(size_t) slot].size));
     }
 
     const auto run = [&] (int slot, BundleArchive::Buffer& buffer)

@@ -1,6 +1,8 @@
 #include "FormatTable.h"
 
 #include "BinaryData.h"
+#include "OwnExecutable.h"
+#include "PayloadBlock.h"
 
 const juce::StringArray formatNames { "VST3", "CLAP", "AAX" };
 const juce::StringArray formatExtensions { ".vst3", ".clap", ".aaxplugin" };
@@ -12,8 +14,6 @@ struct SlotConstants
 {
     const char* installSubfolder;
     const char* settingsAttribute;
-    const char* const& payload;
-    const int& payloadSize;
     const char* const& icon;
     const int& iconSize;
 };
@@ -21,16 +21,35 @@ struct SlotConstants
 const SlotConstants& slotConstants (int slot)
 {
     static const SlotConstants slots[numFormatSlots] = {
-        { "VST3", "VST3_Path", BinaryData::vst3_zip, BinaryData::vst3_zipSize,
-          BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize },
-        { "CLAP", "CLAP_Path", BinaryData::clap_zip, BinaryData::clap_zipSize,
-          BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize },
-        { "Avid/Audio/Plug-Ins", "AAX_Path", BinaryData::aax_zip, BinaryData::aax_zipSize,
-          BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize },
+        { "VST3", "VST3_Path", BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize },
+        { "CLAP", "CLAP_Path", BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize },
+        { "Avid/Audio/Plug-Ins", "AAX_Path", BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize },
     };
 
     jassert (slot >= 0 && slot < numFormatSlots);
     return slots[slot];
+}
+
+/** The program's own file, mapped at the first pass and kept until the program ends, and where
+    its archives lie in it.
+*/
+struct CarriedArchives
+{
+    CarriedArchives()
+    {
+        auto mapped = juce::Result::ok();
+        own = OwnExecutable::map (mapped);
+        layout = own != nullptr ? PayloadBlock::find (own->data(), own->size()) : PayloadBlock::Layout { mapped, 0, {} };
+    }
+
+    std::unique_ptr<OwnExecutable> own;
+    PayloadBlock::Layout layout;
+};
+
+const CarriedArchives& carriedArchives()
+{
+    static const CarriedArchives archives;
+    return archives;
 }
 } // namespace
 
@@ -39,12 +58,21 @@ const char* settingsAttribute (int slot)        { return slotConstants (slot).se
 
 Resource payloadArchive (int slot)
 {
-    const auto& s = slotConstants (slot);
-    return { s.payload, s.payloadSize };
+    jassert (slot >= 0 && slot < numFormatSlots);
+    const auto& carried = carriedArchives();
+    if (carried.layout.result.failed())
+        return { nullptr, 0 };
+    const auto& span = carried.layout.archives[(size_t) slot];
+    return { reinterpret_cast<const char*> (carried.own->data() + span.offset), (size_t) span.size };
+}
+
+juce::Result payloadArchivesStatus()
+{
+    return carriedArchives().layout.result;
 }
 
 Resource formatIcon (int slot)
 {
     const auto& s = slotConstants (slot);
-    return { s.icon, s.iconSize };
+    return { s.icon, (size_t) s.iconSize };
 }

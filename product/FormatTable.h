@@ -27,15 +27,20 @@ const char* defaultInstallSubfolder (int slot);
 /** The settings-file attribute that overrides the slot's install folder. */
 const char* settingsAttribute (int slot);
 
-/** An embedded resource's bytes and exact size. */
+/** A resource's bytes and exact size, alive until the program ends. */
 struct Resource
 {
     const char* data;
-    int size;
+    size_t size;
 };
 
-/** The ZIP archive holding the slot's bundle. */
+/** The ZIP archive holding the slot's bundle, from the block after the program's image
+    (PayloadBlock); no bytes at all when the program carries none it can read.
+*/
 Resource payloadArchive (int slot);
+
+/** Why payloadArchive has no bytes to give; ok when it has. */
+juce::Result payloadArchivesStatus();
 
 /** The SVG drawn as the slot's logo. */
 Resource formatIcon (int slot);

@@ -263,7 +263,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
         if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50)
             zip[i + 16] ^= 1;       // the central directory's CRC-32
     const auto damaged = InstallPass::run (session, { InstallPass::Action::install, { true, false, false }, "window" }, product,
-                                           [&zip] (int) { return Resource { static_cast<const char*> (zip.getData()), (int) zip.getSize() }; });
+                                           [&zip] (int) { return Resource { static_cast<const char*> (zip.getData()), zip.getSize() }; });
     const juce::String crc = "the archive is damaged: entry \"" + vst3 + "/Contents/x86_64-win/" + vst3
                              + "\" unpacks with a CRC-32 other than the archive's";
     EXPECT_FALSE (damaged.succeeded());

@@ -18,7 +18,7 @@ juce::MemoryBlock vst3Zip (const juce::String& text)
                       { bundleName + "/Contents/x86_64-win/" + bundleName, text.repeatedString (text, 500) } });
 }
 
-Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), (int) block.getSize() }; }
+Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
 
 /** An install folder holding the old bundle, and what the engine leaves in it after one call. */
 class Folder

@@ -23,7 +23,7 @@ namespace
 const juce::String product (ProductInfo::name());
 const juce::String vst3Bundle = product + ".vst3";
 
-Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), (int) block.getSize() }; }
+Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
 
 /** A small VST3-shaped archive; text makes each version's module different. */
 juce::MemoryBlock smallVst3 (const juce::String& text, int level = 6)

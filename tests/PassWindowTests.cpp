@@ -40,15 +40,15 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
         for (int slot = 0; slot < numFormatSlots; ++slot)
             progress.setWorking (slot, (c.working & (1 << slot)) != 0);
 
+        const auto started = juce::Time::getMillisecondCounter();
         panel_progress panel (progress, c.action);
         panel.setBounds (0, 0, 600, 600);
         panel.addToDesktop (0);
         auto* bar = barOf (panel);
         ASSERT_NE (bar, nullptr);
 
-        const auto started = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (runMessagesUntil ([&] { return panel.boxShown(); }));
-        EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) PassProgress::quietMs - 40) << "shown too soon";
+        EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) PassProgress::quietMs) << "shown too soon";
         EXPECT_TRUE (bar->isVisible());
         EXPECT_EQ (panel.words(), c.words);
 

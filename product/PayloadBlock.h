@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+/** The plug-in archives travel after the executable's image, not inside it: an image cannot
+    carry more than 2 GiB on either target (the linkers' 32-bit relative addresses overflow),
+    and a maker's archives can be larger. The build appends a block to the linked file, which
+    the system never loads; the program maps its own file and finds the archives there. On
+    Windows the block lies before the Authenticode signature, which covers it.
+
+    The block: the archives in slot order, each starting on an 8-byte boundary, then a trailer
+    of 80 bytes, all little-endian: "QVPAYLD1", the number of archives (3) as 8 bytes, for each
+    archive its offset from the block's start and its size as 8 bytes each, the block's whole
+    length as 8 bytes, and "QVPAYEND". A file's content ends at its certificate table where it
+    has one, else at its end.
+*/
+namespace PayloadBlock
+{
+    constexpr int archiveCount = 3;
+    constexpr size_t trailerSize = 80;
+
+    struct Span
+    {
+        juce::uint64 offset = 0, size = 0;
+    };
+
+    struct Layout
+    {
+        /** Ok, or why the file carries no usable block. */
+        juce::Result result = juce::Result::ok();
+
+        /** Where the block starts in the file, and where each archive lies in the file. */
+        juce::uint64 start = 0;
+        std::array<Span, archiveCount> archives {};
+    };
+
+    /** Finds the block in a file's bytes, checking that every part of it lies within it. */
+    Layout find (const juce::uint8* file, juce::uint64 size);
+
+    /** Where a file's own content ends: at the Authenticode certificate table of a PE image that
+        has one, else at its end.
+    */
+    juce::uint64 contentEnd (const juce::uint8* file, juce::uint64 size);
+
+    /** The trailer for archives of these sizes, laid out from the block's start as find()
+        expects, and the block's whole length.
+    */
+    juce::MemoryBlock trailerFor (const std::array<juce::uint64, archiveCount>& sizes);
+
+    /** Rounds up to the next 8-byte boundary, as the block lays out everything. */
+    constexpr juce::uint64 aligned (juce::uint64 n)  { return (n + 7) & ~juce::uint64 (7); }
+}

@@ -1,0 +1,127 @@
+#include "FormatTable.h"
+#include "OwnExecutable.h"
+#include "PayloadBlock.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void putLittleEndian (juce::MemoryBlock& block, size_t at, juce::uint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i, value >>= 8)
+        block[at + (size_t) i] = (char) (value & 0xff);
+}
+
+/** A file as the build leaves it: an image of some bytes, then the block. */
+juce::MemoryBlock carrying (const juce::MemoryBlock& image, const std::array<juce::String, 3>& archives)
+{
+    juce::MemoryBlock file (image);
+    file.setSize (PayloadBlock::aligned (file.getSize()), true);
+    std::array<juce::uint64, 3> sizes {};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        file.append (archives[i].toRawUTF8(), archives[i].getNumBytesAsUTF8());
+        file.setSize (PayloadBlock::aligned (file.getSize()), true);
+        sizes[i] = archives[i].getNumBytesAsUTF8();
+    }
+    file.append (PayloadBlock::trailerFor (sizes).getData(), PayloadBlock::trailerSize);
+    return file;
+}
+
+/** A PE image's headers, just enough to name a certificate table at certificates. */
+juce::MemoryBlock peImage (juce::uint32 certificates, juce::uint32 certificatesSize)
+{
+    juce::MemoryBlock image (0x200, true);
+    image[0] = 'M', image[1] = 'Z';
+    putLittleEndian (image, 0x3c, 0x80, 4);
+    image.copyFrom ("PE\0\0", 0x80, 4);
+    putLittleEndian (image, 0x80 + 24, 0x20b, 2);                   // PE32+
+    putLittleEndian (image, 0x80 + 24 + 108, 16, 4);                // data directories
+    putLittleEndian (image, 0x80 + 24 + 112 + 32, certificates, 4);
+    putLittleEndian (image, 0x80 + 24 + 112 + 36, certificatesSize, 4);
+    return image;
+}
+
+juce::String archiveText (const juce::MemoryBlock& file, const PayloadBlock::Layout& layout, int i)
+{
+    const auto& span = layout.archives[(size_t) i];
+    return juce::String::fromUTF8 (static_cast<const char*> (file.getData()) + span.offset, (int) span.size);
+}
+} // namespace
+
+TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
+{
+    const std::array<juce::String, 3> archives { "vst3 archive", "clap", "the AAX archive, longer" };
+    const auto plain = carrying (juce::MemoryBlock ("\x7f" "ELF and some code", 20), archives);
+    const auto trailerAt = plain.getSize() - PayloadBlock::trailerSize;
+
+    // Signed: the certificate table follows the block, with up to 7 bytes of padding between.
+    const auto signedWith = [&] (int padding)
+    {
+        auto unsignedFile = carrying (peImage (0, 0), archives);
+        const auto table = unsignedFile.getSize() + (size_t) padding;
+        auto file = carrying (peImage ((juce::uint32) table, 24), archives);
+        file.setSize (table, true);
+        file.append ("certificate table here..", 24);
+        return file;
+    };
+
+    const auto damaged = [&] (size_t at, juce::uint64 value, int bytes)
+    {
+        auto file = plain;
+        putLittleEndian (file, at, value, bytes);
+        return file;
+    };
+
+    struct Case { const char* what; juce::MemoryBlock file; const char* problem; };
+    const Case cases[] = {
+        { "as built",                        plain,                                             "" },
+        { "signed",                          signedWith (0),                                    "" },
+        { "signed after padding",            signedWith (5),                                    "" },
+        { "no block",                        juce::MemoryBlock ("just an image", 13),           "no block at the end of the file" },
+        { "cut short",                       juce::MemoryBlock (plain.getData(), plain.getSize() - 1), "no block at the end of the file" },
+        { "a damaged start",                 damaged (trailerAt, 0, 1),                          "a damaged trailer" },
+        { "four archives",                   damaged (trailerAt + 8, 4, 8),                      "a damaged trailer" },
+        { "longer than the file",            damaged (trailerAt + 64, plain.getSize() + 1, 8),   "a damaged trailer" },
+        { "shorter than its trailer",        damaged (trailerAt + 64, 79, 8),                    "a damaged trailer" },
+        { "an archive past the trailer",     damaged (trailerAt + 24 + 32, 1000, 8),             "archive 3 lies outside the block" },
+        { "an offset that wraps around",     damaged (trailerAt + 16, ~juce::uint64 (0) - 4, 8), "archive 1 lies outside the block" },
+        { "a size that wraps around",        damaged (trailerAt + 24, ~juce::uint64 (0), 8),     "archive 1 lies outside the block" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (c.file.getData()), c.file.getSize());
+        if (juce::String (c.problem).isEmpty())
+        {
+            ASSERT_TRUE (layout.result.wasOk()) << layout.result.getErrorMessage();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ (archiveText (c.file, layout, i), archives[(size_t) i]);
+        }
+        else
+        {
+            EXPECT_EQ (layout.result.getErrorMessage(), "the installer's plug-in archives are missing or damaged (" + juce::String (c.problem)
+                                                        + "): download the installer again");
+        }
+    }
+}
+
+TEST (PayloadBlock, TheProgramCarriesTheBuildsArchivesAfterItsImage)
+{
+    auto mapped = juce::Result::fail ("not tried");
+    const auto own = OwnExecutable::map (mapped);
+    ASSERT_NE (own, nullptr) << mapped.getErrorMessage();
+    EXPECT_EQ (own->size(), (juce::uint64) juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSize());
+    ASSERT_TRUE (payloadArchivesStatus().wasOk()) << payloadArchivesStatus().getErrorMessage();
+
+    const char* const names[] = { "vst3.zip", "clap.zip", "aax.zip" };
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        SCOPED_TRACE (names[slot]);
+        juce::MemoryBlock built;
+        ASSERT_TRUE (juce::File (QV_PAYLOAD_OUT).getChildFile (names[slot]).loadFileAsData (built));
+        const auto carried = payloadArchive (slot);
+        EXPECT_EQ (carried.size, built.getSize());
+        EXPECT_TRUE (built.matches (carried.data, carried.size));
+    }
+}

@@ -1,0 +1,90 @@
+// qv_payload_append FILE VST3.zip CLAP.zip AAX.zip
+//
+// Appends the three archives to a linked executable as the block the installer reads them from
+// (product/PayloadBlock.h), replacing a block already there. A signed file is refused: the
+// signature must come after, so that it covers the block.
+
+#include "PayloadBlock.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+void pad (std::ofstream& out, std::uint64_t& at)
+{
+    static const char zeros[8] {};
+    const auto to = PayloadBlock::aligned (at);
+    out.write (zeros, (std::streamsize) (to - at));
+    at = to;
+}
+
+std::uint64_t copy (const char* path, std::ofstream& out)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        throw std::runtime_error (std::string ("cannot read ") + path);
+    std::vector<char> chunk (1 << 20);
+    std::uint64_t total = 0;
+    while (in)
+    {
+        in.read (chunk.data(), (std::streamsize) chunk.size());
+        out.write (chunk.data(), in.gcount());
+        total += (std::uint64_t) in.gcount();
+    }
+    return total;
+}
+
+void carry (const char* file, const char* const* archives)
+{
+    std::uint64_t keep = 0;
+    {
+        juce::MemoryMappedFile mapped (juce::File (juce::String (file)), juce::MemoryMappedFile::readOnly);
+        const auto* bytes = static_cast<const juce::uint8*> (mapped.getData());
+        const auto size = (juce::uint64) mapped.getSize();
+        if (bytes == nullptr)
+            throw std::runtime_error (std::string ("cannot read ") + file);
+        if (PayloadBlock::contentEnd (bytes, size) != size)
+            throw std::runtime_error (std::string (file) + " is signed: carry the archives first, then sign");
+        const auto existing = PayloadBlock::find (bytes, size);
+        keep = existing.result.wasOk() ? existing.start : size;
+    }
+    std::filesystem::resize_file (file, keep);
+
+    std::ofstream out (file, std::ios::binary | std::ios::app);
+    auto at = keep;
+    pad (out, at);
+    std::array<juce::uint64, PayloadBlock::archiveCount> sizes {};
+    for (int i = 0; i < PayloadBlock::archiveCount; ++i)
+    {
+        sizes[(size_t) i] = copy (archives[i], out);
+        at += sizes[(size_t) i];
+        pad (out, at);
+    }
+    const auto trailer = PayloadBlock::trailerFor (sizes);
+    out.write (static_cast<const char*> (trailer.getData()), (std::streamsize) trailer.getSize());
+    out.close();
+    if (! out)
+        throw std::runtime_error (std::string ("cannot write ") + file);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2 + PayloadBlock::archiveCount)
+    {
+        std::cerr << "usage: qv_payload_append FILE VST3.zip CLAP.zip AAX.zip\n";
+        return 2;
+    }
+    try
+    {
+        carry (argv[1], argv + 2);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "qv_payload_append: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
