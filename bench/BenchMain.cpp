@@ -6,13 +6,18 @@ void benchInstallPass();
 void benchInstalledVersion();
 void benchPaint();
 void benchStartUp();
+void benchLargePasses();
+bool runPassProbe (int argc, char** argv);
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    if (runPassProbe (argc, argv))
+        return 0;
     benchInstallPass();
     benchInstalledVersion();
     benchPaint();
     benchStartUp();
+    benchLargePasses();
     return 0;
 }
