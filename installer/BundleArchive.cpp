@@ -107,9 +107,18 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
     if (inflateInit2 (&z, -MAX_WBITS) != Z_OK)
         return juce::Result::fail ("there is not enough memory to unpack");
 
+    // zlib counts its input in 32 bits; an entry of 4 GiB or more goes in in parts.
     std::vector<Bytef> buffer (chunkSize);
-    z.next_in = const_cast<Bytef*> (packed);
-    z.avail_in = e.packedSize;
+    auto unread = e.packedSize;
+    const auto feed = [&]
+    {
+        const auto part = (uInt) juce::jmin (unread, (juce::uint64) (1u << 30));
+        z.next_in = const_cast<Bytef*> (packed + (e.packedSize - unread));
+        z.avail_in = part;
+        unread -= part;
+    };
+    feed();
+
     int status = Z_OK;
     while (status != Z_STREAM_END)
     {
@@ -119,6 +128,8 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
             inflateEnd (&z);
             return stopped();
         }
+        if (z.avail_in == 0 && unread > 0)
+            feed();
         z.next_out = buffer.data();
         z.avail_out = (uInt) buffer.size();
         status = inflate (&z, Z_NO_FLUSH);
@@ -130,18 +141,33 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
             inflateEnd (&z);
             return written;
         }
-        if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0)
+        if (status == Z_OK && z.avail_in == 0 && unread == 0 && z.avail_out != 0)
         {
             status = Z_BUF_ERROR;       // all input used, stream not finished
             break;
         }
     }
-    const auto unused = z.avail_in;
+    const auto unused = z.avail_in + unread;
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
         return damagedEntry (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
     return unused == 0 ? juce::Result::ok() : damagedEntry (e, trailingData);
+}
+
+/** A stored entry, written in parts, so that a stop need not wait for the whole of a large one. */
+juce::Result copyInto (Writer& writer, const Entry& e, const juce::uint8* packed)
+{
+    for (juce::uint64 done = 0; done < e.packedSize;)
+    {
+        if (writer.stopRequested())
+            return stopped();
+        const auto part = juce::jmin (e.packedSize - done, (juce::uint64) chunkSize * 16);
+        if (const auto written = writer.write (packed + done, (size_t) part); written.failed())
+            return written;
+        done += part;
+    }
+    return juce::Result::ok();
 }
 
 /** What one unpacking needs besides the archive: the operations it writes through, and the
@@ -173,7 +199,7 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
         return created;
 
     const auto* packed = zip + e.dataOffset;
-    auto result = e.method == 0                            ? writer.write (packed, e.packedSize)
+    auto result = e.method == 0                            ? copyInto (writer, e, packed)
                 : e.size <= BundleArchive::wholeEntryLimit ? decodeWhole (writer, e, packed, u.decompressor, u.buffer)
                                                            : inflateInto (writer, e, packed);
 

@@ -4,8 +4,9 @@
 
 namespace
 {
-constexpr juce::uint32 endSignature = 0x06054b50, zip64LocatorSignature = 0x07064b50,
+constexpr juce::uint32 endSignature = 0x06054b50, zip64LocatorSignature = 0x07064b50, zip64EndSignature = 0x06064b50,
                        centralSignature = 0x02014b50, localSignature = 0x04034b50;
+constexpr juce::uint32 sentinel16 = 0xffff, sentinel32 = 0xffffffff;
 constexpr juce::uint32 encryptedFlags = 0x41, aesMethod = 99, zip64ExtraId = 0x0001;
 
 class Bytes
@@ -16,6 +17,7 @@ public:
     bool has (juce::uint64 offset, juce::uint64 length) const  { return offset <= size && length <= size - offset; }
     juce::uint32 u16 (juce::uint64 at) const  { return (juce::uint32) data[at] | ((juce::uint32) data[at + 1] << 8); }
     juce::uint32 u32 (juce::uint64 at) const  { return u16 (at) | (u16 (at + 2) << 16); }
+    juce::uint64 u64 (juce::uint64 at) const  { return u32 (at) | ((juce::uint64) u32 (at + 4) << 32); }
 
     const juce::uint8* data;
     size_t size;
@@ -23,11 +25,18 @@ public:
 
 juce::String quoted (const juce::String& name)  { return "entry \"" + name + "\""; }
 
-bool hasZip64Extra (const Bytes& zip, juce::uint64 from, juce::uint64 length)
+/** Where the entry's ZIP64 extra field's data starts and how long it is; false without one. */
+bool findZip64Extra (const Bytes& zip, juce::uint64 from, juce::uint64 length, juce::uint64& data, juce::uint64& dataLength)
 {
     for (auto at = from; at + 4 <= from + length; at += 4ull + zip.u16 (at + 2))
+    {
         if (zip.u16 (at) == zip64ExtraId)
+        {
+            data = at + 4;
+            dataLength = juce::jmin ((juce::uint64) zip.u16 (at + 2), from + length - data);
             return true;
+        }
+    }
     return false;
 }
 } // namespace
@@ -57,19 +66,43 @@ ZipDirectory ZipDirectory::read (const void* archive, size_t size)
     if (! found)
         return refuse ("it is not a ZIP archive (it has no end-of-central-directory record)");
 
-    const auto count = zip.u16 (end + 10), directorySize = zip.u32 (end + 12), directoryStart = zip.u32 (end + 16);
-    if ((end >= 20 && zip.u32 (end - 20) == zip64LocatorSignature)
-        || count == 0xffff || directorySize == 0xffffffff || directoryStart == 0xffffffff)
-        return refuse ("it uses ZIP64 records, which are not supported");
-    if (zip.u16 (end + 4) != 0 || zip.u16 (end + 6) != 0 || zip.u16 (end + 8) != count)
-        return refuse ("it spans several disks, which is not supported");
+    // An archive or an entry too large for the end record's fields has them in ZIP64 records,
+    // which the end record's own fields then leave to them.
+    juce::uint64 count = zip.u16 (end + 10), directorySize = zip.u32 (end + 12), directoryStart = zip.u32 (end + 16);
+    auto directoryLimit = end;
+    if (end >= 20 && zip.u32 (end - 20) == zip64LocatorSignature)
+    {
+        const auto locator = end - 20, record = zip.u64 (locator + 8);
+        if (zip.u32 (locator + 4) != 0 || zip.u32 (locator + 16) != 1)
+            return refuse ("it spans several disks, which is not supported");
+        if (record > locator || ! zip.has (record, 56) || locator - record < 56 || zip.u32 (record) != zip64EndSignature)
+            return refuse ("its ZIP64 end record is damaged");
+        if (zip.u32 (record + 16) != 0 || zip.u32 (record + 20) != 0 || zip.u64 (record + 24) != zip.u64 (record + 32))
+            return refuse ("it spans several disks, which is not supported");
+
+        const auto agrees = [] (juce::uint64 classic, juce::uint32 sentinel, juce::uint64 value) { return classic == sentinel || classic == value; };
+        if (! agrees (count, sentinel16, zip.u64 (record + 32)) || ! agrees (directorySize, sentinel32, zip.u64 (record + 40))
+            || ! agrees (directoryStart, sentinel32, zip.u64 (record + 48)))
+            return refuse ("its ZIP64 end record disagrees with its end record");
+        count = zip.u64 (record + 32);
+        directorySize = zip.u64 (record + 40);
+        directoryStart = zip.u64 (record + 48);
+        directoryLimit = record;
+    }
+    else
+    {
+        if (count == sentinel16 || directorySize == sentinel32 || directoryStart == sentinel32)
+            return refuse ("its end record leaves its sizes to a ZIP64 record that it does not have");
+        if (zip.u16 (end + 4) != 0 || zip.u16 (end + 6) != 0 || zip.u16 (end + 8) != count)
+            return refuse ("it spans several disks, which is not supported");
+    }
     if (count == 0)
         return refuse ("it holds no entries");
-    if (! zip.has (directoryStart, directorySize) || directoryStart + (juce::uint64) directorySize > end)
+    if (! zip.has (directoryStart, directorySize) || directoryStart + directorySize > directoryLimit)
         return refuse ("its central directory lies outside the file");
 
     juce::uint64 at = directoryStart;
-    for (juce::uint32 i = 0; i < count; ++i)
+    for (juce::uint64 i = 0; i < count; ++i)
     {
         const auto record = "its central directory is damaged at entry " + juce::String (i + 1);
         if (! zip.has (at, 46) || zip.u32 (at) != centralSignature)
@@ -82,13 +115,28 @@ ZipDirectory ZipDirectory::read (const void* archive, size_t size)
 
         const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength);
         const auto flags = zip.u16 (at + 8), method = zip.u16 (at + 10);
-        const auto packedSize = zip.u32 (at + 20), entrySize = zip.u32 (at + 24), localOffset = zip.u32 (at + 42);
+        juce::uint64 packedSize = zip.u32 (at + 20), entrySize = zip.u32 (at + 24), localOffset = zip.u32 (at + 42);
 
         if ((flags & encryptedFlags) != 0 || method == aesMethod)
             return refuse (quoted (name) + " is encrypted");
-        if (packedSize == 0xffffffff || entrySize == 0xffffffff || localOffset == 0xffffffff
-            || hasZip64Extra (zip, at + 46 + nameLength, extraLength))
-            return refuse (quoted (name) + " uses ZIP64 records, which are not supported");
+        if (zip.u16 (at + 34) != 0)
+            return refuse ("it spans several disks, which is not supported");
+
+        // The ZIP64 extra field holds, in this order, each of these that the record leaves to it.
+        if (entrySize == sentinel32 || packedSize == sentinel32 || localOffset == sentinel32)
+        {
+            juce::uint64 extra = 0, extraSize = 0, used = 0;
+            const bool hasExtra = findZip64Extra (zip, at + 46 + nameLength, extraLength, extra, extraSize);
+            for (auto* field : { &entrySize, &packedSize, &localOffset })
+            {
+                if (*field != sentinel32)
+                    continue;
+                if (! hasExtra || used + 8 > extraSize)
+                    return refuse (quoted (name) + " leaves its sizes to a ZIP64 record that it does not have");
+                *field = zip.u64 (extra + used);
+                used += 8;
+            }
+        }
         if (! zip.has (localOffset, 30) || zip.u32 (localOffset) != localSignature)
             return refuse (quoted (name) + " has no local header where the central directory says");
         if ((zip.u16 (localOffset + 6) & encryptedFlags) != 0)

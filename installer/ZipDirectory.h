@@ -6,17 +6,20 @@
 
 /** The central directory of a ZIP archive in memory, with every rule about its records: the one
     place that decides what the installer, and the build's archive check through it, accept.
-    Refused: no end record, ZIP64 records (the end locator, the sentinel sizes, the extra
-    field), an archive spanning disks, no entries, a directory outside the archive, a damaged
-    record, an entry name that is not UTF-8, encryption (in either header), and an entry whose
-    local header is not where the directory says. Names, methods and data are the unpacker's.
+    ZIP64 records are read where an archive or an entry needs them (more than 65535 entries, or
+    a size or offset of 4 GiB or more). Refused: no end record, a damaged ZIP64 end record or
+    one that disagrees with the end record, a size left to a ZIP64 record that is not there, an
+    archive spanning disks, no entries, a directory outside the archive, a damaged record, an
+    entry name that is not UTF-8, encryption (in either header), and an entry whose local
+    header is not where the directory says. Names, methods and data are the unpacker's.
 */
 struct ZipDirectory
 {
     struct Entry
     {
         juce::String name;
-        juce::uint32 flags, method, dosTime, dosDate, crc, packedSize, size;
+        juce::uint32 flags, method, dosTime, dosDate, crc;
+        juce::uint64 packedSize, size;
 
         /** Where the entry's data starts in the archive: past its local header, which read() has
             checked lies within the archive.

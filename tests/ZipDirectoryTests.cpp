@@ -26,6 +26,51 @@ struct Archive
     juce::MemoryBlock bytes;
 };
 
+/** The same archive with its sizes and offsets in ZIP64 records, as a writer makes an archive
+    of 4 GiB or more; returns where its central directory starts.
+*/
+size_t toZip64 (Archive& a)
+{
+    const auto central = a.central();
+    const auto u16 = [&a] (size_t at) { return juce::ByteOrder::littleEndianShort (a.at (at)); };
+    const auto u32 = [&a] (size_t at) { return juce::ByteOrder::littleEndianInt (a.at (at)); };
+    const auto nameLength = u16 (central + 28);
+
+    juce::MemoryOutputStream extra;
+    extra.writeShort (1);
+    extra.writeShort (24);
+    extra.writeInt64 (u32 (central + 24));      // size, packed size, local header's offset
+    extra.writeInt64 (u32 (central + 20));
+    extra.writeInt64 (u32 (central + 42));
+    a.insert (central + 46 + nameLength, extra.getMemoryBlock());
+    a.set16 (central + 30, (juce::uint16) (u16 (central + 30) + 28));
+    for (size_t field : { 20, 24, 42 })
+        a.set32 (central + field, 0xffffffff);
+
+    const auto records = a.end();
+    juce::MemoryOutputStream zip64;
+    zip64.writeInt (0x06064b50);
+    zip64.writeInt64 (44);
+    zip64.writeShort (45);
+    zip64.writeShort (45);
+    zip64.writeInt (0);
+    zip64.writeInt (0);
+    zip64.writeInt64 (1);
+    zip64.writeInt64 (1);
+    zip64.writeInt64 (u32 (records + 12) + 28);
+    zip64.writeInt64 ((juce::int64) central);
+    zip64.writeInt (0x07064b50);
+    zip64.writeInt (0);
+    zip64.writeInt64 ((juce::int64) records);
+    zip64.writeInt (1);
+    a.insert (records, zip64.getMemoryBlock());
+    a.set16 (a.end() + 8, 0xffff);
+    a.set16 (a.end() + 10, 0xffff);
+    a.set32 (a.end() + 12, 0xffffffff);
+    a.set32 (a.end() + 16, 0xffffffff);
+    return central;
+}
+
 juce::MemoryBlock record (std::initializer_list<int> values)
 {
     juce::MemoryBlock block;
@@ -42,11 +87,19 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
     const Case cases[] = {
         { "no end record",          [] (Archive& a) { a.bytes.setSize (a.end()); },
                                     "it is not a ZIP archive (it has no end-of-central-directory record)" },
-        { "a ZIP64 end locator",    [] (Archive& a) { a.insert (a.end(), record ({ 0x50, 0x4b, 0x06, 0x07, 0, 0, 0, 0, 0, 0,
-                                                                                    0, 0, 0, 0, 0, 0, 1, 0, 0, 0 })); },
-                                    "it uses ZIP64 records, which are not supported" },
-        { "a ZIP64 entry count",    [] (Archive& a) { a.set16 (a.end() + 10, 0xffff); },
-                                    "it uses ZIP64 records, which are not supported" },
+        { "a ZIP64 end locator alone", [] (Archive& a) { a.insert (a.end(), record ({ 0x50, 0x4b, 0x06, 0x07, 0, 0, 0, 0, 0, 0,
+                                                                                       0, 0, 0, 0, 0, 0, 1, 0, 0, 0 })); },
+                                    "its ZIP64 end record is damaged" },
+        { "a ZIP64 entry count alone", [] (Archive& a) { a.set16 (a.end() + 10, 0xffff); },
+                                    "its end record leaves its sizes to a ZIP64 record that it does not have" },
+        { "ZIP64, a damaged record", [] (Archive& a) { toZip64 (a); a.at (a.end() - 76)[0] = 'X'; },
+                                    "its ZIP64 end record is damaged" },
+        { "ZIP64, a record past its locator", [] (Archive& a) { toZip64 (a); a.set32 (a.end() - 12, (juce::uint32) a.end()); },
+                                    "its ZIP64 end record is damaged" },
+        { "ZIP64, two disks",       [] (Archive& a) { toZip64 (a); a.set32 (a.end() - 4, 2); },
+                                    "it spans several disks, which is not supported" },
+        { "ZIP64, disagreeing",     [] (Archive& a) { toZip64 (a); a.set16 (a.end() + 10, 2); },
+                                    "its ZIP64 end record disagrees with its end record" },
         { "a second disk",          [] (Archive& a) { a.set16 (a.end() + 4, 1); },
                                     "it spans several disks, which is not supported" },
         { "entries on other disks", [] (Archive& a) { a.set16 (a.end() + 8, 0); },
@@ -65,17 +118,14 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
                                     quoted + " is encrypted" },
         { "AES",                    [] (Archive& a) { a.set16 (a.central() + 10, 99); },
                                     quoted + " is encrypted" },
-        { "ZIP64 sizes",            [] (Archive& a) { a.set32 (a.central() + 20, 0xffffffff); },
-                                    quoted + " uses ZIP64 records, which are not supported" },
-        { "a ZIP64 extra field",    [] (Archive& a)
+        { "ZIP64 sizes, no extra",  [] (Archive& a) { a.set32 (a.central() + 20, 0xffffffff); },
+                                    quoted + " leaves its sizes to a ZIP64 record that it does not have" },
+        { "ZIP64, a short extra",   [] (Archive& a)
                                     {
-                                        const auto central = a.central();
-                                        const auto nameLength = juce::ByteOrder::littleEndianShort (a.at (central + 28));
-                                        a.insert (central + 46 + nameLength, record ({ 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
-                                        a.set16 (central + 30, (juce::uint16) (juce::ByteOrder::littleEndianShort (a.at (central + 30)) + 12));
-                                        a.set32 (a.end() + 12, juce::ByteOrder::littleEndianInt (a.at (a.end() + 12)) + 12);
+                                        const auto central = toZip64 (a);
+                                        a.set16 (central + 46 + juce::ByteOrder::littleEndianShort (a.at (central + 28)) + 2, 16);
                                     },
-                                    quoted + " uses ZIP64 records, which are not supported" },
+                                    quoted + " leaves its sizes to a ZIP64 record that it does not have" },
         { "no local header",        [] (Archive& a) { a.set32 (a.central() + 42, 1); },
                                     quoted + " has no local header where the central directory says" },
     };
@@ -110,4 +160,22 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
     // And the archive as it was is one both accept.
     Archive good;
     EXPECT_TRUE (ZipDirectory::read (good.bytes.getData(), good.bytes.getSize()).result.wasOk());
+}
+
+TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
+{
+    Archive plain, zip64;
+    toZip64 (zip64);
+    for (const auto* archive : { &plain, &zip64 })
+    {
+        SCOPED_TRACE (archive == &plain ? "plain" : "ZIP64");
+        const auto directory = ZipDirectory::read (archive->bytes.getData(), archive->bytes.getSize());
+        ASSERT_TRUE (directory.result.wasOk()) << directory.result.getErrorMessage();
+        ASSERT_EQ (directory.entries.size(), 1u);
+        EXPECT_EQ (directory.entries[0].size, 18u);
+
+        TempFolder target;
+        ASSERT_TRUE (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), bundleName, target / bundleName).wasOk());
+        EXPECT_EQ ((target / entryName).loadFileAsString(), "the module's bytes");
+    }
 }

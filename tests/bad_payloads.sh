@@ -55,7 +55,6 @@ vst3.zip|packed "Nimbra 3.vst3\\a\\\\b=$m"|entry "Nimbra 3.vst3\a\\b" has an emp
 clap.zip|head -c 20000 /dev/zero > "$m"; infozip -Z bzip2|entry "Nimbra 3.clap" uses compression method 12, which is not supported
 clap.zip|infozip -0 -X; dd if=/dev/zero of="$work/payloads/$archive" bs=1 seek=45 count=1 conv=notrunc 2>/dev/null|entry "Nimbra 3.clap" unpacks with a CRC-32 other than the archive's
 clap.zip|infozip -P secret|entry "Nimbra 3.clap" is encrypted
-clap.zip|infozip -fz|uses ZIP64 records
 aax.zip|head -c 5000 /dev/urandom > "$work/payloads/$archive"|is not a ZIP archive
 aax.zip|printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' > "$work/payloads/$archive"|holds no entries
 vst3.zip|head -c $(( $(stat -c %s "$good/vst3.zip") / 2 )) "$good/vst3.zip" > "$work/payloads/$archive"|is not a ZIP archive
