@@ -89,7 +89,20 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     EXPECT_TRUE (screen.progressPanel->isVisible());
     EXPECT_EQ (screen.progressPanel->getBounds(), screen.getLocalBounds());
 
-    // Meanwhile the screen takes no commands.
+    // Meanwhile the screen shows what it showed at the click, whatever the mouse does.
+    const auto drawn = [&screen]
+    {
+        const auto image = screen.createComponentSnapshot (screen.getLocalBounds());
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (image, png);
+        return png.getMemoryBlock();
+    };
+    const auto atTheClick = drawn();
+    screen.installButton->setState (juce::Button::buttonNormal);
+    screen.formatButtons[2]->setState (juce::Button::buttonOver);
+    EXPECT_TRUE (drawn() == atTheClick) << "the screen changed under a running pass";
+
+    // Nor does it take commands.
     screen.buttonClicked (screen.selectAllButton.get());
     screen.buttonClicked (screen.formatButtons[1].get());
     EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { true, true, true }));
