@@ -66,7 +66,8 @@ namespace InstallPass
 
     /** Runs the pass. When it cannot start (another installer is busy past PassLock::passWaitMs,
         no lock can be made, nothing was asked for), every format asked for fails with that reason
-        and nothing is changed. archiveFor is called from worker threads.
+        and nothing is changed. archiveFor is called once for each format asked for, on the
+        thread that runs the pass, before any is installed.
     */
     Outcome run (const InstallSession&, const Request&, const juce::String& productName,
                  const InstallEngine::ArchiveForSlot& archiveFor = payloadArchive);
