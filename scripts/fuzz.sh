@@ -18,7 +18,7 @@ fuzzers=$QV_BUILD_ROOT/linux/tests/fuzz
 wine_libraries=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 declare -A seeds=(
     [settings_file]="$QV_ROOT/tests/fuzz/seeds/PluginManagerSettings.txt"
-    [bundle_archive]="$QV_ROOT/tests/fuzz/seeds/small_bundle.zip"
+    [bundle_archive]="$QV_ROOT/tests/fuzz/seeds/small_bundle.zip $QV_ROOT/tests/fuzz/seeds/zip64_bundle.zip"
     [pe_version_reader]="$QV_BUILD_ROOT/linux/tools/stand_in/module.dll $wine_libraries/version.dll $wine_libraries/kernelbase.dll"
 )
 
