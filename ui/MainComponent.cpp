@@ -390,20 +390,20 @@ void MainComponent::stopPassThen (std::function<void()> whenStopped)
     pass->progress.requestStop();
 }
 
+size_t MainComponent::orderOf (const juce::Button& b) const
+{
+    const auto order = keyboardOrder();
+    return (size_t) (std::find (order.begin(), order.end(), &b) - order.begin());
+}
+
 bool MainComponent::looksOver (const juce::Button& b) const
 {
-    if (! frozenLook)
-        return b.isOver();
-    const auto order = keyboardOrder();
-    return frozenLook->over[(size_t) (std::find (order.begin(), order.end(), &b) - order.begin())];
+    return frozenLook ? frozenLook->over[orderOf (b)] : b.isOver();
 }
 
 bool MainComponent::looksDown (const juce::Button& b) const
 {
-    if (! frozenLook)
-        return b.isDown();
-    const auto order = keyboardOrder();
-    return frozenLook->down[(size_t) (std::find (order.begin(), order.end(), &b) - order.begin())];
+    return frozenLook ? frozenLook->down[orderOf (b)] : b.isDown();
 }
 
 bool MainComponent::looksInstalled (int slot, juce::String& version) const

@@ -117,6 +117,7 @@ private:
     };
     std::optional<Look> frozenLook;
 
+    size_t orderOf (const juce::Button&) const;     // its place in keyboardOrder()
     bool looksOver (const juce::Button&) const;
     bool looksDown (const juce::Button&) const;
     bool looksInstalled (int slot, juce::String& version) const;

@@ -1,6 +1,6 @@
 #include "panel_progress.h"
 
-#include "Palette.h"
+#include "panel_success.h"
 
 panel_progress::panel_progress (const PassProgress& p, InstallPass::Action a)
     : progress (p), action (a)
@@ -35,6 +35,11 @@ void panel_progress::timerCallback()
     }
 }
 
+juce::Rectangle<float> panel_progress::box() const
+{
+    return panel_success::boxIn (getLocalBounds(), unit);
+}
+
 void panel_progress::resized()
 {
     const auto b = box();
@@ -49,10 +54,7 @@ void panel_progress::paint (juce::Graphics& g)
 
     const float u = unit;
     const auto b = box();
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (b, u);
-    g.setColour (colour_text);
-    g.drawRoundedRectangle (b, u, 0.25f * u);
+    panel_success::drawBox (g, b, u);
 
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);

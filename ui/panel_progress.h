@@ -29,7 +29,7 @@ public:
 
 private:
     void timerCallback() override;
-    juce::Rectangle<float> box() const  { return getLocalBounds().toFloat().reduced (35.0f * unit); }
+    juce::Rectangle<float> box() const;
 
     const PassProgress& progress;
     const InstallPass::Action action;

@@ -25,15 +25,24 @@ void panel_success::showOutcome (bool outcome, const juce::String& why)
     repaint();
 }
 
+juce::Rectangle<float> panel_success::boxIn (juce::Rectangle<int> panelBounds, float unit)
+{
+    return panelBounds.toFloat().reduced (35.0f * unit);
+}
+
+void panel_success::drawBox (juce::Graphics& g, juce::Rectangle<float> box, float unit)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (box, unit);
+    g.setColour (colour_text);
+    g.drawRoundedRectangle (box, unit, 0.25f * unit);
+}
+
 void panel_success::paint (juce::Graphics& g)
 {
     const float u = unit;
-    const auto box = getLocalBounds().toFloat().reduced (35.0f * u);
-
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (box, u);
-    g.setColour (colour_text);
-    g.drawRoundedRectangle (box, u, 0.25f * u);
+    const auto box = boxIn (getLocalBounds(), u);
+    drawBox (g, box, u);
 
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);

@@ -23,6 +23,12 @@ public:
     */
     void showOutcome (bool succeeded, const juce::String& reason);
 
+    /** The dark, outlined box the outcome is shown in, within a panel's bounds; a running pass's
+        progress is shown in the same box, in the same place.
+    */
+    static juce::Rectangle<float> boxIn (juce::Rectangle<int> panelBounds, float unit);
+    static void drawBox (juce::Graphics&, juce::Rectangle<float> box, float unit);
+
     bool succeeded = true;
     juce::String reason;
     float unit = 9.0f;
