@@ -45,7 +45,8 @@ namespace FileTrust
 
    #if JUCE_WINDOWS
     /** The rule on one security descriptor (a SECURITY_DESCRIPTOR, self-relative or absolute):
-        its owner is Administrators, SYSTEM, TrustedInstaller or a member of Administrators, and
+        its owner is Administrators (the group), SYSTEM or TrustedInstaller (under Wine, which
+        keeps no access lists, also the running user), and
         no allow entry that applies to the object itself grants anyone else write, append,
         delete, WRITE_DAC or WRITE_OWNER; for a folder, also not add-file, add-subfolder,
         delete-child or full control.

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <lm.h>
 #include <sddl.h>
 
 namespace
@@ -23,7 +22,16 @@ bool isSid (PSID sid, const wchar_t* text)
     return ConvertStringSidToSidW (text, &known.pointer) && EqualSid (sid, known.pointer);
 }
 
-bool isRunningUserAndAdministrator (PSID sid)
+/** Wine keeps no access lists: every file there belongs to the one Unix user who runs it, and
+    that user stands for the administrator. ntdll names Wine only when it is Wine's.
+*/
+bool isRunningUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
+bool isRunningUser (PSID sid)
 {
     HANDLE token = nullptr;
     if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -33,39 +41,19 @@ bool isRunningUserAndAdministrator (PSID sid)
     const bool isUser = GetTokenInformation (token, TokenUser, buffer, sizeof (buffer), &length)
                      && EqualSid (sid, reinterpret_cast<TOKEN_USER*> (buffer)->User.Sid);
     CloseHandle (token);
-
-    LocalMemory administrators;
-    BOOL member = FALSE;
-    return isUser && ConvertStringSidToSidW (L"BA", &administrators.pointer)
-        && CheckTokenMembership (nullptr, administrators.pointer, &member) && member;
+    return isUser;
 }
 
-bool isMemberOfAdministrators (PSID sid)
-{
-    // The group's name is translated on localised systems; its SID is not.
-    LocalMemory administrators;
-    WCHAR name[256], domain[256];
-    DWORD nameLength = 256, domainLength = 256;
-    SID_NAME_USE use;
-    if (! ConvertStringSidToSidW (L"BA", &administrators.pointer)
-        || ! LookupAccountSidW (nullptr, administrators.pointer, name, &nameLength, domain, &domainLength, &use))
-        return false;
-
-    LPBYTE members = nullptr;
-    DWORD count = 0, total = 0;
-    bool found = false;
-    if (NetLocalGroupGetMembers (nullptr, name, 0, &members, MAX_PREFERRED_LENGTH, &count, &total, nullptr) == NERR_Success)
-        for (DWORD i = 0; i < count && ! found; ++i)
-            found = EqualSid (sid, reinterpret_cast<LOCALGROUP_MEMBERS_INFO_0*> (members)[i].lgrmi0_sid) != 0;
-    NetApiBufferFree (members);
-    return found;
-}
-
+/** Administrators (the group), SYSTEM and TrustedInstaller: nobody else. Not a member of
+    Administrators by name, nor the running user: an administrator's unelevated programs run
+    as that user, and whatever they make is owned by that user.
+*/
 bool isAdministrator (PSID sid)
 {
+    static const bool underWine = isRunningUnderWine();
     return isSid (sid, L"BA") || isSid (sid, L"SY")
         || isSid (sid, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464")    // TrustedInstaller
-        || isRunningUserAndAdministrator (sid) || isMemberOfAdministrators (sid);
+        || (underWine && isRunningUser (sid));
 }
 
 /** The descriptor of what is at a path, or of an open handle, checked by one of the rules. */

@@ -125,13 +125,19 @@ TEST (FileTrust, SecurityDescriptorsThatOnlyAdministratorsCanChange)
     const juce::String someUser ("S-1-5-21-1004336348-1177238915-682003330-1001");
     const auto us = runningUserSid();
     ASSERT_TRUE (us.isNotEmpty());
+    // An administrator's unelevated programs run as that user: what they make is not trusted.
+    // Wine keeps no access lists and owns everything by its one user, which stands for the
+    // administrator there.
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    const bool underWine = ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
 
     struct Case { const char* what; juce::String sddl; bool isFolder; bool trusted; };
     const Case cases[] = {
         { "admins and system, users read",     "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;BU)",               false, true },
         { "owned by SYSTEM",                   "O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)",                            false, true },
         { "owned by TrustedInstaller",         "O:" + trustedInstaller + "D:(A;;FA;;;" + trustedInstaller + ")", false, true },
-        { "owned by us, an administrator",     "O:" + us + "D:(A;;FA;;;" + us + ")(A;;FA;;;SY)(A;;FR;;;WD)", false, true },
+        { "owned by the running user",         "O:" + us + "D:(A;;FA;;;" + us + ")(A;;FA;;;SY)(A;;FR;;;WD)", false, underWine },
+        { "admins and system, and a user",     "O:BAD:(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;" + us + ")",          false, underWine },
         { "owner rights only",                 "O:BAD:(A;;FA;;;OW)",                                        false, true },
         { "users only inherit write",          "O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)",                      false, true },
         { "users denied, not allowed",         "O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)",                            false, true },
