@@ -2,6 +2,7 @@
 
 #include "InstallPass.h"
 #include "PassLog.h"
+#include "PrintableText.h"
 #include "InstalledState.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
@@ -90,7 +91,8 @@ int printStatus (const InstallSession& session, const juce::String& product, boo
         else
         {
             output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (installed ? "installed" : "not installed").paddedRight (' ', 15)
-                        + version.paddedRight (' ', 12) + bundle.getFullPathName());
+                        + PrintableText::escapeControls (version).paddedRight (' ', 12)
+                        + PrintableText::escapeControls (bundle.getFullPathName()));
         }
     }
     if (json)
@@ -105,10 +107,10 @@ juce::var versionOrNull (const juce::String& version)
 
 juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninstall)
 {
-    const auto path = f.path.getFullPathName();
+    const auto path = PrintableText::escapeControls (f.path.getFullPathName());
     juce::String what;
     if (! f.ok)
-        what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + f.reason;
+        what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + PrintableText::escapeControls (f.reason);
     else if (! uninstall)
         what = "installed " + ProductInfo::version() + " at " + path;
     else
@@ -149,7 +151,7 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
                                                                        : InstallPass::run (session, pass, product);
 
     if (outcome.reason.isNotEmpty())
-        output.error ("qv_installer: " + outcome.reason + "; nothing was changed.");
+        output.error ("qv_installer: " + PrintableText::escapeControls (outcome.reason) + "; nothing was changed.");
 
     juce::Array<juce::var> formats;
     for (int slot = 0; slot < numFormatSlots; ++slot)

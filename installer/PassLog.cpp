@@ -4,6 +4,7 @@
 #include "Identity.h"
 #include "InstallerInfo.h"
 #include "LogFile.h"
+#include "PrintableText.h"
 #include "ProductInfo.h"
 
 #include <ctime>
@@ -35,9 +36,9 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
     text << utcTime (time) << " " << action << " from the " << frontEnd << ": "
          << (outcome.succeeded() ? "succeeded" : "FAILED") << "\n"
          << "installer " << InstallerInfo::version << ", " << ProductInfo::name() << " " << ProductInfo::version()
-         << ", user " << Identity::userName() << (Identity::isElevated() ? ", elevated" : ", not elevated") << "\n";
+         << ", user " << PrintableText::escapeControls (Identity::userName()) << (Identity::isElevated() ? ", elevated" : ", not elevated") << "\n";
     if (outcome.reason.isNotEmpty())
-        text << "pass: " << outcome.reason << "\n";
+        text << "pass: " << PrintableText::escapeControls (outcome.reason) << "\n";
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -49,9 +50,9 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
             text << action << " " << (f.ok ? "ok" : "FAILED");
         text << "; before: " << versionText (f.installedBefore, f.versionBefore)
              << "; after: " << versionText (f.installedAfter, f.versionAfter)
-             << "; at " << f.path.getFullPathName();
+             << "; at " << PrintableText::escapeControls (f.path.getFullPathName());
         if (f.asked && ! f.ok)
-            text << "; reason: " << f.reason;
+            text << "; reason: " << PrintableText::escapeControls (f.reason);
         text << "\n";
     }
     text << "\n";

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <winternl.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -31,49 +35,142 @@ DWORD attributesOf (const juce::String& path)  { return GetFileAttributesW (wide
 bool isFolderAttribute (DWORD a)     { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool isLinkAttribute (DWORD a)       { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-/** Calls visit for every child of a folder that is not a link, by full path. */
-template <typename Visit>
-bool forEachChild (const juce::String& folder, Visit visit)
+/*  Removal walks a tree by handle, never by path: each folder is opened as itself (a junction or
+    link is opened as the link, not followed), its children are listed from that handle and
+    opened relative to it, and each is deleted through its own handle. A standard user who can
+    write inside an old bundle cannot swap a folder for a junction between a look and a delete,
+    because there is no second look up of a path: the elevated removal never leaves the tree.
+*/
+struct Handle
 {
-    WIN32_FIND_DATAW found;
-    const auto search = FindFirstFileW (wide (folder + "\\*"), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    explicit Handle (HANDLE h) : handle (h) {}
+    ~Handle()  { if (isOpen()) CloseHandle (handle); }
+    bool isOpen() const  { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+    HANDLE handle;
+    JUCE_DECLARE_NON_COPYABLE (Handle)
+};
 
-    bool allVisited = true;
-    do
+constexpr DWORD removalAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
+/** Opens a path as itself, for removal. */
+HANDLE openForRemoval (const juce::String& path)
+{
+    return CreateFileW (wide (path), removalAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+/** Opens a child of an open folder by its name, relative to the folder's handle, as itself. */
+HANDLE openChildForRemoval (HANDLE folder, const std::wstring& name)
+{
+    UNICODE_STRING childName { (USHORT) (name.size() * sizeof (wchar_t)), (USHORT) (name.size() * sizeof (wchar_t)),
+                               const_cast<wchar_t*> (name.data()) };
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes (&attributes, &childName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status {};
+    HANDLE child = INVALID_HANDLE_VALUE;
+    const auto result = NtCreateFile (&child, removalAccess, &attributes, &status, nullptr, 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                      FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0)
     {
-        const juce::String name (found.cFileName);
-        if (name != "." && name != "..")
-            allVisited = visit (folder + "\\" + name) && allVisited;
+        SetLastError (RtlNtStatusToDosError (result));
+        return INVALID_HANDLE_VALUE;
     }
-    while (FindNextFileW (search, &found));
-    FindClose (search);
-    return allVisited;
+    return child;
+}
+
+/** A child's name, and whether the listing says it is a link or junction. */
+struct Child
+{
+    std::wstring name;
+    bool isLink;
+};
+
+/** The children of an open folder, read from its handle. */
+bool listChildren (HANDLE folder, std::vector<Child>& children)
+{
+    alignas (8) BYTE buffer[64 * 1024];
+    for (auto kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo)
+    {
+        if (! GetFileInformationByHandleEx (folder, kind, buffer, sizeof (buffer)))
+            return GetLastError() == ERROR_NO_MORE_FILES;
+        for (auto* entry = reinterpret_cast<FILE_FULL_DIR_INFO*> (buffer);;
+             entry = reinterpret_cast<FILE_FULL_DIR_INFO*> (reinterpret_cast<BYTE*> (entry) + entry->NextEntryOffset))
+        {
+            const std::wstring name (entry->FileName, entry->FileNameLength / sizeof (wchar_t));
+            if (name != L"." && name != L"..")
+                children.push_back ({ name, (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 });
+            if (entry->NextEntryOffset == 0)
+                break;
+        }
+    }
+}
+
+/** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
+    children. The deletion happens as the handle closes.
+*/
+bool removeOpened (HANDLE opened, bool listedAsLink)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
+        return false;
+
+    // Either look counts: a listing that says link is believed even where a handle says folder.
+    const bool isLink = listedAsLink || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && ! isLink)
+    {
+        std::vector<Child> children;
+        if (! listChildren (opened, children))
+            return false;
+        bool allRemoved = true;
+        for (const auto& child : children)
+        {
+            HANDLE childOpened = INVALID_HANDLE_VALUE;
+            retryingWhileHeld ([&] { return (childOpened = openChildForRemoval (opened, child.name)) != INVALID_HANDLE_VALUE; });
+            const Handle childHandle (childOpened);
+            allRemoved = childHandle.isOpen() && removeOpened (childHandle.handle, child.isLink) && allRemoved;
+        }
+        if (! allRemoved)
+            return false;
+    }
+
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    {
+        FILE_BASIC_INFO basic {};
+        basic.FileAttributes = (tag.FileAttributes & ~(DWORD) FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle (opened, FileBasicInfo, &basic, sizeof (basic));
+    }
+    FILE_DISPOSITION_INFO disposition { TRUE };
+    return retryingWhileHeld ([&] { return SetFileInformationByHandle (opened, FileDispositionInfo, &disposition, sizeof (disposition)) != 0; });
 }
 
 bool removePath (const juce::String& path)
 {
-    const auto attributes = attributesOf (path);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesW (wide (path), attributes & ~(DWORD) FILE_ATTRIBUTE_READONLY);
-
-    if (! isFolderAttribute (attributes))
-        return retryingWhileHeld ([&] { return DeleteFileW (wide (path)) != 0; });
-
-    // A junction or folder link goes by itself, without a look inside.
-    const bool emptied = isLinkAttribute (attributes) || forEachChild (path, removePath);
-    return emptied && retryingWhileHeld ([&] { return RemoveDirectoryW (wide (path)) != 0; });
+    HANDLE top = INVALID_HANDLE_VALUE;
+    retryingWhileHeld ([&] { return (top = openForRemoval (path)) != INVALID_HANDLE_VALUE; });
+    const Handle opened (top);
+    if (! opened.isOpen())
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    return removeOpened (opened.handle, isLinkAttribute (attributesOf (path)));
 }
 
 bool scheduleRemoval (const juce::String& path)
 {
-    const auto attributes = attributesOf (path);
     // Children first: the system removes in the order asked, and a folder only once it is empty.
-    const bool children = ! isFolderAttribute (attributes) || isLinkAttribute (attributes) || forEachChild (path, scheduleRemoval);
-    return MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && children;
+    // They are listed through the folder's own handle, so a link is never listed through.
+    std::vector<Child> children;
+    {
+        const Handle opened (openForRemoval (path));
+        FILE_ATTRIBUTE_TAG_INFO tag {};
+        if (opened.isOpen() && GetFileInformationByHandleEx (opened.handle, FileAttributeTagInfo, &tag, sizeof (tag))
+            && (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+            && ! isLinkAttribute (attributesOf (path)) && ! listChildren (opened.handle, children))
+            return false;
+    }
+    bool allScheduled = true;
+    for (const auto& child : children)
+        allScheduled = scheduleRemoval (path + "\\" + juce::String (child.name.c_str())) && allScheduled;
+    return MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && allScheduled;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "FileTrust.h"
 
 #include "FileSystem.h"
+#include "Identity.h"
 #include "SystemError.h"
 
 #include <windows.h>
@@ -22,15 +23,6 @@ bool isSid (PSID sid, const wchar_t* text)
     return ConvertStringSidToSidW (text, &known.pointer) && EqualSid (sid, known.pointer);
 }
 
-/** Wine keeps no access lists: every file there belongs to the one Unix user who runs it, and
-    that user stands for the administrator. ntdll names Wine only when it is Wine's.
-*/
-bool isRunningUnderWine()
-{
-    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
-}
-
 bool isRunningUser (PSID sid)
 {
     HANDLE token = nullptr;
@@ -50,7 +42,7 @@ bool isRunningUser (PSID sid)
 */
 bool isAdministrator (PSID sid)
 {
-    static const bool underWine = isRunningUnderWine();
+    static const bool underWine = Identity::runsUnderWine();
     return isSid (sid, L"BA") || isSid (sid, L"SY")
         || isSid (sid, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464")    // TrustedInstaller
         || (underWine && isRunningUser (sid));
@@ -150,6 +142,18 @@ bool FileTrust::descriptorKeepsChildrenInPlace (const void* securityDescriptor)
         && onlyAdministratorsAreGranted (descriptor, DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL);
 }
 
+namespace
+{
+/** The folder and every folder above it are real folders that keep their children in place. */
+juce::Result checkFromHereUp (const juce::File& folder)
+{
+    for (auto above = folder; above != above.getParentDirectory(); above = above.getParentDirectory())
+        if (! isRealFolder (attributesOf (above)) || ! pathPasses (above.getFullPathName(), FileTrust::descriptorKeepsChildrenInPlace))
+            return untrusted (above);
+    return juce::Result::ok();
+}
+} // namespace
+
 juce::Result FileTrust::checkFolder (const juce::File& folder)
 {
     if (const auto attributes = attributesOf (folder); attributes == INVALID_FILE_ATTRIBUTES)
@@ -159,18 +163,21 @@ juce::Result FileTrust::checkFolder (const juce::File& folder)
                                                          : folder.getFullPathName() + " is a link, not a folder");
     if (! pathPasses (folder.getFullPathName(), [] (void* d) { return FileTrust::descriptorAllowsOnlyAdministrators (d, true); }))
         return untrusted (folder);
-
-    for (auto above = folder.getParentDirectory(); above != above.getParentDirectory(); above = above.getParentDirectory())
-        if (! isRealFolder (attributesOf (above)) || ! pathPasses (above.getFullPathName(), descriptorKeepsChildrenInPlace))
-            return untrusted (above);
-    return juce::Result::ok();
+    return checkFromHereUp (folder.getParentDirectory());
 }
 
 juce::Result FileTrust::makeFolder (const juce::File& folder)
 {
     juce::Array<juce::File> missing;
-    for (auto f = folder; attributesOf (f) == INVALID_FILE_ATTRIBUTES && f != f.getParentDirectory(); f = f.getParentDirectory())
-        missing.insert (0, f);
+    auto existing = folder;
+    for (; attributesOf (existing) == INVALID_FILE_ATTRIBUTES && existing != existing.getParentDirectory(); existing = existing.getParentDirectory())
+        missing.insert (0, existing);
+
+    // Nothing is made below a folder that users could change or swap, nor through a link: the
+    // nearest folder that is there, and all above it, are checked before anything is created.
+    if (! missing.isEmpty())
+        if (const auto above = checkFromHereUp (existing); above.failed())
+            return above;
 
     // One that someone else makes meanwhile is left to the check after it.
     for (const auto& f : missing)

@@ -10,4 +10,13 @@ namespace Identity
 
     /** Whether it runs with administrator rights: root on Linux, an elevated token on Windows. */
     bool isElevated();
+
+   #if JUCE_WINDOWS
+    /** Whether this Windows program runs under Wine, which keeps no access lists: every file
+        there belongs to the one Unix user who runs it, elevated or not, and whatever it starts
+        runs as that user. A program on Windows cannot be told otherwise: ntdll, which names
+        Wine, always comes from System32.
+    */
+    bool runsUnderWine();
+   #endif
 }

@@ -20,3 +20,9 @@ bool Identity::isElevated()
     CloseHandle (token);
     return known && elevation.TokenIsElevated != 0;
 }
+
+bool Identity::runsUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}

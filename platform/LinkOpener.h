@@ -11,7 +11,7 @@ namespace LinkOpener
     /** How a link was handed on. */
     enum class Way
     {
-        direct,             // the framework's launch, from a process that is not elevated or as a last resort
+        direct,             // the framework's launch, from a process that is not elevated
         desktopShell,       // Windows: the desktop's own shell, which runs as the signed-in user
         invokingUser,       // Linux: as the user who ran the installer through sudo or pkexec
         notOpened           // nothing took it, or root with no user to open it for
@@ -20,9 +20,10 @@ namespace LinkOpener
     Way open (const juce::URL&);
 
    #if JUCE_WINDOWS
-    /** What open does once it knows whether the process is elevated: through the desktop shell
-        if asked and it answers, else the framework's launch.
+    /** What open does once it knows whether the process is elevated: elevated, through the
+        desktop shell or not at all (never a launch that would run the browser as
+        administrator); not elevated, the framework's launch.
     */
-    Way open (const juce::URL&, bool throughDesktopShell);
+    Way open (const juce::URL&, bool elevated);
    #endif
 }

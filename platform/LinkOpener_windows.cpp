@@ -70,13 +70,15 @@ bool openThroughDesktopShell (const juce::String& link)
 
 LinkOpener::Way LinkOpener::open (const juce::URL& url)
 {
-    return open (url, Identity::isElevated());
+    // Under Wine whatever the program starts runs as the Unix user, elevated or not.
+    return open (url, Identity::isElevated() && ! Identity::runsUnderWine());
 }
 
-LinkOpener::Way LinkOpener::open (const juce::URL& url, bool throughDesktopShell)
+LinkOpener::Way LinkOpener::open (const juce::URL& url, bool elevated)
 {
-    if (throughDesktopShell && openThroughDesktopShell (url.toString (true)))
-        return Way::desktopShell;
-    // Not elevated, or no desktop shell to ask (none running, or it refused): the framework's launch.
-    return url.launchInDefaultBrowser() ? Way::direct : Way::notOpened;
+    if (! elevated)
+        return url.launchInDefaultBrowser() ? Way::direct : Way::notOpened;
+    // Started from here, the browser would run as administrator: only the desktop's shell may
+    // start it, and without one the link stays closed.
+    return openThroughDesktopShell (url.toString (true)) ? Way::desktopShell : Way::notOpened;
 }

@@ -2,6 +2,7 @@
 #include "InstallSession.h"
 #include "InstalledState.h"
 #include "PassLock.h"
+#include "PassLog.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
@@ -38,6 +39,34 @@ protected:
     ScreenSurroundings surroundings;
     const juce::String product = ProductInfo::name();
     juce::StringArray out, error;
+};
+
+/** The shared settings file with the given text while it lives; under Wine drive C is the whole
+    test run's, so the file is put back as it was.
+*/
+class SettingsFileWith
+{
+public:
+    explicit SettingsFileWith (const juce::String& text)
+    {
+        existed = file.loadFileAsData (before);
+        made = file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+    }
+
+    ~SettingsFileWith()
+    {
+        if (existed)
+            file.replaceWithData (before.getData(), before.getSize());
+        else
+            file.deleteFile();
+    }
+
+    const juce::File file = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
+    bool made = false;
+
+private:
+    juce::MemoryBlock before;
+    bool existed = false;
 };
 } // namespace
 
@@ -165,22 +194,9 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
 
 TEST_F (CommandLineTest, TheSettingsFileSaysWhereFormatsGo)
 {
-    const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/CLAP");
-
-    // Under Wine drive C is the whole test run's: the file is put back as it was.
-    juce::MemoryBlock before;
-    const bool existed = settings.loadFileAsData (before);
-    const juce::ScopeGuard restore { [&]
-    {
-        if (existed)
-            settings.replaceWithData (before.getData(), before.getSize());
-        else
-            settings.deleteFile();
-    } };
-
-    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
-    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>"));
+    const SettingsFileWith settings ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>");
+    ASSERT_TRUE (settings.made);
 
     EXPECT_EQ (run ("--install clap"), CommandLine::exitSucceeded);
     EXPECT_TRUE (elsewhere.getChildFile (product + ".clap").existsAsFile());
@@ -224,4 +240,39 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
 
     EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
     EXPECT_TRUE (out.joinIntoString ("\n").contains ("accepting the licence agreement"));
+}
+
+TEST_F (CommandLineTest, ControlCharactersInAFolderNameCannotForgeALineOrALogRecord)
+{
+    // A settings file may carry any character as a reference: line breaks of every kind here.
+    const auto forged = SystemFolders::toWindowsPath (SystemFolders::driveC().getChildFile ("Studio"))
+                      + "&#10;CLAP: installed 9.9 at C:&#13;&#x85;&#x2028;&#9;x";
+    const SettingsFileWith settings ("<Plugin_Manager_Settings CLAP_Path=\"" + forged + "\"/>");
+    ASSERT_TRUE (settings.made);
+    const auto log = settings.file.getSiblingFile (PassLog::fileName);
+    log.deleteFile();
+
+    const auto printable = [] (const juce::StringArray& lines)
+    {
+        for (const auto& line : lines)
+            for (const auto c : line)
+                if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
+                    return false;
+        return true;
+    };
+
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    ASSERT_EQ (out.size(), 3);
+    EXPECT_TRUE (printable (out)) << out.joinIntoString ("|");
+    EXPECT_TRUE (out[1].contains ("Studio\\u000aCLAP: installed 9.9 at C:\\u000d\\u0085\\u2028\\u0009x")) << out[1];
+
+    run ("--install clap");
+    EXPECT_TRUE (printable (out) && printable (error)) << out.joinIntoString ("|") << error.joinIntoString ("|");
+    EXPECT_EQ (out.size() + error.size(), 1);
+
+    const auto records = logRecords (log.loadFileAsString());
+    ASSERT_EQ (records.size(), 1);
+    const auto lines = juce::StringArray::fromLines (records[0]);
+    EXPECT_EQ (lines.size(), 2 + numFormatSlots + (lines[2].startsWith ("pass: ") ? 1 : 0)) << records[0];
+    EXPECT_TRUE (lines[3].contains ("\\u000aCLAP: installed 9.9")) << lines[3];
 }

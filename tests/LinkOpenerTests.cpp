@@ -154,7 +154,8 @@ TEST (LinkOpener, EveryLinkReachesTheHandlerOnOneWayOrTheOther)
         return way == LinkOpener::Way::desktopShell ? "through the desktop shell" : way == LinkOpener::Way::direct ? "directly" : "not opened";
     };
 
-    // As the program does it, and as its fallback does when the desktop shell is not asked.
+    // As the program does it, and as an unelevated program does; an elevated one hands links
+    // only to the desktop's shell, which Wine does not offer, and never starts a browser itself.
     for (const auto* link : { "https://www.quorvane.example/nimbra-3", "mailto:support@quorvane.example" })
     {
         SCOPED_TRACE (link);
@@ -163,9 +164,18 @@ TEST (LinkOpener, EveryLinkReachesTheHandlerOnOneWayOrTheOther)
         EXPECT_TRUE (way == LinkOpener::Way::desktopShell || way == LinkOpener::Way::direct);
         EXPECT_TRUE (reached (link));
 
-        const auto fallback = juce::String (link) + (juce::String (link).startsWith ("mailto") ? "?subject=fallback" : "/fallback");
-        EXPECT_EQ (LinkOpener::open (juce::URL (fallback), false), LinkOpener::Way::direct);
-        EXPECT_TRUE (reached (fallback));
+        const auto unelevated = juce::String (link) + (juce::String (link).startsWith ("mailto") ? "?subject=user" : "/user");
+        EXPECT_EQ (LinkOpener::open (juce::URL (unelevated), false), LinkOpener::Way::direct);
+        EXPECT_TRUE (reached (unelevated));
+
+        const auto elevated = juce::String (link) + (juce::String (link).startsWith ("mailto") ? "?subject=elevated" : "/elevated");
+        const auto elevatedWay = LinkOpener::open (juce::URL (elevated), true);
+        EXPECT_NE (elevatedWay, LinkOpener::Way::direct);
+        if (elevatedWay == LinkOpener::Way::notOpened)
+        {
+            juce::Thread::sleep (1000);
+            EXPECT_FALSE (juce::StringArray::fromLines (record.loadFileAsString()).contains (elevated)) << "started from the elevated process";
+        }
     }
 }
 #endif

@@ -121,6 +121,28 @@ log="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log"
 grep -qF "CLAP: install FAILED; before: not installed; after: not installed; at " "$log" && grep -qF "; reason: $why" "$log" \
     || fail "the log does not say why CLAP failed: $(tail -n 8 "$log")"
 
+# A link inside an old bundle that leads out of it, as a user who could write there might leave
+# one: replacing the bundle and removing it take the link away, never what it leads to. (Wine
+# shows a link to a file as the file itself, and deletes what it leads to by any means: only
+# folder links are tried there.)
+outside="$WINEPREFIX/drive_c/outside"
+mkdir -p "$outside/folder" && echo keep >"$outside/folder/kept.txt" && echo keep >"$outside/kept.txt"
+bundle="${folder[vst3]}/$product.vst3"
+for action in install uninstall; do
+    ln -sfn "$outside/folder" "$bundle/a folder link"
+    [ $windows = 1 ] || ln -sfn "$outside/kept.txt" "$bundle/a file link"
+    "${run[@]}" --$action vst3 >"$work/out" 2>&1 || true
+    [ -f "$outside/folder/kept.txt" ] && [ -f "$outside/kept.txt" ] || fail "--$action vst3 removed what a link in the old bundle led to"
+    # Wine cannot remove a link to a folder at all; Linux and Windows remove the link itself.
+    if [ $windows = 0 ]; then
+        if [ $action = install ]; then
+            same_as_archive vst3 || fail "the VST3 bundle after replacing one with links in it: $(cat "$work/out")"
+        else
+            [ ! -e "$bundle" ] || fail "--uninstall vst3 left a bundle with links in it: $(cat "$work/out")"
+        fi
+    fi
+done
+
 # Started for the window where there is no display: a message and 1, never a crash.
 if [ $windows = 0 ]; then
     qv 1 "${run[@]}"
