@@ -9,7 +9,8 @@
     Only administrators may open the file (Linux: mode 0600, owned by the running user;
     Windows: Administrators and SYSTEM only), so that no standard user can hold the lock and
     keep every installer waiting. A file that others could open, as earlier versions made it,
-    is replaced by a new one (Linux) or has its access list set (Windows) before it is used.
+    is replaced by a new one before it is used, so that a handle opened on the old one holds
+    nothing.
 */
 class FileLock
 {

@@ -59,5 +59,10 @@ namespace FileTrust
         lets users do) is allowed.
     */
     bool descriptorKeepsChildrenInPlace (const void* securityDescriptor);
+
+    /** The rule for a file only administrators may open at all, such as the pass lock: its
+        owner is an administrator as above, and no allow entry grants anyone else any right.
+    */
+    bool descriptorLetsOnlyAdministratorsOpen (const void* securityDescriptor);
    #endif
 }

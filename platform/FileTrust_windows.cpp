@@ -154,6 +154,12 @@ juce::Result checkFromHereUp (const juce::File& folder)
 }
 } // namespace
 
+bool FileTrust::descriptorLetsOnlyAdministratorsOpen (const void* securityDescriptor)
+{
+    auto* descriptor = const_cast<void*> (securityDescriptor);
+    return ownerIsAdministrator (descriptor) && onlyAdministratorsAreGranted (descriptor, ~(DWORD) 0);
+}
+
 juce::Result FileTrust::checkFolder (const juce::File& folder)
 {
     if (const auto attributes = attributesOf (folder); attributes == INVALID_FILE_ATTRIBUTES)

@@ -1,3 +1,4 @@
+#include "FileSystem.h"
 #include "FileTrust.h"
 #include "PassLock.h"
 #include "SettingsFile.h"
@@ -213,5 +214,54 @@ TEST (FileTrust, ASettingsFileThatEveryoneMayWriteIsIgnored)
     LocalFree (descriptor);
 
     EXPECT_FALSE (settings.believed());
+}
+
+namespace
+{
+/** Gives everyone the rights in sddl's one entry on the path, as a standard user's own folder
+    or an older version's lock file has them. (Wine keeps them as the file's Unix mode.)
+*/
+bool grantEveryone (const juce::File& file, const wchar_t* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    const bool granted = ConvertStringSecurityDescriptorToSecurityDescriptorW (sddl, SDDL_REVISION_1, &descriptor, nullptr)
+                      && GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted)
+                      && SetNamedSecurityInfoW (const_cast<wchar_t*> (file.getFullPathName().toWideCharPointer()), SE_FILE_OBJECT,
+                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr)
+                             == ERROR_SUCCESS;
+    LocalFree (descriptor);
+    return granted;
+}
+} // namespace
+
+TEST (FileTrust, NothingIsMadeBelowAFolderUsersCanChange)
+{
+    PlantedSettings settings;
+    const auto open = settings.makerFolder.getSiblingFile ("open to users");
+    ASSERT_TRUE (open.createDirectory());
+    const juce::ScopeGuard removeOpen { [&] { open.deleteRecursively(); } };
+    ASSERT_TRUE (grantEveryone (open, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+
+    const auto below = open.getChildFile ("Quorvane/VST3");
+    EXPECT_TRUE (FileTrust::makeFolder (below).failed());
+    EXPECT_FALSE (FileSystem::pathExists (below.getParentDirectory())) << "a folder was made before the one above it was checked";
+}
+
+TEST (FileTrust, ALockFileUsersCouldOpenIsReplacedByAFreshOne)
+{
+    // As an older version made it: users may read it, and so open and lock it. A handle opened
+    // on it then holds an old file, not the lock; Wine cannot replace a file while it is held
+    // open, so the test replaces one that is not.
+    PlantedSettings settings;
+    ASSERT_TRUE (settings.makerFolder.createDirectory());
+    const auto lockFile = settings.makerFolder.getChildFile (PassLock::fileName);
+    ASSERT_TRUE (lockFile.replaceWithText ("an older version's"));
+
+    juce::Result whyNot = juce::Result::ok();
+    EXPECT_NE (PassLock::acquire (settings.makerFolder, 500, &whyNot), nullptr) << whyNot.getErrorMessage();
+    EXPECT_EQ (lockFile.getSize(), 0) << "the old lock file is still in use";
+    EXPECT_EQ (settings.makerFolder.findChildFiles (juce::File::findFiles, false, juce::String (PassLock::fileName) + ".new-*").size(), 0);
 }
 #endif
