@@ -50,6 +50,11 @@ namespace InstallPass
         /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
         juce::String reason;
 
+        /** What the pass did besides the formats, for the log: a maker's folder taken back from
+            a user who made it first. Empty mostly.
+        */
+        juce::String note;
+
         /** At least one format was asked for and every one asked for succeeded. */
         bool succeeded() const;
 

@@ -16,6 +16,10 @@ namespace PassLock
         Null when another process keeps it for longer than timeoutMs, when there is no folder
         to hold it, or when the folder is one that users other than administrators can change
         (FileTrust::checkFolder); whyNot, when given, then says which.
+
+        With tookBack given, a maker's folder that a user made first is taken back instead
+        (FileTrust::takeBackFolder), and tookBack says so, for the log.
     */
-    std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs, juce::Result* whyNot = nullptr);
+    std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs, juce::Result* whyNot = nullptr,
+                                       juce::String* tookBack = nullptr);
 }

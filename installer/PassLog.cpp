@@ -37,6 +37,8 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
          << (outcome.succeeded() ? "succeeded" : "FAILED") << "\n"
          << "installer " << InstallerInfo::version << ", " << ProductInfo::name() << " " << ProductInfo::version()
          << ", user " << PrintableText::escapeControls (Identity::userName()) << (Identity::isElevated() ? ", elevated" : ", not elevated") << "\n";
+    if (outcome.note.isNotEmpty())
+        text << "note: " << PrintableText::escapeControls (outcome.note) << "\n";
     if (outcome.reason.isNotEmpty())
         text << "pass: " << PrintableText::escapeControls (outcome.reason) << "\n";
 

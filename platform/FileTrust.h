@@ -30,6 +30,20 @@ namespace FileTrust
     */
     juce::Result makeFolder (const juce::File& folder);
 
+    /** Ok when nobody but administrators can rename, delete or swap what the folder holds,
+        nor the folder itself: on Windows, the folder and all above it keep their children in
+        place (descriptorKeepsChildrenInPlace); on Linux, checkFolder.
+    */
+    juce::Result checkKeepsChildrenInPlace (const juce::File& folder);
+
+    /** Takes back a folder that should be administrators' own (the maker's folder) from
+        whoever made it first: when the folder is there but not trusted, while the folders above
+        it are (on Windows: keep their children in place), it is moved aside beside itself, as
+        <name>.untrusted-<random>, and made anew for administrators. Ok with where the old one
+        went; a failure says why. Nothing is moved otherwise.
+    */
+    juce::Result takeBackFolder (const juce::File& folder, juce::File& movedTo);
+
     /** The contents of a file in a trusted folder, opened once without following a link and
         checked through that handle: a regular file that only administrators can change (Linux:
         owned by root or the running user, writable by no one else). Nothing when it is missing,

@@ -1,5 +1,6 @@
 #include "FileTrust.h"
 
+#include "FileSystem.h"
 #include "NewFolder_linux.h"
 #include "SystemError.h"
 
@@ -190,6 +191,11 @@ juce::Result FileTrust::makeFolder (const juce::File& folder)
 {
     Descriptor opened;
     return walk (folder, true, opened);
+}
+
+juce::Result FileTrust::checkKeepsChildrenInPlace (const juce::File& folder)
+{
+    return checkFolder (folder);
 }
 
 bool FileTrust::removeOwnFile (const juce::File& file)

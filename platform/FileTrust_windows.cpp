@@ -182,14 +182,23 @@ juce::Result FileTrust::makeFolder (const juce::File& folder)
     // Nothing is made below a folder that users could change or swap, nor through a link: the
     // nearest folder that is there, and all above it, are checked before anything is created.
     if (! missing.isEmpty())
+    {
+        if (! isRealFolder (attributesOf (existing)))
+            return checkFolder (existing);     // which says what stands there instead
         if (const auto above = checkFromHereUp (existing); above.failed())
             return above;
+    }
 
     // One that someone else makes meanwhile is left to the check after it.
     for (const auto& f : missing)
         if (! FileSystem::createFolder (f) && GetLastError() != ERROR_ALREADY_EXISTS)
             return SystemError::lastError ("create the folder", f);
     return checkFolder (folder);
+}
+
+juce::Result FileTrust::checkKeepsChildrenInPlace (const juce::File& folder)
+{
+    return checkFromHereUp (folder);
 }
 
 bool FileTrust::removeOwnFile (const juce::File& file)

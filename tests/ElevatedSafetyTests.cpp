@@ -152,9 +152,11 @@ TEST_F (ElevatedSafetyTest, AStandardUserCanNeitherOpenNorHoldThePassLock)
     EXPECT_EQ (PassLock::acquire (makerFolder(), 0, &whyNot), nullptr);
     EXPECT_EQ (whyNot.getErrorMessage(), "cannot use " + makerFolder().getFullPathName()
                                          + ": users other than administrators can change " + makerFolder().getFullPathName());
-    EXPECT_EQ (run ("--install vst3"), CommandLine::exitFailed);
-    EXPECT_TRUE (out.isEmpty());
-    EXPECT_EQ (error, juce::StringArray ("qv_installer: " + whyNot.getErrorMessage() + "; nothing was changed."));
+    // A pass takes such a folder back: moved aside, and made anew for administrators only.
+    EXPECT_EQ (run ("--install vst3"), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+    EXPECT_EQ (modeOf (makerFolder()), 0755u);
+    EXPECT_EQ (makerFolder().getParentDirectory().getNumberOfChildFiles (juce::File::findDirectories,
+                                                                         makerFolder().getFileName() + ".untrusted-*"), 1);
 }
 
 TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)

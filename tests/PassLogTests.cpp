@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "FileTrust.h"
 #include "Identity.h"
 #include "InstallPass.h"
 #include "InstalledState.h"
@@ -10,6 +11,12 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <aclapi.h>
+ #include <sddl.h>
+#endif
 
 #if JUCE_LINUX
  #include <csignal>
@@ -30,7 +37,8 @@ InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection 
 }
 
 /** Whether the text is nothing but whole records, each of a first line with the time, a second
-    with the versions and the user, the pass's own reason if it has one, and a line a format.
+    with the versions and the user, a note and the pass's own reason if it has them, and a line a
+    format.
 */
 bool onlyWholeRecords (const juce::String& text)
 {
@@ -39,8 +47,9 @@ bool onlyWholeRecords (const juce::String& text)
     for (const auto& record : logRecords (text))
     {
         const auto lines = juce::StringArray::fromLines (record);
-        const bool passLine = lines[2].startsWith ("pass: ");
-        if (lines.size() != 2 + numFormatSlots + (passLine ? 1 : 0)
+        const bool noteLine = lines[2].startsWith ("note: ");
+        const bool passLine = lines[noteLine ? 3 : 2].startsWith ("pass: ");
+        if (lines.size() != 2 + numFormatSlots + (noteLine ? 1 : 0) + (passLine ? 1 : 0)
             || lines[0].indexOfChar ('T') != 10 || lines[0].indexOfChar ('Z') != 19 || ! lines[0].contains (" from the ")
             || ! lines[1].startsWith ("installer "))
             return false;
@@ -94,6 +103,45 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
     EXPECT_EQ (second[4], "AAX: uninstall ok; before: not installed; after: not installed" + at (2));
 }
 
+TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
+{
+    // As a standard user could make it before the first elevated run: open to everyone.
+    ASSERT_TRUE (makerFolder().createDirectory());
+    ASSERT_TRUE (makerFolder().getChildFile ("planted.txt").replaceWithText ("a user's"));
+   #if JUCE_LINUX
+    ASSERT_EQ (chmod (makerFolder().getFullPathName().toRawUTF8(), 0777), 0);
+   #else
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)",
+                                                                       SDDL_REVISION_1, &descriptor, nullptr));
+    ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted));
+    ASSERT_EQ (SetNamedSecurityInfoW (const_cast<wchar_t*> (makerFolder().getFullPathName().toWideCharPointer()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+               (DWORD) ERROR_SUCCESS);
+    LocalFree (descriptor);
+   #endif
+    ASSERT_TRUE (FileTrust::checkFolder (makerFolder()).failed());
+
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    EXPECT_TRUE (FileTrust::checkFolder (makerFolder()).wasOk());
+    const auto aside = makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
+                                                                         makerFolder().getFileName() + ".untrusted-*");
+    ASSERT_EQ (aside.size(), 1);
+    const juce::ScopeGuard removeAside { [&] { aside[0].deleteRecursively(); } };
+    EXPECT_EQ (aside[0].getChildFile ("planted.txt").loadFileAsString(), "a user's") << "what the user had there is kept";
+    EXPECT_FALSE (makerFolder().getChildFile ("planted.txt").exists());
+
+    const auto text = logFile().loadFileAsString();
+    EXPECT_TRUE (onlyWholeRecords (text)) << text;
+    const auto lines = juce::StringArray::fromLines (logRecords (text)[0]);
+    EXPECT_EQ (lines[2], "note: " + makerFolder().getFullPathName() + " could be changed by users other than administrators: it was moved to "
+                         + aside[0].getFullPathName() + " and made anew");
+    pass (InstallPass::Action::uninstall, { false, true, false });
+}
+
 TEST_F (PassLogTest, TheLogRollsOverBeforeItPassesOneMebibyte)
 {
     // A log just short of the limit, as a year of passes leaves it.
@@ -145,11 +193,17 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
     ASSERT_TRUE (logFile().deleteFile());
 
     // A maker's folder that users could change gets no log: they could have put anything there.
+    // A pass moves it aside and writes to a fresh one.
     const auto folder = makerFolder().getFullPathName();
     ASSERT_EQ (chmod (folder.toRawUTF8(), 0777), 0);
-    EXPECT_FALSE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
-    EXPECT_FALSE (logFile().exists());
-    ASSERT_EQ (chmod (folder.toRawUTF8(), 0755), 0);
+    ASSERT_TRUE (logFile().replaceWithText ("planted"));
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    const auto aside = makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
+                                                                         makerFolder().getFileName() + ".untrusted-*");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].getChildFile (PassLog::fileName).loadFileAsString(), "planted");
+    EXPECT_TRUE (onlyWholeRecords (logFile().loadFileAsString()));
+    aside[0].deleteRecursively();
    #endif
 }
 
