@@ -13,6 +13,10 @@ source_file=$1 exe=$3
 fresh_prefix wine
 export TMPDIR="$work" HOME="$work/home"
 mkdir -p "$HOME"
+# A planted DLL that runs may crash the program: no debugger waits on it, and no run waits for
+# ever.
+nodebugger="winedbg.exe=d"
+run_wine() { timeout 60 wine "$@"; }
 
 # Windows 10 and 11's KnownDLLs, and what the loader maps before any of the program's own
 # imports (ntdll, kernelbase). Wine-only names (winex11.drv and the like) are planted like any.
@@ -39,8 +43,8 @@ x86_64-w64-mingw32-objdump -p "$exe" | awk '
     /^$/ { dll = "" }' >"$work/imports"
 
 # Names the executable carries in its bytes, in either encoding, and names Wine loads for it.
-WINEDEBUG=+loaddll wine "$exe" --status 2>"$work/trace.status" >/dev/null || true
-WINEDEBUG=+loaddll wine "$exe" --install clap 2>"$work/trace.install" >/dev/null || true
+WINEDEBUG=+loaddll run_wine "$exe" --status 2>"$work/trace.status" >/dev/null || true
+WINEDEBUG=+loaddll run_wine "$exe" --install clap 2>"$work/trace.install" >/dev/null || true
 WINEDEBUG=+loaddll open_window "$exe" "$work/trace.window"
 {
     cut -d' ' -f1 "$work/imports"
@@ -67,7 +71,7 @@ static=$(awk '$2 != "" { print $1 }' "$work/imports" | sort -u)
 } >"$work/reference.c"
 # shellcheck disable=SC2046
 x86_64-w64-mingw32-gcc -o "$work/reference.exe" "$work/reference.c" $(for d in $static; do echo "-l${d%.dll}"; done)
-WINEDEBUG=+loaddll wine "$work/reference.exe" 2>"$work/trace" || true
+WINEDEBUG=+loaddll run_wine "$work/reference.exe" 2>"$work/trace" || true
 grep -aoiE '[a-z0-9_-]+\.(dll|drv)"' "$work/trace" | tr -d '"' | tr 'A-Z' 'a-z' | sort -u >"$work/system_loads"
 
 names=() skipped=()
@@ -109,14 +113,14 @@ for n in "${names[@]}"; do
     place_program "$folder"
     plant "$folder" "$n"
     cp "$folder/$n" "$folder/$n.def" "$all/"
-    WINEDLLOVERRIDES="$(override_name "$n")=n,b" wine "$folder/qv_installer.exe" --status >/dev/null 2>&1 || true
+    WINEDLLOVERRIDES="$(override_name "$n")=n,b;$nodebugger" run_wine "$folder/qv_installer.exe" --status >/dev/null 2>&1 || true
     [ -e "$folder/$n.loaded" ] && fail "a planted $n ran at --status"
 done
 
 # An install and the window, with every name planted at once.
-WINEDLLOVERRIDES=$(for n in "${names[@]}"; do override_name "$n"; done | paste -sd,)=n,b
+WINEDLLOVERRIDES="$(for n in "${names[@]}"; do override_name "$n"; done | paste -sd,)=n,b;$nodebugger"
 export WINEDLLOVERRIDES
-wine "$all/qv_installer.exe" --install vst3 >/dev/null 2>&1 || true
+run_wine "$all/qv_installer.exe" --install vst3 >/dev/null 2>&1 || true
 [ -e "$WINEPREFIX/drive_c/Program Files/Common Files/VST3" ] || fail "the install did not run"
 open_window "$all/qv_installer.exe"
 for marker in "$all"/*.loaded; do
