@@ -239,8 +239,14 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     EXPECT_EQ (opened (4)[3], panel_support::mailLink);
     EXPECT_NE (screen->supportPanel->getParentComponent(), nullptr);   // the links leave the panel open
 
-    if (root)
-        unsetenv ("SUDO_UID");
+    if (! root)
+        return;
+    // Root with no user to open it for: nothing starts, and the help line says so.
+    unsetenv ("SUDO_UID");
+    screen->supportPanel->closePanel (false);
+    click ("WEBSITE");
+    EXPECT_EQ (screen->helpLabel->getText(), "The link could not be opened: " + ProductInfo::pageUrl());
+    EXPECT_EQ (xdgOpen.lines (5).size(), 4) << "a browser was started as root";
 }
 #endif
 

@@ -259,11 +259,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "WEBSITE")
     {
-        LinkOpener::open (productPageUrl);
+        openLink (productPageUrl);
     }
     else if (name == "MANUAL")
     {
-        LinkOpener::open (manualUrl);
+        openLink (manualUrl);
     }
     else if (name == "SUPPORT")
     {
@@ -272,6 +272,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
         layOver (*this, *supportPanel, layoutUnit);
         supportPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
+        supportPanel->openLink = [this] (const juce::URL& link) { openLink (link); };
         pageOpened (*supportPanel, *supportPanel->keys);
     }
     else if (const auto slot = formatNames.indexOf (name); slot >= 0)
@@ -289,6 +290,14 @@ void MainComponent::buttonClicked (juce::Button* button)
         repaint();
     }
     updateAccessibleState();
+}
+
+void MainComponent::openLink (const juce::URL& link)
+{
+    // Run as administrator with no desktop shell or user to open it for, nothing may start a
+    // browser: the help line says so, with the link to open by hand.
+    if (LinkOpener::open (link) == LinkOpener::Way::notOpened)
+        helpLabel->setText ("The link could not be opened: " + link.toString (true), juce::dontSendNotification);
 }
 
 juce::String MainComponent::helpTextFor (const juce::Button& button) const

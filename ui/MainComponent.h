@@ -47,6 +47,9 @@ public:
     /** Runs the command of the clicked button, told apart by its component name. */
     void buttonClicked (juce::Button*) override;
 
+    /** Opens a link for the signed-in user; when nothing could, the help line says so. */
+    void openLink (const juce::URL&);
+
     /** Shows the hovered button's help text, or none once the mouse has left it. */
     void buttonStateChanged (juce::Button*) override;
 

@@ -5,7 +5,6 @@
 #include "FocusRing.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
-#include "LinkOpener.h"
 #include "Palette.h"
 #include "SurfaceIcon.h"
 
@@ -111,11 +110,13 @@ void panel_support::buttonClicked (juce::Button* button)
     }
     else if (name == "DISCORD")
     {
-        LinkOpener::open (juce::URL (discordLink));
+        if (openLink != nullptr)
+            openLink (juce::URL (discordLink));
     }
     else if (name == "MAIL")
     {
-        LinkOpener::open (juce::URL (mailLink));
+        if (openLink != nullptr)
+            openLink (juce::URL (mailLink));
     }
 }
 

@@ -26,6 +26,8 @@ public:
     std::unique_ptr<juce::TextButton> closeButton, mailButton, discordButton;
     std::unique_ptr<juce::Drawable> discordIcon, mailIcon;
     std::function<void (bool byKey)> onClose;
+    /** Opens a tile's link; the screen that lays the panel says when it could not. */
+    std::function<void (const juce::URL&)> openLink;
     std::unique_ptr<PanelKeys> keys;
 
 private:
