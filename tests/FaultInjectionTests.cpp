@@ -62,7 +62,7 @@ public:
 std::map<juce::String, juce::MemoryBlock> unpacked (const juce::MemoryBlock& zip)
 {
     TempFolder scratch;
-    EXPECT_TRUE (BundleArchive::unpack (zip.getData(), zip.getSize(), bundleName, scratch / bundleName).wasOk());
+    EXPECT_OK (BundleArchive::unpack (zip.getData(), zip.getSize(), bundleName, scratch / bundleName));
     return snapshotTree (scratch / bundleName);
 }
 } // namespace

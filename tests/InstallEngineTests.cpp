@@ -55,7 +55,7 @@ protected:
     juce::File folder() const   { return root / "VST3"; }
     juce::File bundle() const   { return folder().getChildFile (vst3Bundle); }
 
-    bool install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle); }
+    juce::Result install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle); }
 
     void expectOnlyTheBundleIn (const juce::File& f)
     {
@@ -68,11 +68,11 @@ protected:
 
 TEST_F (InstallEngineTest, InstallReplacesTheWholeBundleWithTheArchivesContentAndTimes)
 {
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     bundle().getChildFile ("Contents/extra.txt").replaceWithText ("only the old bundle had this");
 
     const auto zip = smallVst3 ("new");
-    ASSERT_TRUE (install (zip));
+    ASSERT_OK (install (zip));
 
     EXPECT_FALSE (bundle().getChildFile ("Contents/extra.txt").exists());
     const auto module = bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle);
@@ -114,7 +114,7 @@ TEST_F (InstallEngineTest, TheShippedArchivesInstallAndUninstall)
 
 TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
 {
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     bundle().getChildFile ("Contents/extra.txt").replaceWithText ("kept");
     const auto before = snapshotTree (bundle());
     const juce::String module = "x86_64-win/" + vst3Bundle;
@@ -187,7 +187,7 @@ TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChe
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (install (c.zip), c.installs);
+        EXPECT_EQ (install (c.zip).wasOk(), c.installs);
         EXPECT_EQ (bundle().exists(), c.installs);
         if (c.installs)
         {
@@ -221,7 +221,7 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
     const auto staging = folder().getChildFile (vst3Bundle + ".qv-staging");
     if (! outside.createSymbolicLink (staging, true))
         GTEST_SKIP() << "this system makes no symbolic links";
-    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_OK (install (smallVst3 ("new")));
     EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
     EXPECT_EQ (snapshotTree (outside), before);
     expectOnlyTheBundleIn (folder());
@@ -246,7 +246,7 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
     ASSERT_TRUE ((root / "nowhere").createSymbolicLink (bundle(), true));
     const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
-    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_OK (install (smallVst3 ("new")));
     EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
     expectOnlyTheBundleIn (folder());
 
@@ -259,13 +259,13 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
 
 TEST_F (InstallEngineTest, ReadOnlyFilesInTheOldBundleDoNotHoldItBack)
 {
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     const auto readOnly = bundle().getChildFile ("Contents/read-only.txt");
     readOnly.replaceWithText ("kept by an old installer");
     ASSERT_TRUE (readOnly.setReadOnly (true));
     ASSERT_TRUE (bundle().getChildFile ("desktop.ini").setReadOnly (true));
 
-    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_OK (install (smallVst3 ("new")));
     EXPECT_FALSE (readOnly.exists());
     expectOnlyTheBundleIn (folder());
 
@@ -280,7 +280,7 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
     const auto previous = folder().getChildFile (vst3Bundle + ".qv-previous");
     const auto leftover = folder().getChildFile (vst3Bundle + ".qv-leftover-5eed");
     const auto oldZip = smallVst3 ("old"), newZip = smallVst3 ("new");
-    const auto unpackNew = [&] (const juce::File& as) { ASSERT_TRUE (BundleArchive::unpack (newZip.getData(), newZip.getSize(), vst3Bundle, as).wasOk()); };
+    const auto unpackNew = [&] (const juce::File& as) { ASSERT_OK (BundleArchive::unpack (newZip.getData(), newZip.getSize(), vst3Bundle, as)); };
     const auto halfWritten = [] (const juce::File& f) { f.getChildFile ("Contents/half").replaceWithText ("written"); };
 
     // What the bundle's place holds after the tidy-up: the old bundle, the new one, or nothing.
@@ -300,7 +300,7 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (install (oldZip));
+        ASSERT_OK (install (oldZip));
         const auto installedOld = snapshotTree (bundle());
         c.killed();
 
@@ -325,16 +325,16 @@ TEST_F (InstallEngineTest, LeftoversOfAKilledPassAreTidiedUp)
     const auto previous = folder().getChildFile (vst3Bundle + ".qv-previous");
 
     // Killed after moving the old bundle aside: the next pass puts it back before uninstalling it.
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     ASSERT_TRUE (bundle().moveFileTo (previous));
     staging.getChildFile ("half").replaceWithText ("written");
     EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 
     // Killed after the swap, before the old bundle went: the next install removes it.
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     previous.getChildFile ("stale").replaceWithText ("old");
-    ASSERT_TRUE (install (smallVst3 ("new")));
+    ASSERT_OK (install (smallVst3 ("new")));
     expectOnlyTheBundleIn (folder());
 }
 
@@ -435,7 +435,7 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
 #if JUCE_WINDOWS
 TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
 {
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     const auto module = bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle);
     const auto leftovers = [this] { return folder().findChildFiles (juce::File::findFilesAndDirectories, false, vst3Bundle + ".qv-leftover-*"); };
 
@@ -460,7 +460,7 @@ TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
     EXPECT_TRUE (pending.containsIgnoreCase (afterInstall[0].getFileName() + "\\Contents\\x86_64-win\\" + vst3Bundle)) << pending;
 
     // Once the module is free, the next pass removes the leftover.
-    EXPECT_TRUE (install (smallVst3 ("again")));
+    EXPECT_OK (install (smallVst3 ("again")));
     expectOnlyTheBundleIn (folder());
 }
 
@@ -492,7 +492,7 @@ TEST_F (InstallEngineTest, AFullDiskFailsAndLeavesTheOldBundle)
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the full-disk case is not tested";
 
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     const auto before = snapshotTree (bundle());
 
     juce::Random random (42);
@@ -507,19 +507,19 @@ TEST_F (InstallEngineTest, AFullDiskFailsAndLeavesTheOldBundle)
 TEST_F (InstallEngineTest, WhatCannotBeRemovedNeverBlocksALaterPass)
 {
     // A mount point cannot be removed, even by root: it stands for a file held by a host.
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     ScopedTmpfs held (bundle().getChildFile ("Contents/held"), "size=1m");
     if (! held.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the held file is not tested";
     const auto leftovers = [this] { return folder().findChildFiles (juce::File::findFilesAndDirectories, false, vst3Bundle + ".qv-leftover-*"); };
 
-    EXPECT_TRUE (install (smallVst3 ("new")));
+    EXPECT_OK (install (smallVst3 ("new")));
     ASSERT_EQ (leftovers().size(), 1);
     EXPECT_TRUE (leftovers()[0].getChildFile ("Contents/held").isDirectory());
     EXPECT_FALSE (leftovers()[0].getChildFile ("desktop.ini").exists()) << "the rest of the old bundle went";
 
     ScopedTmpfs heldAgain (bundle().getChildFile ("Contents/held"), "size=1m");
-    EXPECT_TRUE (install (smallVst3 ("newer")));
+    EXPECT_OK (install (smallVst3 ("newer")));
     EXPECT_EQ (leftovers().size(), 2);
 
     // An uninstall that cannot remove everything still takes the bundle's name away whole.
@@ -528,7 +528,7 @@ TEST_F (InstallEngineTest, WhatCannotBeRemovedNeverBlocksALaterPass)
     EXPECT_FALSE (FileSystem::pathExists (bundle()));
     EXPECT_EQ (leftovers().size(), 3);
 
-    EXPECT_TRUE (install (smallVst3 ("again")));
+    EXPECT_OK (install (smallVst3 ("again")));
     EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
 
     // The mounts moved with the leftovers.
@@ -605,7 +605,7 @@ TEST_F (InstallEngineTest, AReadOnlyFolderFailsAndKeepsTheBundleWhole)
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the read-only case is not tested";
 
-    ASSERT_TRUE (install (smallVst3 ("old")));
+    ASSERT_OK (install (smallVst3 ("old")));
     const auto before = snapshotTree (bundle());
     ASSERT_TRUE (disk.remount (MS_RDONLY, "size=8m"));
 

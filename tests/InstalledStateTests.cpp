@@ -14,7 +14,7 @@ juce::File unpackModule (const juce::File& as)
     as.getParentDirectory().createDirectory();
     const auto r = BundleArchive::unpack (archive.data, (size_t) archive.size,
                                           ProductInfo::name() + ".clap", as);
-    EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
+    EXPECT_OK (r);
     return as;
 }
 

@@ -71,8 +71,39 @@ protected:
 };
 } // namespace
 
+/** Runs the process in a time zone three and a half hours west of UTC while it lives, so that
+    a time written in local time is told apart from UTC.
+*/
+class ScopedTimeZoneWestOfUtc
+{
+public:
+    ScopedTimeZoneWestOfUtc()  { setTimeZone ("QVT+03:30"); }
+    ~ScopedTimeZoneWestOfUtc() { setTimeZone (previous.isEmpty() ? nullptr : previous.toRawUTF8()); }
+
+private:
+    static void setTimeZone (const char* zone)
+    {
+       #if JUCE_WINDOWS
+        _putenv ((juce::String ("TZ=") + (zone != nullptr ? zone : "")).toRawUTF8());
+        _tzset();
+       #else
+        if (zone != nullptr)
+            setenv ("TZ", zone, 1);
+        else
+            unsetenv ("TZ");
+        tzset();
+       #endif
+    }
+
+    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("TZ", {});
+};
+
 TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
 {
+    const ScopedTimeZoneWestOfUtc westOfUtc;
+   #if JUCE_LINUX
+    const ScopedUmask strictMask (077);     // the log's mode must not depend on it
+   #endif
     const auto installed = pass (InstallPass::Action::install, { false, true, false });
     ASSERT_TRUE (installed.succeeded());
     const auto version = installedVersion (1, defaultInstallFolders(), product);
@@ -84,6 +115,11 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
     EXPECT_TRUE (onlyWholeRecords (text)) << text;
     const auto records = logRecords (text);
     ASSERT_EQ (records.size(), 2);
+   #if JUCE_LINUX
+    struct stat info;
+    ASSERT_EQ (stat (logFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0644u) << "support desks read the log without root";
+   #endif
 
     const auto at = [] (int slot) { return "; at " + bundleFile (slot, defaultInstallFolders(), product).getFullPathName(); };
     const auto first = juce::StringArray::fromLines (records[0]);
@@ -126,7 +162,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
 
     const auto installed = pass (InstallPass::Action::install, { false, true, false });
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
-    EXPECT_TRUE (FileTrust::checkFolder (makerFolder()).wasOk());
+    EXPECT_OK (FileTrust::checkFolder (makerFolder()));
     const auto aside = makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
                                                                          makerFolder().getFileName() + ".untrusted-*");
     ASSERT_EQ (aside.size(), 1);
@@ -222,7 +258,7 @@ TEST_F (PassLogTest, AFullDiskLeavesTheLogWithWholeRecordsOnly)
     const auto record = PassLog::record (first, "command line", juce::Time::getCurrentTime());
     constexpr juce::int64 page = 4096;
     while (page - logFile().getSize() % page >= (juce::int64) record.size())
-        ASSERT_TRUE (LogFile::append (logFile(), record, PassLog::rollAtBytes));
+        ASSERT_OK (LogFile::append (logFile(), record, PassLog::rollAtBytes));
     const auto before = logFile().loadFileAsString();
     ASSERT_TRUE (onlyWholeRecords (before));
     {

@@ -1,6 +1,7 @@
 #include "FormatTable.h"
 #include "OwnExecutable.h"
 #include "PayloadBlock.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (c.file.getData()), c.file.getSize());
         if (juce::String (c.problem).isEmpty())
         {
-            ASSERT_TRUE (layout.result.wasOk()) << layout.result.getErrorMessage();
+            ASSERT_OK (layout.result);
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ (archiveText (c.file, layout, i), archives[(size_t) i]);
         }
@@ -112,7 +113,7 @@ TEST (PayloadBlock, TheProgramCarriesTheBuildsArchivesAfterItsImage)
     const auto own = OwnExecutable::map (mapped);
     ASSERT_NE (own, nullptr) << mapped.getErrorMessage();
     EXPECT_EQ (own->size(), (juce::uint64) juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSize());
-    ASSERT_TRUE (payloadArchivesStatus().wasOk()) << payloadArchivesStatus().getErrorMessage();
+    ASSERT_OK (payloadArchivesStatus());
 
     const char* const names[] = { "vst3.zip", "clap.zip", "aax.zip" };
     for (int slot = 0; slot < numFormatSlots; ++slot)

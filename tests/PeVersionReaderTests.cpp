@@ -194,7 +194,7 @@ TEST (PeVersionReader, ReadsTheShippedModulesFromAFewHundredBytes)
     TempFolder folder;
     const auto archive = payloadArchive (1);
     const auto module = folder / "module.dll";
-    ASSERT_TRUE (BundleArchive::unpack (archive.data, (size_t) archive.size, ProductInfo::name() + ".clap", module));
+    ASSERT_OK (BundleArchive::unpack (archive.data, (size_t) archive.size, ProductInfo::name() + ".clap", module));
 
     juce::MemoryBlock bytes;
     module.loadFileAsData (bytes);

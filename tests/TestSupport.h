@@ -5,6 +5,7 @@
 #include "ProductInfo.h"
 
 #include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -18,6 +19,15 @@ namespace juce
     // The framework's own step of its message loop, which it declares only inside itself.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
+
+/** A juce::Result as an assertion that prints the failure's message, not just "false". */
+inline testing::AssertionResult isOk (const juce::Result& result)
+{
+    return result.wasOk() ? testing::AssertionSuccess() : testing::AssertionFailure() << result.getErrorMessage();
+}
+
+#define EXPECT_OK(result) EXPECT_TRUE (isOk (result))
+#define ASSERT_OK(result) ASSERT_TRUE (isOk (result))
 
 /** Lets the message thread handle what reaches it until done() holds; false when a minute
     passes first. For what a window finishes on the message thread, such as a pass's end.

@@ -159,7 +159,7 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
 
     // And the archive as it was is one both accept.
     Archive good;
-    EXPECT_TRUE (ZipDirectory::read (good.bytes.getData(), good.bytes.getSize()).result.wasOk());
+    EXPECT_OK (ZipDirectory::read (good.bytes.getData(), good.bytes.getSize()).result);
 }
 
 TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
@@ -170,12 +170,12 @@ TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
     {
         SCOPED_TRACE (archive == &plain ? "plain" : "ZIP64");
         const auto directory = ZipDirectory::read (archive->bytes.getData(), archive->bytes.getSize());
-        ASSERT_TRUE (directory.result.wasOk()) << directory.result.getErrorMessage();
+        ASSERT_OK (directory.result);
         ASSERT_EQ (directory.entries.size(), 1u);
         EXPECT_EQ (directory.entries[0].size, 18u);
 
         TempFolder target;
-        ASSERT_TRUE (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), bundleName, target / bundleName).wasOk());
+        ASSERT_OK (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), bundleName, target / bundleName));
         EXPECT_EQ ((target / entryName).loadFileAsString(), "the module's bytes");
     }
 }
