@@ -72,8 +72,9 @@ TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnv
     if (geteuid() != 0)
         GTEST_SKIP() << "the rule is about root; run the tests as root to see it";
 
-    // An xdg-open that writes down what it was given: its environment, and whether a
-    // descriptor root held open (not close-on-exec) reached it.
+    // An xdg-open that writes down what it was given: its environment, and whether any
+    // descriptor from 3 up reached it (the shell's own start at 10), the one root holds open
+    // here (not close-on-exec) among them.
     TempFolder bin;
     chmod (bin.get().getFullPathName().toRawUTF8(), 0777);
     const auto record = bin / "environment.txt";
@@ -82,7 +83,9 @@ TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnv
     const auto script = bin / "xdg-open";
     const auto recorded = record.getFullPathName();
     script.replaceWithText ("#!/bin/sh\nenv > '" + recorded + ".part'\n"
-                            "[ -e /proc/$$/fd/" + juce::String (inherited) + " ] && echo INHERITED >> '" + recorded + ".part'\n"
+                            "for fd in 3 4 5 6 7 8 9 " + juce::String (inherited) + "; do\n"
+                            "    [ -e /proc/$$/fd/$fd ] && echo INHERITED >> '" + recorded + ".part'\n"
+                            "done\n"
                             "mv '" + recorded + ".part' '" + recorded + "'\n", false, false, "\n");
     chmod (script.getFullPathName().toRawUTF8(), 0755);
 
