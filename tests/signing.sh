@@ -67,14 +67,24 @@ on_exit "kill $authority"
 for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
 timestamp_url="http://127.0.0.1:$(head -n 1 "$work/tsa.port")"
 
+# The signing tool as every user of the machine sees it run: its command line, recorded.
+seen="$work/seen"
+mkdir -p "$seen"
+cat >"$seen/osslsigncode" <<SH
+#!/bin/sh
+printf '%s\n' "\$*" >>"$seen/command_lines"
+exec "$(command -v osslsigncode)" "\$@"
+SH
+chmod +x "$seen/osslsigncode"
+
 # sign PASSWORD ARGUMENTS...: signs a fresh copy as $work/signed.exe ("-": no password set).
 sign() {
     local secret=$1; shift
     cp "$exe" "$work/signed.exe"
     if [ "$secret" = - ]; then
-        env -u QV_SIGN_PASSWORD "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
+        env -u QV_SIGN_PASSWORD PATH="$seen:$PATH" "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
     else
-        QV_SIGN_PASSWORD=$secret "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
+        QV_SIGN_PASSWORD=$secret PATH="$seen:$PATH" "$src/scripts/sign.sh" "$@" --name "$product" --url "$page" "$work/signed.exe"
     fi
 }
 verify() { osslsigncode verify -in "$1" -CAfile "$2" "${@:3}" >"$work/verify.txt" 2>&1; }
@@ -110,6 +120,9 @@ while IFS='|' read -r way secret ca options; do
         said "$expected" || fail "$way: the verification does not say \"$expected\""
     done
     grep -qF -- "$password" "$work/verify.txt" && fail "$way: the password shows in the verification"
+    [ -s "$seen/command_lines" ] || fail "$way: osslsigncode's command line was not seen"
+    grep -qF -- "$password" "$seen/command_lines" && fail "$way: the password was on osslsigncode's command line, where every user sees it"
+    rm -f "$seen/command_lines"
     code=0
     wine "$work/signed.exe" --status >"$work/status.txt" 2>&1 || code=$?
     [ "$code" = 0 ] && [ "$(grep -c "not installed" "$work/status.txt")" = 3 ] \
