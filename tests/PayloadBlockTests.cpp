@@ -105,6 +105,17 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
                                                         + "): download the installer again");
         }
     }
+
+    // The last archive may reach the trailer, and not one byte into it.
+    const auto field = [&] (size_t at) { return (juce::uint64) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (plain.getData()) + trailerAt + at); };
+    const auto upToTrailer = field (64) - PayloadBlock::trailerSize - field (16 + 32);
+    for (const auto& [size, fits] : { std::pair { upToTrailer, true }, std::pair { upToTrailer + 1, false } })
+    {
+        const auto file = damaged (trailerAt + 24 + 32, size, 8);
+        const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (file.getData()), file.getSize());
+        EXPECT_EQ (layout.result.wasOk(), fits) << size;
+        EXPECT_TRUE (! fits || layout.archives[2].size == size);
+    }
 }
 
 TEST (PayloadBlock, TheProgramCarriesTheBuildsArchivesAfterItsImage)
