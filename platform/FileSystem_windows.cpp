@@ -106,6 +106,16 @@ bool listChildren (HANDLE folder, std::vector<Child>& children)
     }
 }
 
+/** Whether an opened entry is a folder whose children are walked, not a link. Either look
+    counts: a listing (or the path's attributes) that says link is believed even where the
+    handle says folder, as Wine's handles follow links.
+*/
+bool isFolderToWalk (const FILE_ATTRIBUTE_TAG_INFO& tag, bool listedAsLink)
+{
+    return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+        && ! listedAsLink;
+}
+
 /** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
     children. The deletion happens as the handle closes.
 */
@@ -115,9 +125,7 @@ bool removeOpened (HANDLE opened, bool listedAsLink)
     if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
         return false;
 
-    // Either look counts: a listing that says link is believed even where a handle says folder.
-    const bool isLink = listedAsLink || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && ! isLink)
+    if (isFolderToWalk (tag, listedAsLink))
     {
         std::vector<Child> children;
         if (! listChildren (opened, children))
@@ -163,8 +171,7 @@ bool scheduleRemoval (const juce::String& path)
         const Handle opened (openForRemoval (path));
         FILE_ATTRIBUTE_TAG_INFO tag {};
         if (opened.isOpen() && GetFileInformationByHandleEx (opened.handle, FileAttributeTagInfo, &tag, sizeof (tag))
-            && (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
-            && ! isLinkAttribute (attributesOf (path)) && ! listChildren (opened.handle, children))
+            && isFolderToWalk (tag, isLinkAttribute (attributesOf (path))) && ! listChildren (opened.handle, children))
             return false;
     }
     bool allScheduled = true;

@@ -142,22 +142,19 @@ bool FileTrust::descriptorKeepsChildrenInPlace (const void* securityDescriptor)
         && onlyAdministratorsAreGranted (descriptor, DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL);
 }
 
-namespace
-{
-/** The folder and every folder above it are real folders that keep their children in place. */
-juce::Result checkFromHereUp (const juce::File& folder)
-{
-    for (auto above = folder; above != above.getParentDirectory(); above = above.getParentDirectory())
-        if (! isRealFolder (attributesOf (above)) || ! pathPasses (above.getFullPathName(), FileTrust::descriptorKeepsChildrenInPlace))
-            return untrusted (above);
-    return juce::Result::ok();
-}
-} // namespace
 
 bool FileTrust::descriptorLetsOnlyAdministratorsOpen (const void* securityDescriptor)
 {
     auto* descriptor = const_cast<void*> (securityDescriptor);
     return ownerIsAdministrator (descriptor) && onlyAdministratorsAreGranted (descriptor, ~(DWORD) 0);
+}
+
+juce::Result FileTrust::checkKeepsChildrenInPlace (const juce::File& folder)
+{
+    for (auto above = folder; above != above.getParentDirectory(); above = above.getParentDirectory())
+        if (! isRealFolder (attributesOf (above)) || ! pathPasses (above.getFullPathName(), descriptorKeepsChildrenInPlace))
+            return untrusted (above);
+    return juce::Result::ok();
 }
 
 juce::Result FileTrust::checkFolder (const juce::File& folder)
@@ -169,7 +166,7 @@ juce::Result FileTrust::checkFolder (const juce::File& folder)
                                                          : folder.getFullPathName() + " is a link, not a folder");
     if (! pathPasses (folder.getFullPathName(), [] (void* d) { return FileTrust::descriptorAllowsOnlyAdministrators (d, true); }))
         return untrusted (folder);
-    return checkFromHereUp (folder.getParentDirectory());
+    return checkKeepsChildrenInPlace (folder.getParentDirectory());
 }
 
 juce::Result FileTrust::makeFolder (const juce::File& folder)
@@ -185,7 +182,7 @@ juce::Result FileTrust::makeFolder (const juce::File& folder)
     {
         if (! isRealFolder (attributesOf (existing)))
             return checkFolder (existing);     // which says what stands there instead
-        if (const auto above = checkFromHereUp (existing); above.failed())
+        if (const auto above = checkKeepsChildrenInPlace (existing); above.failed())
             return above;
     }
 
@@ -196,10 +193,6 @@ juce::Result FileTrust::makeFolder (const juce::File& folder)
     return checkFolder (folder);
 }
 
-juce::Result FileTrust::checkKeepsChildrenInPlace (const juce::File& folder)
-{
-    return checkFromHereUp (folder);
-}
 
 bool FileTrust::removeOwnFile (const juce::File& file)
 {

@@ -11,9 +11,8 @@
  #include <sys/stat.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
- #include <windows.h>
- #include <aclapi.h>
- #include <sddl.h>
+ #include "AccessList_windows.h"
+ #include "Identity.h"
 #endif
 
 namespace
@@ -129,8 +128,7 @@ TEST (FileTrust, SecurityDescriptorsThatOnlyAdministratorsCanChange)
     // An administrator's unelevated programs run as that user: what they make is not trusted.
     // Wine keeps no access lists and owns everything by its one user, which stands for the
     // administrator there.
-    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
-    const bool underWine = ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+    const bool underWine = Identity::runsUnderWine();
 
     struct Case { const char* what; juce::String sddl; bool isFolder; bool trusted; };
     const Case cases[] = {
@@ -201,40 +199,10 @@ TEST (FileTrust, ASettingsFileThatEveryoneMayWriteIsIgnored)
     PlantedSettings settings;
     EXPECT_TRUE (settings.believed()) << "a file written by this process is trusted";
 
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;WD)", SDDL_REVISION_1,
-                                                                       &descriptor, nullptr));
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted));
-    const auto path = settings.file.getFullPathName();
-    ASSERT_EQ (SetNamedSecurityInfoW (const_cast<wchar_t*> (path.toWideCharPointer()), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
-               (DWORD) ERROR_SUCCESS);
-    LocalFree (descriptor);
+    ASSERT_TRUE (setAccessList (settings.file, L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;WD)"));
 
     EXPECT_FALSE (settings.believed());
 }
-
-namespace
-{
-/** Gives everyone the rights in sddl's one entry on the path, as a standard user's own folder
-    or an older version's lock file has them. (Wine keeps them as the file's Unix mode.)
-*/
-bool grantEveryone (const juce::File& file, const wchar_t* sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    const bool granted = ConvertStringSecurityDescriptorToSecurityDescriptorW (sddl, SDDL_REVISION_1, &descriptor, nullptr)
-                      && GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted)
-                      && SetNamedSecurityInfoW (const_cast<wchar_t*> (file.getFullPathName().toWideCharPointer()), SE_FILE_OBJECT,
-                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr)
-                             == ERROR_SUCCESS;
-    LocalFree (descriptor);
-    return granted;
-}
-} // namespace
 
 TEST (FileTrust, NothingIsMadeBelowAFolderUsersCanChange)
 {
@@ -242,7 +210,7 @@ TEST (FileTrust, NothingIsMadeBelowAFolderUsersCanChange)
     const auto open = settings.makerFolder.getSiblingFile ("open to users");
     ASSERT_TRUE (open.createDirectory());
     const juce::ScopeGuard removeOpen { [&] { open.deleteRecursively(); } };
-    ASSERT_TRUE (grantEveryone (open, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    ASSERT_TRUE (setAccessList (open, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
 
     const auto below = open.getChildFile ("Quorvane/VST3");
     EXPECT_TRUE (FileTrust::makeFolder (below).failed());

@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_WINDOWS
- #include <windows.h>
- #include <aclapi.h>
- #include <sddl.h>
+ #include "AccessList_windows.h"
 #endif
 
 #if JUCE_LINUX
@@ -147,16 +145,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
    #if JUCE_LINUX
     ASSERT_EQ (chmod (makerFolder().getFullPathName().toRawUTF8(), 0777), 0);
    #else
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)",
-                                                                       SDDL_REVISION_1, &descriptor, nullptr));
-    ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted));
-    ASSERT_EQ (SetNamedSecurityInfoW (const_cast<wchar_t*> (makerFolder().getFullPathName().toWideCharPointer()), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
-               (DWORD) ERROR_SUCCESS);
-    LocalFree (descriptor);
+    ASSERT_TRUE (setAccessList (makerFolder(), L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
    #endif
     ASSERT_TRUE (FileTrust::checkFolder (makerFolder()).failed());
 

@@ -25,6 +25,8 @@ known=" advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp i
         ntdll kernelbase "
 known=$(echo $known)
 is_known() { [[ " $known " == *" $1 "* ]]; }
+# The DLL and driver names Wine's loaddll trace in FILE... says were loaded.
+loaded_names() { cat "$@" | grep -aoiE '[a-z0-9_-]+\.(dll|drv)"' | tr -d '"' || true; }
 
 # open_window EXE [TRACE]: starts the program's window (Wine's messages to TRACE), waits for it
 # to show, and ends the program.
@@ -49,7 +51,7 @@ WINEDEBUG=+loaddll open_window "$exe" "$work/trace.window"
 {
     cut -d' ' -f1 "$work/imports"
     { strings -a "$exe"; strings -a -el "$exe"; } | grep -oiE '[a-z0-9_-]+\.(dll|drv)\b' || true
-    cat "$work"/trace.* | grep -aoiE '[a-z0-9_-]+\.(dll|drv)"' | tr -d '"' || true
+    loaded_names "$work"/trace.*
 } | tr 'A-Z' 'a-z' | sort -u >"$work/all_names"
 [ -s "$work/imports" ] || fail "no imports read from $exe"
 
@@ -59,20 +61,19 @@ WINEDEBUG=+loaddll open_window "$exe" "$work/trace.window"
 # exactly the executable's load-time DLLs and does nothing shows which names that is under
 # Wine; those are left out, and named.
 static=$(awk '$2 != "" { print $1 }' "$work/imports" | sort -u)
+# One function of each, its import named so that the linker imports that DLL.
+firsts=$(awk '$2 != "" && ! seen[$1]++ { print $2 }' "$work/imports")
 {
-    for d in $static; do
-        f=$(awk -v d="$d" '$1 == d && $2 != "" { print $2; exit }' "$work/imports")
-        echo "extern char __imp_$f;"
-    done
+    for f in $firsts; do echo "extern char __imp_$f;"; done
     echo "void* const imported[] = {"
-    for d in $static; do echo "    &__imp_$(awk -v d="$d" '$1 == d && $2 != "" { print $2; exit }' "$work/imports"),"; done
+    for f in $firsts; do echo "    &__imp_$f,"; done
     echo "};"
     echo "int main (void) { return imported[0] == 0; }"
 } >"$work/reference.c"
 # shellcheck disable=SC2046
 x86_64-w64-mingw32-gcc -o "$work/reference.exe" "$work/reference.c" $(for d in $static; do echo "-l${d%.dll}"; done)
 WINEDEBUG=+loaddll run_wine "$work/reference.exe" 2>"$work/trace" || true
-grep -aoiE '[a-z0-9_-]+\.(dll|drv)"' "$work/trace" | tr -d '"' | tr 'A-Z' 'a-z' | sort -u >"$work/system_loads"
+loaded_names "$work/trace" | tr 'A-Z' 'a-z' | sort -u >"$work/system_loads"
 
 names=() skipped=()
 while read -r n; do
