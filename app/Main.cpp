@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Console.h"
+#include "EventWake.h"
 #include "InstallerInfo.h"
 #include "KeyModifiers.h"
 #include "MainComponent.h"
@@ -112,7 +113,9 @@ public:
 
         void handleAsyncUpdate() override
         {
-            if (isFullScreen() || isMinimised())
+            // A maximised window is the system's shape; the screen centres its square in it.
+            auto* peer = getPeer();
+            if (peer == nullptr || isMinimised() || SquareClient::isMaximised (*peer))
                 return;
             if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
                 if (const auto fitted = refitSquareContent (getScreenBounds(), squareContent.frameSize(), display->userArea))
@@ -123,6 +126,7 @@ public:
 
         SquareContentConstrainer squareContent { *this };
         MainComponent* screen = nullptr;      // owned as the content
+        const EventWake eventWake { *this };  // so that one close request is always enough
 
        #if JUCE_WINDOWS
         // The framework hands repaints to Windows only when DXGI reports the display's vertical

@@ -28,11 +28,26 @@ target_compile_definitions(qv_juce_config INTERFACE
     JUCE_MODULE_AVAILABLE_juce_gui_basics=1
     $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1>)
 
-add_library(qv_juce STATIC)
-target_link_libraries(qv_juce
-    PRIVATE juce::juce_gui_basics ZLIB::ZLIB PNG::PNG JPEG::JPEG
-    PUBLIC qv_juce_config)
-set_target_properties(qv_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The framework does not depend on the product's settings, so a second native build with other
+# settings (the maker's test makes one) may take it ready-made from a first build.
+set(QV_FRAMEWORK_FROM "" CACHE PATH "A native build of these sources whose compiled framework this build links")
+if(QV_FRAMEWORK_FROM)
+    if(CMAKE_CROSSCOMPILING)
+        message(FATAL_ERROR "QV_FRAMEWORK_FROM is for native builds only")
+    endif()
+    find_package(Freetype REQUIRED)
+    find_package(Threads REQUIRED)
+    add_library(qv_juce STATIC IMPORTED)
+    set_target_properties(qv_juce PROPERTIES IMPORTED_LOCATION "${QV_FRAMEWORK_FROM}/libqv_juce.a")
+    target_link_libraries(qv_juce INTERFACE qv_juce_config Freetype::Freetype ZLIB::ZLIB PNG::PNG JPEG::JPEG
+                                            rt ${CMAKE_DL_LIBS} Threads::Threads)
+else()
+    add_library(qv_juce STATIC)
+    target_link_libraries(qv_juce
+        PRIVATE juce::juce_gui_basics ZLIB::ZLIB PNG::PNG JPEG::JPEG
+        PUBLIC qv_juce_config)
+    set_target_properties(qv_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
 
 set(juce_core_view "${CMAKE_BINARY_DIR}/juce_core_view")
 file(MAKE_DIRECTORY "${juce_core_view}")

@@ -11,4 +11,10 @@
 namespace SquareClient
 {
     void keep (juce::ComponentPeer& window);
+
+    /** Whether the system has maximised the window (or made it fill the screen), whatever its
+        shape: such a window is left as the system made it. The framework knows this on
+        Windows only; on X11 the window manager says so in the window's state.
+    */
+    bool isMaximised (juce::ComponentPeer& window);
 }

@@ -104,3 +104,8 @@ void SquareClient::keep (juce::ComponentPeer& window)
     JUCE_ASSERT_MESSAGE_THREAD
     SetWindowSubclass ((HWND) window.getNativeHandle(), keepSquare, subclassId, 0);
 }
+
+bool SquareClient::isMaximised (juce::ComponentPeer& window)
+{
+    return window.isFullScreen();
+}

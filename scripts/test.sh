@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
 # Sets up, builds both targets and runs every test: the native tests, and the Windows tests
-# under Wine. Everything runs on a virtual X display.
+# under Wine. Tests that open windows each start a virtual X display of their own, so tests run
+# side by side (QV_TEST_JOBS at a time, default 4: most of them wait on windows and Wine, not on
+# the processor). The time each stage took is printed at the end, however the run ends.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paths.sh"
+jobs=${QV_TEST_JOBS:-4}
 
-"$here/setup.sh"
-"$here/build.sh" all
+timings=()
+stage() {       # stage NAME COMMAND...
+    local name=$1 start=$SECONDS status=0
+    shift
+    echo "== $name"
+    "$@" || status=$?
+    timings+=("$(printf '%-14s %4d s%s' "$name" $((SECONDS - start)) "$([ "$status" = 0 ] || echo ', failed')")")
+    return "$status"
+}
+report() {
+    echo "== time per stage"
+    printf '  %s\n' "${timings[@]}"
+    printf '  %-14s %4d s\n' total "$SECONDS"
+}
+trap report EXIT
 
+stage setup "$here/setup.sh"
+stage "linux build" "$here/build.sh" linux
+stage "windows build" "$here/build.sh" windows
 for target in linux windows; do
-    echo "== $target tests"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$QV_BUILD_ROOT/$target" --output-on-failure --no-tests=error
+    stage "$target tests" ctest --test-dir "$QV_BUILD_ROOT/$target" -j "$jobs" --output-on-failure --no-tests=error
 done

@@ -453,10 +453,22 @@ TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
     ASSERT_EQ (afterInstall.size(), 1);
     EXPECT_TRUE (afterInstall[0].getChildFile ("Contents/x86_64-win/" + vst3Bundle).existsAsFile());
 
-    // The system's list of what to remove at the next restart names the leftover's module.
-    juce::ChildProcess reg;
-    ASSERT_TRUE (reg.start ("reg query \"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\" /v PendingFileRenameOperations"));
-    const auto pending = reg.readAllProcessOutput();
+    // The system's list of what to remove at the next restart names the leftover's module. It is
+    // read from the registry, not from reg.exe's output, which Wine under load sometimes loses.
+    juce::String pending;
+    DWORD size = 0;
+    const auto* sessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                      nullptr, &size) == ERROR_SUCCESS)
+    {
+        std::wstring names (size / sizeof (wchar_t), L'\0');
+        if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                          names.data(), &size) == ERROR_SUCCESS)
+        {
+            std::replace (names.begin(), names.end(), L'\0', L'\n');
+            pending = juce::String (names.c_str());
+        }
+    }
     EXPECT_TRUE (pending.containsIgnoreCase (afterInstall[0].getFileName() + "\\Contents\\x86_64-win\\" + vst3Bundle)) << pending;
 
     // Once the module is free, the next pass removes the leftover.

@@ -3,10 +3,11 @@
 # refused when configuring, with a message; stand-ins and placeholder links are warned about,
 # and refused for a release; and a product whose name has an underscore and a letter beyond
 # ASCII builds, installs and reports its bundles under its displayed name.
-# usage: maker_build.sh SOURCE_DIR
+# usage: maker_build.sh SOURCE_DIR FRAMEWORK_BUILD_DIR
+# (the framework is taken ready-made from FRAMEWORK_BUILD_DIR, a native build of the same sources)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-src=$1
+src=$1 framework=$2
 fresh_prefix
 export TMPDIR="$work" HOME="$work/home"
 unset DISPLAY
@@ -18,7 +19,8 @@ real_links=(-DQV_PRODUCT_PAGE_URL=https://shop.maker.test/nimbra -DQV_MANUAL_URL
 
 configure() {   # configure BUILD_DIR CMAKE_ARGUMENTS...: output in $work/log
     local dir=$1; shift
-    cmake -S "$src" -B "$work/$dir" -G Ninja -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON "$@" >"$work/log" 2>&1
+    cmake -S "$src" -B "$work/$dir" -G Ninja -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON -DQV_FRAMEWORK_FROM="$framework" \
+          "$@" >"$work/log" 2>&1
 }
 
 refused() {     # refused MESSAGE CMAKE_ARGUMENTS...

@@ -1,0 +1,6 @@
+#include "EventWake.h"
+
+class EventWake::Watch {};
+
+EventWake::EventWake (juce::Component&) {}
+EventWake::~EventWake() = default;
