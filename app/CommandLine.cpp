@@ -14,10 +14,28 @@ namespace
 {
 using Action = CommandLine::Request::Action;
 
+/** The formats' words: "vst3, clap and aax" with "and", "vst3, clap, aax or all" with "or". */
+juce::String formatWords (const juce::String& joint)
+{
+    juce::StringArray words;
+    for (const auto& format : formatRows)
+        words.add (format.id);
+    if (joint == "or")
+        return words.joinIntoString (", ") + " or all";
+    const auto last = words[words.size() - 1];
+    words.removeRange (words.size() - 1, 1);
+    return words.isEmpty() ? last : words.joinIntoString (", ") + " " + joint + " " + last;
+}
+
+juce::String needsFormats (const juce::String& option)
+{
+    return option + " needs a list of formats: " + formatWords ("or");
+}
+
 juce::String parseFormats (const juce::String& list, const juce::String& option, InstallEngine::Selection& formats)
 {
     if (list.trim().isEmpty())
-        return option + " needs a list of formats: vst3, clap, aax or all";
+        return needsFormats (option);
 
     for (const auto& token : juce::StringArray::fromTokens (list, ",", {}))
     {
@@ -28,7 +46,7 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
         else if (slot >= 0)
             formats[(size_t) slot] = true;
         else
-            return "unknown format \"" + name + "\" for " + option + "; use vst3, clap, aax or all";
+            return "unknown format \"" + name + "\" for " + option + "; use " + formatWords ("or");
     }
     return {};
 }
@@ -49,7 +67,7 @@ juce::String helpText()
            "                       error is not a terminal)\n"
            "  --help               this text\n"
            "\n"
-           "FORMATS is a comma-separated list of vst3, clap and aax (in any case), or all.\n"
+           "FORMATS is a comma-separated list of " + formatWords ("and") + " (in any case), or all.\n"
            "Installing from the command line means accepting the licence agreement that the\n"
            "installer's window shows under EULA.\n"
            "The install folders are the ones the window uses, set in\n"
@@ -215,7 +233,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             choose (option == "--install" ? Action::install : Action::uninstall, option);
             const bool valueFollows = ! argument.containsChar ('=');
             if (valueFollows && i + 1 >= arguments.size())
-                request.error = option + " needs a list of formats: vst3, clap, aax or all";
+                request.error = needsFormats (option);
             else if (request.error.isEmpty())
                 request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
                                               option, request.formats);

@@ -1,11 +1,11 @@
-# The three payload archives come out of tools/, a project of its own that is always built for
+# The payload archives, one a format, come out of tools/, a project of its own that is always built for
 # the build machine, so the Windows cross-build gets the same generator and checker. It rebuilds
 # incrementally on every build: a changed product setting or supplied archive is picked up, and
 # an archive that breaks a rule fails the build.
 include(ExternalProject)
 
 set(QV_PAYLOAD_OUT "${CMAKE_BINARY_DIR}/payloads")
-set(QV_PAYLOAD_FILES "${QV_PAYLOAD_OUT}/aax.zip" "${QV_PAYLOAD_OUT}/clap.zip" "${QV_PAYLOAD_OUT}/vst3.zip")
+list(TRANSFORM QV_FORMAT_ARCHIVES PREPEND "${QV_PAYLOAD_OUT}/" OUTPUT_VARIABLE QV_PAYLOAD_FILES)    # in slot order
 
 ExternalProject_Add(qv_tools
     SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools"
@@ -23,15 +23,14 @@ ExternalProject_Add(qv_tools
     BUILD_BYPRODUCTS ${QV_PAYLOAD_FILES}
     USES_TERMINAL_BUILD ON)
 
-# qv_carry_payloads(TARGET): appends the three archives to the target's file after each link, as
+# qv_carry_payloads(TARGET): appends the archives, in slot order, to the target's file after each link, as
 # the block the program reads them from (product/PayloadBlock.h); the target links again when an
 # archive changes. For a signed target, call it before qv_sign_and_sum, so that the signature
 # covers the archives.
 set(QV_PAYLOAD_APPEND "${CMAKE_BINARY_DIR}/tools/qv_payload_append")
 function(qv_carry_payloads target)
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND "${QV_PAYLOAD_APPEND}" "$<TARGET_FILE:${target}>"
-                "${QV_PAYLOAD_OUT}/vst3.zip" "${QV_PAYLOAD_OUT}/clap.zip" "${QV_PAYLOAD_OUT}/aax.zip"
+        COMMAND "${QV_PAYLOAD_APPEND}" "$<TARGET_FILE:${target}>" ${QV_PAYLOAD_FILES}
         COMMENT "Carrying the plug-in archives in $<TARGET_FILE_NAME:${target}>"
         VERBATIM)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_PAYLOAD_FILES})

@@ -1,4 +1,5 @@
 # The product one build carries. Everything here is fixed at build time.
+qv_format_words(archive_words QV_FORMAT_ARCHIVES and)
 set(QV_PRODUCT_NAME "Nimbra 3" CACHE STRING "Name of the carried plug-in product")
 set(QV_PRODUCT_VERSION "3.0.14" CACHE STRING "Version of the carried plug-in product, as shown")
 set(QV_PRODUCT_PAGE_URL "https://shop.quorvane.example/products/nimbra-3"
@@ -6,7 +7,7 @@ set(QV_PRODUCT_PAGE_URL "https://shop.quorvane.example/products/nimbra-3"
 set(QV_MANUAL_URL "https://files.quorvane.example/manuals/Nimbra-3-Manual.pdf"
     CACHE STRING "Direct link to the product manual (PDF)")
 set(QV_PAYLOAD_DIR "" CACHE PATH
-    "Folder holding vst3.zip, clap.zip and aax.zip from the product's build; empty: generate stand-ins")
+    "Folder holding ${archive_words} from the product's build; empty: generate stand-ins")
 option(QV_SMALL_PAYLOADS "Generate small stand-in payloads for quick builds" OFF)
 option(QV_RELEASE "A build to ship: refuse stand-in payloads and placeholder links" OFF)
 
@@ -60,10 +61,10 @@ endif()
 if(QV_PAYLOAD_DIR STREQUAL "")
     if(QV_RELEASE)
         message(FATAL_ERROR "QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product's "
-                            "own vst3.zip, clap.zip and aax.zip, not stand-ins")
+                            "own ${archive_words}, not stand-ins")
     endif()
     message(WARNING "QV_PAYLOAD_DIR is empty: this build carries generated stand-in plug-ins, not the product. "
-                    "Set it to the folder holding the product's vst3.zip, clap.zip and aax.zip.")
+                    "Set it to the folder holding the product's ${archive_words}.")
     # Only the stand-in modules need the version as the numbers of a version resource.
     if(NOT QV_PRODUCT_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
         message(FATAL_ERROR "QV_PRODUCT_VERSION \"${QV_PRODUCT_VERSION}\" is not a dotted version of up to four "

@@ -18,10 +18,7 @@ bool isFormatInstalled (int slot, const InstallFolders& folders, const juce::Str
 
 juce::String installedVersion (int slot, const InstallFolders& folders, const juce::String& productName)
 {
-    constexpr int aaxSlot = 2;
-    const auto bundle = bundleFile (slot, folders, productName);
-    return fileVersion (slot == aaxSlot ? bundle.getChildFile ("Contents/x64/" + productName + formatExtensions[slot])
-                                        : bundle);
+    return fileVersion (versionModule (slot, bundleFile (slot, folders, productName)));
 }
 
 juce::String installStatusText (int slot, const InstallFolders& folders, const juce::String& productName)

@@ -10,8 +10,8 @@
 juce::File bundleFile (int slot, const InstallFolders&, const juce::String& productName);
 bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& productName);
 
-/** The installed library's file version, or "" when it has none. The library is the bundle
-    itself for VST3 and CLAP, and Contents/x64/<bundle name> inside the AAX bundle.
+/** The installed library's file version, or "" when it has none. The library is the format's
+    version module (the format table): the bundle itself, or a file inside it.
 */
 juce::String installedVersion (int slot, const InstallFolders&, const juce::String& productName);
 

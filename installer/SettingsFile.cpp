@@ -16,8 +16,17 @@ constexpr const char* noteText =
     "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any QV "
     "product, a new one with the default locations will be written.";
 
-// The order the attributes are written in; reading goes by slot.
-constexpr int writtenSlotOrder[] = { 1, 0, 2 };
+/** The slots in the order their attributes are written; reading goes by name. */
+std::array<int, numFormatSlots> writtenSlotOrder()
+{
+    std::array<int, numFormatSlots> order {};
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        jassert (formatRows[slot].settingsPlace >= 0 && formatRows[slot].settingsPlace < numFormatSlots);
+        order[(size_t) formatRows[slot].settingsPlace] = slot;
+    }
+    return order;
+}
 
 void read (const juce::File& file, InstallFolders& folders)
 {
@@ -48,7 +57,7 @@ void write (const juce::File& file, const InstallFolders& folders, FileOperation
 
     juce::XmlElement xml (rootElement);
     xml.setAttribute (noteAttribute, noteText);
-    for (const int slot : writtenSlotOrder)
+    for (const int slot : writtenSlotOrder())
         xml.setAttribute (settingsAttribute (slot), SystemFolders::toWindowsPath (folders[(size_t) slot]));
     const auto text = xml.toString().toStdString();
 

@@ -4,30 +4,20 @@
 #include "OwnExecutable.h"
 #include "PayloadBlock.h"
 
-const juce::StringArray formatNames { "VST3", "CLAP", "AAX" };
-const juce::StringArray formatExtensions { ".vst3", ".clap", ".aaxplugin" };
-const juce::StringArray extraNames { "EULA", "MANUAL", "WEBSITE", "SUPPORT" };
-
 namespace
 {
-struct SlotConstants
+juce::StringArray tableColumn (const char* FormatRow::*column)
 {
-    const char* installSubfolder;
-    const char* settingsAttribute;
-    const char* const& icon;
-    const int& iconSize;
-};
+    juce::StringArray values;
+    for (const auto& row : formatRows)
+        values.add (row.*column);
+    return values;
+}
 
-const SlotConstants& slotConstants (int slot)
+const FormatRow& row (int slot)
 {
-    static const SlotConstants slots[numFormatSlots] = {
-        { "VST3", "VST3_Path", BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize },
-        { "CLAP", "CLAP_Path", BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize },
-        { "Avid/Audio/Plug-Ins", "AAX_Path", BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize },
-    };
-
     jassert (slot >= 0 && slot < numFormatSlots);
-    return slots[slot];
+    return formatRows[slot];
 }
 
 /** The program's own file, mapped at the first pass and kept until the program ends, and where
@@ -53,8 +43,18 @@ const CarriedArchives& carriedArchives()
 }
 } // namespace
 
-const char* defaultInstallSubfolder (int slot)  { return slotConstants (slot).installSubfolder; }
-const char* settingsAttribute (int slot)        { return slotConstants (slot).settingsAttribute; }
+const juce::StringArray formatNames = tableColumn (&FormatRow::name);
+const juce::StringArray formatExtensions = tableColumn (&FormatRow::extension);
+const juce::StringArray extraNames { "EULA", "MANUAL", "WEBSITE", "SUPPORT" };
+
+const char* defaultInstallSubfolder (int slot)  { return row (slot).defaultFolder; }
+juce::String settingsAttribute (int slot)       { return juce::String (row (slot).name) + "_Path"; }
+
+juce::File versionModule (int slot, const juce::File& bundle)
+{
+    const juce::String inside (row (slot).versionModule);
+    return inside.isEmpty() ? bundle : bundle.getChildFile (inside.replace ("<bundle>", bundle.getFileName()));
+}
 
 Resource payloadArchive (int slot)
 {
@@ -73,6 +73,8 @@ juce::Result payloadArchivesStatus()
 
 Resource formatIcon (int slot)
 {
-    const auto& s = slotConstants (slot);
-    return { s.icon, (size_t) s.iconSize };
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (("icon_" + juce::String (row (slot).id) + "_svg").toRawUTF8(), size);
+    jassert (data != nullptr);      // every format's icon is in the resource catalogue
+    return { data, (size_t) size };
 }

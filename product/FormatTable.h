@@ -2,16 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-/** A format slot is 0 (VST3), 1 (CLAP) or 2 (AAX). Every per-format array and every loop over
-    the formats is indexed by it, upwards from 0.
-*/
-constexpr int numFormatSlots = 3;
+#include "FormatRows.h"
 
 /** Button names and captions, by slot: "VST3", "CLAP", "AAX". */
 extern const juce::StringArray formatNames;
 
 /** Bundle extensions, by slot: the bundle is the product name followed directly by one. */
 extern const juce::StringArray formatExtensions;
+
+/** The file inside a bundle of this name whose version resource gives the installed version. */
+juce::File versionModule (int slot, const juce::File& bundle);
 
 /** Component names and captions of the four extras buttons, in their order on the screen. */
 extern const juce::StringArray extraNames;
@@ -24,8 +24,8 @@ constexpr const char* defaultInstallRootOnDriveC = "Program Files/Common Files";
 /** The slot's default install folder, relative to defaultInstallRootOnDriveC. */
 const char* defaultInstallSubfolder (int slot);
 
-/** The settings-file attribute that overrides the slot's install folder. */
-const char* settingsAttribute (int slot);
+/** The settings-file attribute that overrides the slot's install folder: "VST3_Path". */
+juce::String settingsAttribute (int slot);
 
 /** A resource's bytes and exact size, alive until the program ends. */
 struct Resource

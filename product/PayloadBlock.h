@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormatRows.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -10,16 +12,16 @@
     the system never loads; the program maps its own file and finds the archives there. On
     Windows the block lies before the Authenticode signature, which covers it.
 
-    The block: the archives in slot order, each starting on an 8-byte boundary, then a trailer
-    of 80 bytes, all little-endian: "QVPAYLD1", the number of archives (3) as 8 bytes, for each
+    The block: the archives in slot order, one a format, each starting on an 8-byte boundary,
+    then a trailer, all little-endian: "QVPAYLD1", the number of archives as 8 bytes, for each
     archive its offset from the block's start and its size as 8 bytes each, the block's whole
     length as 8 bytes, and "QVPAYEND". A file's content ends at its certificate table where it
     has one, else at its end.
 */
 namespace PayloadBlock
 {
-    constexpr int archiveCount = 3;
-    constexpr size_t trailerSize = 80;
+    constexpr int archiveCount = numFormatSlots;
+    constexpr size_t trailerSize = 32 + 16 * (size_t) archiveCount;
 
     struct Span
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes vst3.zip, clap.zip and aax.zip of about TOTAL_MB megabytes in all: the stand-in
-archives' entries, plus sample content in each bundle the way instruments carry it, half
-incompressible module-like data (stored) and half 16-bit PCM (deflated).
+"""Writes the format archives (every .zip in STAND_IN_DIR) again, of about TOTAL_MB megabytes in
+all: the stand-in archives' entries, plus sample content in each folder bundle the way
+instruments carry it, half incompressible module-like data (stored) and half 16-bit PCM
+(deflated).
 
 usage: large_payload.py STAND_IN_DIR OUT_DIR TOTAL_MB
 """
@@ -25,7 +26,7 @@ def pcm(size, seed):
 def main():
     stand_ins, out, total_mb = sys.argv[1], sys.argv[2], int(sys.argv[3])
     os.makedirs(out, exist_ok=True)
-    for archive in ("vst3.zip", "clap.zip", "aax.zip"):
+    for archive in sorted(name for name in os.listdir(stand_ins) if name.endswith(".zip")):
         with zipfile.ZipFile(os.path.join(stand_ins, archive)) as source:
             entries = [(info, source.read(info)) for info in source.infolist()]
         top = entries[0][0].filename.replace("/", "\\").split("\\")[0]
@@ -33,7 +34,7 @@ def main():
         with zipfile.ZipFile(target, "w", allowZip64=False) as zip_out:
             for info, data in entries:
                 zip_out.writestr(info, data)
-            if archive == "clap.zip":
+            if "\\" not in entries[0][0].filename.replace("/", "\\"):
                 continue            # a single-file bundle has nowhere to put samples
             budget, n = total_mb * MB // 2, 0
             while budget > 0:

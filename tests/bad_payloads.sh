@@ -9,7 +9,7 @@ tools=$1 good=$2 pack=$3
 mkdir -p "$work/payloads" "$work/make"
 
 restore() {
-    cp "$good"/vst3.zip "$good"/clap.zip "$good"/aax.zip "$work/payloads/"
+    cp "$good"/*.zip "$work/payloads/"
     echo "module bytes" > "$work/make/module.dll"
 }
 restore

@@ -3,9 +3,11 @@
 # goes on painting while the pass runs, its progress bar moves, and the usual result follows.
 # Then the window is closed in the middle of a second pass: the program ends once the pass has
 # stopped, and every bundle is either as it was or the complete new one.
-# usage: large_pass.sh NAME SCREENSHOT_DIR PRODUCT_NAME STAND_IN_DIR PAYLOAD_APPEND MEGABYTES INSTALLER
+# usage: large_pass.sh NAME SCREENSHOT_DIR PRODUCT_NAME STAND_IN_DIR PAYLOAD_APPEND MEGABYTES INSTALLER ARCHIVE...
+# (the ARCHIVE names in slot order)
 set -euo pipefail
 name=$1 shots=$2 product=$3 stand_ins=$4 append=$5 megabytes=$6 installer=$7
+archives=("${@:8}")
 mkdir -p "$shots"
 here=$(dirname "$0")
 
@@ -16,8 +18,7 @@ before_start() {
     mkdir -p "$large"
     python3 "$here/../scripts/large_payload.py" "$stand_ins" "$large" "$megabytes"
     cp "$installer" "$large/qv_installer"
-    "$append" "$large/qv_installer" "$large/vst3.zip" "$large/clap.zip" "$large/aax.zip"
-    rm "$large/vst3.zip" "$large/clap.zip" "$large/aax.zip"
+    (cd "$large" && "$append" qv_installer "${archives[@]}" && rm "${archives[@]}")
     export QV_LARGE_INSTALLER="$large/qv_installer"
 }
 set -- sh -c 'exec "$QV_LARGE_INSTALLER"'
@@ -40,6 +41,8 @@ watch_pass() {   # watch_pass PREFIX: "box bar" per screenshot, in $work/$1.seen
     for i in $(seq 60); do
         shot "$1_$i"
         if box "$1_$i"; then echo "box $(filled "$1_$i")" >>"$work/$1.seen"; else echo "none 0" >>"$work/$1.seen"; fi
+        read -r r g b <<<"$(pixel "$1_$i" 300 300)"
+        [ "$g" -gt $((r + 60)) ] && echo "$1_$i" >>"$work/$1.ticks"
         [ "$i" -gt 3 ] && ! box "$1_$i" && break
         [ -n "${2:-}" ] && [ "$(filled "$1_$i")" -ge "$2" ] && break
     done
@@ -53,9 +56,8 @@ growth=$(awk '$1 == "box" && $2 > last { n++; last = $2 } END { print n + 0 }' "
 [ "$(grep -c '^box' "$work/first.seen")" -ge 3 ] || fail "the progress box showed in too few screenshots: $(tr '\n' ' ' <"$work/first.seen")"
 [ "$growth" -ge 2 ] || fail "the progress bar did not move: $(tr '\n' ' ' <"$work/first.seen")"
 wait_for present "${bundles[@]}" || fail "the large product was not installed"
-shot result
-read -r r g b <<<"$(pixel result 300 300)"
-[ "$g" -gt $((r + 60)) ] || fail "no green tick of a successful pass after it: $r $g $b at the panel's middle"
+# The result shows for a few seconds: some screenshot at the pass's end caught its green tick.
+[ -s "$work/first.ticks" ] || fail "no green tick of a successful pass after it"
 
 # Each bundle now, as installed whole; then marked, so that the old one can be told apart.
 declare -A fresh

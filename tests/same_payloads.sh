@@ -4,7 +4,7 @@
 # usage: same_payloads.sh PAYLOAD_DIR OTHER_PAYLOAD_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-for archive in vst3.zip clap.zip aax.zip; do
+for archive in $(cd "$1" && ls *.zip); do
     difference=$(cmp "$1/$archive" "$2/$archive" 2>&1) || fail "$archive differs between the builds: $difference"
 done
 finish

@@ -31,14 +31,53 @@ add_custom_command(OUTPUT "${stage}/module.dll"
     COMMENT "Compiling the stand-in plug-in module"
     VERBATIM)
 
-# The shipped modules' sizes; the small build keeps the bare DLL.
-set(module_size_vst3 18151936)
-set(module_size_clap 17792512)
-set(module_size_aax 17955976)
 set(entry_time 2026-11-20T14:32:10)
-
 set(b "${QV_BUNDLE_NAME}")
-foreach(format vst3 clap aax)
+set(common_files "${stage}/desktop.ini" "${stage}/Plugin.ico")
+
+# Each format's recipe: the shipped module's size (the small build keeps the bare DLL), and
+# qv_stand_in_<id>(ARCHIVE MODULE), which packs the module into the archive as the format's
+# bundle is laid out.
+set(module_size_vst3 18151936)
+function(qv_stand_in_vst3 archive module)
+    add_custom_command(OUTPUT "${archive}"
+        COMMAND qv_zip_pack "${archive}" ${entry_time}
+                "${b}.vst3\\Contents\\"
+                "${b}.vst3\\desktop.ini=${stage}/desktop.ini"
+                "${b}.vst3\\Plugin.ico=${stage}/Plugin.ico"
+                "${b}.vst3\\Contents\\Resources\\moduleinfo.json=${stage}/moduleinfo.json"
+                "${b}.vst3\\Contents\\x86_64-win\\${b}.vst3=${module}"
+        DEPENDS qv_zip_pack ${common_files} "${stage}/moduleinfo.json" "${module}"
+        COMMENT "Packing vst3.zip"
+        VERBATIM)
+endfunction()
+
+set(module_size_clap 17792512)
+function(qv_stand_in_clap archive module)
+    add_custom_command(OUTPUT "${archive}"
+        COMMAND qv_zip_pack "${archive}" ${entry_time} "${b}.clap=${module}"
+        DEPENDS qv_zip_pack "${module}"
+        COMMENT "Packing clap.zip"
+        VERBATIM)
+endfunction()
+
+set(module_size_aax 17955976)
+function(qv_stand_in_aax archive module)
+    add_custom_command(OUTPUT "${archive}"
+        COMMAND qv_zip_pack "${archive}" ${entry_time}
+                "${b}.aaxplugin\\Contents\\"
+                "${b}.aaxplugin\\desktop.ini=${stage}/desktop.ini"
+                "${b}.aaxplugin\\Plugin.ico=${stage}/Plugin.ico"
+                "${b}.aaxplugin\\Contents\\x64\\${b}.aaxplugin=${module}"
+        DEPENDS qv_zip_pack ${common_files} "${module}"
+        COMMENT "Packing aax.zip"
+        VERBATIM)
+endfunction()
+
+foreach(format IN LISTS QV_FORMAT_IDS)
+    if(NOT COMMAND qv_stand_in_${format})
+        message(FATAL_ERROR "The format table names ${format}, which has no stand-in recipe here")
+    endif()
     set(size ${module_size_${format}})
     if(QV_SMALL_PAYLOADS)
         set(size 0)
@@ -47,35 +86,6 @@ foreach(format vst3 clap aax)
         COMMAND qv_pad_module "${stage}/module.dll" "${stage}/module_${format}.dll" ${size} ${format}
         DEPENDS qv_pad_module "${stage}/module.dll"
         VERBATIM)
-endforeach()
-
-set(common_files "${stage}/desktop.ini" "${stage}/Plugin.ico")
-add_custom_command(OUTPUT "${stage}/vst3.zip"
-    COMMAND qv_zip_pack "${stage}/vst3.zip" ${entry_time}
-            "${b}.vst3\\Contents\\"
-            "${b}.vst3\\desktop.ini=${stage}/desktop.ini"
-            "${b}.vst3\\Plugin.ico=${stage}/Plugin.ico"
-            "${b}.vst3\\Contents\\Resources\\moduleinfo.json=${stage}/moduleinfo.json"
-            "${b}.vst3\\Contents\\x86_64-win\\${b}.vst3=${stage}/module_vst3.dll"
-    DEPENDS qv_zip_pack ${common_files} "${stage}/moduleinfo.json" "${stage}/module_vst3.dll"
-    COMMENT "Packing vst3.zip"
-    VERBATIM)
-add_custom_command(OUTPUT "${stage}/clap.zip"
-    COMMAND qv_zip_pack "${stage}/clap.zip" ${entry_time}
-            "${b}.clap=${stage}/module_clap.dll"
-    DEPENDS qv_zip_pack "${stage}/module_clap.dll"
-    COMMENT "Packing clap.zip"
-    VERBATIM)
-add_custom_command(OUTPUT "${stage}/aax.zip"
-    COMMAND qv_zip_pack "${stage}/aax.zip" ${entry_time}
-            "${b}.aaxplugin\\Contents\\"
-            "${b}.aaxplugin\\desktop.ini=${stage}/desktop.ini"
-            "${b}.aaxplugin\\Plugin.ico=${stage}/Plugin.ico"
-            "${b}.aaxplugin\\Contents\\x64\\${b}.aaxplugin=${stage}/module_aax.dll"
-    DEPENDS qv_zip_pack ${common_files} "${stage}/module_aax.dll"
-    COMMENT "Packing aax.zip"
-    VERBATIM)
-
-foreach(archive vst3.zip clap.zip aax.zip)
-    set(source_${archive} "${stage}/${archive}")
+    cmake_language(CALL qv_stand_in_${format} "${stage}/${format}.zip" "${stage}/module_${format}.dll")
+    set(source_${format}.zip "${stage}/${format}.zip")
 endforeach()

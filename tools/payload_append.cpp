@@ -1,6 +1,6 @@
-// qv_payload_append FILE VST3.zip CLAP.zip AAX.zip
+// qv_payload_append FILE ARCHIVE...
 //
-// Appends the three archives to a linked executable as the block the installer reads them from
+// Appends the archives, one a format in slot order, to a linked executable as the block the installer reads them from
 // (product/PayloadBlock.h), replacing a block already there. A signed file is refused: the
 // signature must come after, so that it covers the block.
 
@@ -74,7 +74,10 @@ int main (int argc, char* argv[])
 {
     if (argc != 2 + PayloadBlock::archiveCount)
     {
-        std::cerr << "usage: qv_payload_append FILE VST3.zip CLAP.zip AAX.zip\n";
+        std::cerr << "usage: qv_payload_append FILE";
+        for (const auto& format : formatRows)
+            std::cerr << ' ' << format.id << ".zip";
+        std::cerr << '\n';
         return 2;
     }
     try
