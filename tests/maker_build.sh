@@ -76,6 +76,7 @@ done
 "$program" --status --json >"$work/out" 2>&1 || fail "Nimbrä 3 --status --json failed"
 jq -e 'all(.installed) and (.[1].path | endswith("/Nimbrä 3.clap")) and .[1].version == "3.0.14.0"' "$work/out" >/dev/null \
     || fail "Nimbrä 3 --status --json: $(cat "$work/out")"
-"$program" --help | grep -q "^Installs Nimbrä 3 3.0.14 " || fail "the help does not name Nimbrä 3"
+# Read whole first: grep stopping at the first match would leave the program writing to a closed pipe.
+grep -q "^Installs Nimbrä 3 3.0.14 " <<<"$("$program" --help)" || fail "the help does not name Nimbrä 3"
 
 finish

@@ -199,11 +199,11 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     open(sys.argv[2], 'wb').write(z.read(z.infolist()[0]))
 PY
-"$tools/qv_payload_check" "$payloads/clap.zip" "$product.clap" | grep -q "module $product.clap is not signed" \
+grep -q "module $product.clap is not signed" <<<"$("$tools/qv_payload_check" "$payloads/clap.zip" "$product.clap")" \
     || fail "the archive check does not report the unsigned stand-in"
 osslsigncode sign -pkcs12 "$work/plain.p12" -pass "" -h sha256 -in "$work/module.dll" -out "$work/signed.dll" >/dev/null
 "$tools/qv_zip_pack" "$work/clap.zip" 2026-11-20T14:32:10 "$product.clap=$work/signed.dll"
-"$tools/qv_payload_check" "$work/clap.zip" "$product.clap" | grep -q "module $product.clap carries an Authenticode signature" \
+grep -q "module $product.clap carries an Authenticode signature" <<<"$("$tools/qv_payload_check" "$work/clap.zip" "$product.clap")" \
     || fail "the archive check does not report a signed module"
 
 finish
