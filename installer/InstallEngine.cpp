@@ -213,6 +213,5 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selecti
 
 bool InstallEngine::PassResult::succeeded() const
 {
-    return std::any_of (slots.begin(), slots.end(), [] (const auto& r) { return r.has_value(); })
-        && std::none_of (slots.begin(), slots.end(), [] (const auto& r) { return r.has_value() && r->failed(); });
+    return allAskedEndedWell (slots, [] (const auto& r) { return r.has_value(); }, [] (const auto& r) { return r->wasOk(); });
 }

@@ -5,6 +5,7 @@
 #include "FileOperations.h"
 #include "InstallFolders.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,16 @@ namespace InstallEngine
     void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName);
 
     using Selection = std::array<bool, numFormatSlots>;
+
+    /** The one rule a pass succeeds by: at least one slot was asked for, and every slot asked
+        for ended well. `asked` and `endedWell` say so of one slot's entry.
+    */
+    template <typename Slots, typename Asked, typename EndedWell>
+    bool allAskedEndedWell (const Slots& slots, Asked asked, EndedWell endedWell)
+    {
+        return std::any_of (std::begin (slots), std::end (slots), asked)
+            && std::all_of (std::begin (slots), std::end (slots), [&] (const auto& s) { return ! asked (s) || endedWell (s); });
+    }
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
     struct PassResult

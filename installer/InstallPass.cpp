@@ -28,8 +28,7 @@ juce::String withSettingsFile (const InstallSession& session, int slot, const ju
 
 bool InstallPass::Outcome::succeeded() const
 {
-    return std::any_of (formats.begin(), formats.end(), [] (const auto& f) { return f.asked; })
-        && std::all_of (formats.begin(), formats.end(), [] (const auto& f) { return ! f.asked || f.ok; });
+    return InstallEngine::allAskedEndedWell (formats, [] (const auto& f) { return f.asked; }, [] (const auto& f) { return f.ok; });
 }
 
 juce::String InstallPass::Outcome::firstReason() const

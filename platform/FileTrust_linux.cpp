@@ -48,7 +48,7 @@ bool writableByOthers (const struct stat& info)
 
 juce::Result untrusted (const juce::String& path)
 {
-    return juce::Result::fail ("users other than administrators can change " + path);
+    return juce::Result::fail (SystemError::othersCanChange (path));
 }
 
 std::deque<std::string> partsOf (const std::string& path)

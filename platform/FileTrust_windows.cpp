@@ -122,7 +122,7 @@ bool isRealFolder (DWORD attributes)
 
 juce::Result untrusted (const juce::File& folder)
 {
-    return juce::Result::fail ("users other than administrators can change " + folder.getFullPathName());
+    return juce::Result::fail (SystemError::othersCanChange (folder.getFullPathName()));
 }
 } // namespace
 

@@ -14,4 +14,18 @@ namespace LogFile
         name (a link, a folder, a file with a second hard link).
     */
     juce::Result append (const juce::File& log, const std::string& record, juce::int64 rollAt);
+
+    // The rules both systems' append() follow.
+
+    /** Whether a log of this size is renamed aside before the record goes in. */
+    bool rollsOver (juce::int64 size, size_t recordSize, juce::int64 rollAt);
+
+    /** Where a rolled-over log goes. */
+    juce::File olderLog (const juce::File& log);
+
+    /** Why something at the log's path is not written to. */
+    juce::Result notALog (const juce::File& log);
+
+    /** A failed write whose part could not be cut back, as well as why it failed. */
+    juce::Result partWrittenStays (const juce::Result& why);
 }

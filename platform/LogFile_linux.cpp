@@ -24,28 +24,23 @@ int openLog (const juce::File& log, int extraFlags)
                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0644);
 }
 
-juce::Result refuse (const juce::File& log)
-{
-    return juce::Result::fail (log.getFullPathName() + " is not a log file of this installer's");
-}
 } // namespace
 
 juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt)
 {
     auto file = std::make_unique<Descriptor> (openLog (log, 0));
     if (file->fd < 0)
-        return errno == ELOOP ? refuse (log) : SystemError::lastError ("open", log);
+        return errno == ELOOP ? notALog (log) : SystemError::lastError ("open", log);
 
     struct stat info;
     if (fstat (file->fd, &info) != 0)
         return SystemError::lastError ("read", log);
     if (! S_ISREG (info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1)
-        return refuse (log);
+        return notALog (log);
 
-    if (info.st_size > 0 && info.st_size + (juce::int64) record.size() > rollAt)
+    if (rollsOver (info.st_size, record.size(), rollAt))
     {
-        const auto older = log.getFullPathName() + ".1";
-        if (std::rename (log.getFullPathName().toRawUTF8(), older.toRawUTF8()) != 0)
+        if (std::rename (log.getFullPathName().toRawUTF8(), olderLog (log).getFullPathName().toRawUTF8()) != 0)
             return SystemError::lastError ("rename", log);
         file = std::make_unique<Descriptor> (openLog (log, O_EXCL));
         if (file->fd < 0 || fstat (file->fd, &info) != 0)
@@ -65,7 +60,7 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
                 errno = ENOSPC;
             auto why = SystemError::lastError ("write", log);
             if (ftruncate (file->fd, info.st_size) != 0)
-                why = juce::Result::fail (why.getErrorMessage() + ", and the part written could not be taken back");
+                why = partWrittenStays (why);
             return why;
         }
         done += (size_t) n;

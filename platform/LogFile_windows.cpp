@@ -20,10 +20,6 @@ HANDLE openLog (const juce::File& log, DWORD disposition)
                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-juce::Result refuse (const juce::File& log)
-{
-    return juce::Result::fail (log.getFullPathName() + " is not a log file of this installer's");
-}
 } // namespace
 
 juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt)
@@ -36,16 +32,16 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
     if (! GetFileInformationByHandle (file->handle, &info))
         return SystemError::lastError ("read", log);
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || info.nNumberOfLinks != 1)
-        return refuse (log);
+        return notALog (log);
 
     LARGE_INTEGER size { };
     size.LowPart = info.nFileSizeLow;
     size.HighPart = (LONG) info.nFileSizeHigh;
-    if (size.QuadPart > 0 && size.QuadPart + (LONGLONG) record.size() > rollAt)
+    if (rollsOver (size.QuadPart, record.size(), rollAt))
     {
         file = nullptr;
-        const auto older = log.getFullPathName() + ".1";
-        if (! MoveFileExW (log.getFullPathName().toWideCharPointer(), older.toWideCharPointer(), MOVEFILE_REPLACE_EXISTING))
+        if (! MoveFileExW (log.getFullPathName().toWideCharPointer(), olderLog (log).getFullPathName().toWideCharPointer(),
+                           MOVEFILE_REPLACE_EXISTING))
             return SystemError::lastError ("rename", log);
         file = std::make_unique<Handle> (openLog (log, CREATE_NEW));
         if (file->handle == INVALID_HANDLE_VALUE)
@@ -68,6 +64,6 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
         return why;
 
     if (! SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN) || ! SetEndOfFile (file->handle))
-        why = juce::Result::fail (why.getErrorMessage() + ", and the part written could not be taken back");
+        why = partWrittenStays (why);
     return why;
 }

@@ -28,3 +28,8 @@ juce::String SystemError::fileWhereFolderBelongs (const juce::File& path)
             blocking = f;
     return "a file stands where a folder belongs: " + blocking.getFullPathName();
 }
+
+juce::String SystemError::othersCanChange (const juce::String& path)
+{
+    return "users other than administrators can change " + path;
+}

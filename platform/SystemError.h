@@ -22,4 +22,7 @@ namespace SystemError
     juce::String accessDenied (const juce::File& path);
     juce::String inUse (const juce::File& path);
     juce::String fileWhereFolderBelongs (const juce::File& path);
+
+    /** Why a folder or file that others could change is not used. */
+    juce::String othersCanChange (const juce::String& path);
 }

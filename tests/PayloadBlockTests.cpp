@@ -36,6 +36,8 @@ juce::MemoryBlock peImage (juce::uint32 certificates, juce::uint32 certificatesS
     image[0] = 'M', image[1] = 'Z';
     putLittleEndian (image, 0x3c, 0x80, 4);
     image.copyFrom ("PE\0\0", 0x80, 4);
+    putLittleEndian (image, 0x80 + 6, 1, 2);                        // one section
+    putLittleEndian (image, 0x80 + 20, 240, 2);                     // the optional header's size
     putLittleEndian (image, 0x80 + 24, 0x20b, 2);                   // PE32+
     putLittleEndian (image, 0x80 + 24 + 108, 16, 4);                // data directories
     putLittleEndian (image, 0x80 + 24 + 112 + 32, certificates, 4);

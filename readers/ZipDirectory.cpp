@@ -1,5 +1,6 @@
 #include "ZipDirectory.h"
 
+#include "LittleEndian.h"
 #include "StrictText.h"
 
 namespace
@@ -15,9 +16,9 @@ public:
     Bytes (const void* d, size_t s) : data (static_cast<const juce::uint8*> (d)), size (s) {}
 
     bool has (juce::uint64 offset, juce::uint64 length) const  { return offset <= size && length <= size - offset; }
-    juce::uint32 u16 (juce::uint64 at) const  { return (juce::uint32) data[at] | ((juce::uint32) data[at + 1] << 8); }
-    juce::uint32 u32 (juce::uint64 at) const  { return u16 (at) | (u16 (at + 2) << 16); }
-    juce::uint64 u64 (juce::uint64 at) const  { return u32 (at) | ((juce::uint64) u32 (at + 4) << 32); }
+    juce::uint32 u16 (juce::uint64 at) const  { return LittleEndian::u16 (data + at); }
+    juce::uint32 u32 (juce::uint64 at) const  { return LittleEndian::u32 (data + at); }
+    juce::uint64 u64 (juce::uint64 at) const  { return LittleEndian::u64 (data + at); }
 
     const juce::uint8* data;
     size_t size;

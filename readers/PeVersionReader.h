@@ -26,8 +26,17 @@ namespace PeVersionReader
     /** "major.minor.build.revision", or "" when there is no readable version resource. */
     std::string read (std::uint64_t fileSize, const ReadAt& readAt);
 
-    /** Whether the file's certificate table, where an Authenticode signature lives, holds
-        anything; nothing when the file is not a PE image. Reads only the headers.
+    struct Span
+    {
+        std::uint64_t offset = 0, size = 0;
+    };
+
+    /** Where the file's certificate table lies, as a file offset and a size (0 when empty); an
+        Authenticode signature lives there. Nothing when the file is not a PE image. Reads only
+        the headers.
     */
+    std::optional<Span> certificateTable (std::uint64_t fileSize, const ReadAt& readAt);
+
+    /** Whether the certificate table holds anything; nothing when the file is not a PE image. */
     std::optional<bool> carriesSignature (std::uint64_t fileSize, const ReadAt& readAt);
 }

@@ -1,16 +1,13 @@
 #include "PayloadBlock.h"
 
+#include "LittleEndian.h"
+#include "PeVersionReader.h"
+
 namespace
 {
 const char startMagic[] = "QVPAYLD1", endMagic[] = "QVPAYEND";
 
-juce::uint64 read (const juce::uint8* at, int bytes)
-{
-    juce::uint64 value = 0;
-    for (int i = bytes; --i >= 0;)
-        value = (value << 8) | at[i];
-    return value;
-}
+juce::uint64 read (const juce::uint8* at, int bytes)  { return LittleEndian::read (at, bytes); }
 
 void write (juce::MemoryOutputStream& out, juce::uint64 value)
 {
@@ -21,21 +18,12 @@ void write (juce::MemoryOutputStream& out, juce::uint64 value)
 
 juce::uint64 PayloadBlock::contentEnd (const juce::uint8* file, juce::uint64 size)
 {
-    if (size < 0x40 || file[0] != 'M' || file[1] != 'Z')
-        return size;
-    const auto pe = read (file + 0x3c, 4);
-    if (pe + 24 + 2 > size || std::memcmp (file + pe, "PE\0\0", 4) != 0)
-        return size;
-
-    // The security entry of the data directories: its "address" is a file offset.
-    const auto optional = pe + 24;
-    const auto magic = read (file + optional, 2);
-    const juce::uint64 directories = optional + (magic == 0x20b ? 112 : 96);
-    const juce::uint64 countAt = directories - 4;
-    if ((magic != 0x20b && magic != 0x10b) || directories + 5 * 8 > size || read (file + countAt, 4) < 5)
-        return size;
-    const auto certificates = read (file + directories + 4 * 8, 4), certificatesSize = read (file + directories + 4 * 8 + 4, 4);
-    return certificatesSize != 0 && certificates <= size ? certificates : size;
+    const auto table = PeVersionReader::certificateTable (size, [file] (std::uint64_t offset, void* dest, std::size_t length)
+    {
+        std::memcpy (dest, file + offset, length);
+        return true;
+    });
+    return table.has_value() && table->size != 0 && table->offset <= size ? table->offset : size;
 }
 
 PayloadBlock::Layout PayloadBlock::find (const juce::uint8* file, juce::uint64 size)
@@ -55,7 +43,7 @@ PayloadBlock::Layout PayloadBlock::find (const juce::uint8* file, juce::uint64 s
         return refuse ("no block at the end of the file");
 
     const auto* trailer = file + end - trailerSize;
-    const auto length = read (trailer + 64, 8);
+    const auto length = read (trailer + trailerSize - 16, 8);
     if (std::memcmp (trailer, startMagic, 8) != 0 || read (trailer + 8, 8) != (juce::uint64) archiveCount
         || length < trailerSize || length > end)
         return refuse ("a damaged trailer");

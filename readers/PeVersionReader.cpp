@@ -1,13 +1,15 @@
 #include "PeVersionReader.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace
 {
-std::uint32_t le16 (const unsigned char* p)  { return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8); }
-std::uint32_t le32 (const unsigned char* p)  { return le16 (p) | (le16 (p + 2) << 16); }
+using LittleEndian::u16;
+using LittleEndian::u32;
 
 constexpr std::uint32_t rtVersion = 16, versionInfoId = 1, fixedInfoSignature = 0xFEEF04BD;
 constexpr std::uint32_t maxSections = 96;          // the PE format's own limit
@@ -77,7 +79,7 @@ public:
         if (! read (offset, header, sizeof (header)))
             return {};
 
-        const std::uint64_t count = (std::uint64_t) le16 (header + 12) + le16 (header + 14);
+        const std::uint64_t count = (std::uint64_t) u16 (header + 12) + u16 (header + 14);
         if (count == 0 || count * 8 > available - offset - sizeof (header))
             return {};
 
@@ -87,7 +89,7 @@ public:
 
         std::vector<DirectoryEntry> entries;
         for (std::size_t i = 0; i < count; ++i)
-            entries.push_back ({ le32 (&raw[i * 8]), le32 (&raw[i * 8 + 4]) });
+            entries.push_back ({ u32 (&raw[i * 8]), u32 (&raw[i * 8 + 4]) });
         return entries;
     }
 
@@ -142,9 +144,9 @@ struct Headers
     std::pair<std::uint32_t, std::uint32_t> directory (std::uint32_t index) const
     {
         const auto at = directoriesAt + index * 8;
-        if (index >= le32 (optional + directoriesAt - 4) || at + 8 > std::min<std::uint32_t> (optionalSize, sizeof (optional)))
+        if (index >= u32 (optional + directoriesAt - 4) || at + 8 > std::min<std::uint32_t> (optionalSize, sizeof (optional)))
             return {};
-        return { le32 (optional + at), le32 (optional + at + 4) };
+        return { u32 (optional + at), u32 (optional + at + 4) };
     }
 };
 
@@ -155,20 +157,20 @@ std::optional<Headers> readHeaders (const PeFile& file)
         return std::nullopt;
 
     Headers h;
-    h.peOffset = le32 (dos + 0x3c);
+    h.peOffset = u32 (dos + 0x3c);
     unsigned char coff[24];
-    if (! file.bytes (h.peOffset, coff, sizeof (coff)) || le32 (coff) != 0x00004550)   // "PE\0\0"
+    if (! file.bytes (h.peOffset, coff, sizeof (coff)) || u32 (coff) != 0x00004550)   // "PE\0\0"
         return std::nullopt;
 
-    h.sectionCount = le16 (coff + 6);
-    h.optionalSize = le16 (coff + 20);
+    h.sectionCount = u16 (coff + 6);
+    h.optionalSize = u16 (coff + 20);
     if (h.sectionCount == 0 || h.sectionCount > maxSections || h.optionalSize < 2
         || ! file.bytes (h.peOffset + 24, h.optional, std::min<std::uint32_t> (h.optionalSize, sizeof (h.optional))))
         return std::nullopt;
 
-    if (le16 (h.optional) == 0x10b)
+    if (u16 (h.optional) == 0x10b)
         h.directoriesAt = 96;           // PE32
-    else if (le16 (h.optional) == 0x20b)
+    else if (u16 (h.optional) == 0x20b)
         h.directoriesAt = 112;          // PE32+
     else
         return std::nullopt;
@@ -183,7 +185,7 @@ bool readSections (PeFile& file, const Headers& h)
     for (std::size_t i = 0; i < h.sectionCount; ++i)
     {
         const auto* s = &table[i * 40];
-        file.sections.push_back ({ le32 (s + 12), le32 (s + 8), le32 (s + 16), le32 (s + 20) });
+        file.sections.push_back ({ u32 (s + 12), u32 (s + 8), u32 (s + 16), u32 (s + 20) });
     }
     return true;
 }
@@ -212,34 +214,44 @@ std::string PeVersionReader::read (std::uint64_t fileSize, const ReadAt& readAt)
     // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO" in UTF-16 with its
     // terminator, padding to a 32-bit boundary (offset 40), then VS_FIXEDFILEINFO.
     constexpr std::uint32_t valueAt = 40, fixedInfoSize = 52;
-    const std::uint32_t dataSize = le32 (dataEntry + 4);
+    const std::uint32_t dataSize = u32 (dataEntry + 4);
     unsigned char block[valueAt + fixedInfoSize];
-    const auto at = file.offsetOf (le32 (dataEntry), sizeof (block));
+    const auto at = file.offsetOf (u32 (dataEntry), sizeof (block));
     if (dataSize < sizeof (block) || ! at || ! file.bytes (*at, block, sizeof (block)))
         return {};
 
-    const std::uint32_t length = le16 (block), valueLength = le16 (block + 2);
+    const std::uint32_t length = u16 (block), valueLength = u16 (block + 2);
     if (length > dataSize || length < sizeof (block) || valueLength < fixedInfoSize)
         return {};
 
     const char key[] = "VS_VERSION_INFO";
     for (std::size_t i = 0; i < sizeof (key); ++i)
-        if (le16 (block + 6 + 2 * i) != (std::uint32_t) (unsigned char) key[i])
+        if (u16 (block + 6 + 2 * i) != (std::uint32_t) (unsigned char) key[i])
             return {};
 
     const unsigned char* fixed = block + valueAt;
-    if (le32 (fixed) != fixedInfoSignature)
+    if (u32 (fixed) != fixedInfoSignature)
         return {};
 
-    const auto most = le32 (fixed + 8), least = le32 (fixed + 12);
+    const auto most = u32 (fixed + 8), least = u32 (fixed + 12);
     return std::to_string (most >> 16) + "." + std::to_string (most & 0xffff) + "."
          + std::to_string (least >> 16) + "." + std::to_string (least & 0xffff);
 }
 
+std::optional<PeVersionReader::Span> PeVersionReader::certificateTable (std::uint64_t fileSize, const ReadAt& readAt)
+{
+    // Data directory 4; unlike the others, its address is a file offset, not a virtual one.
+    if (const auto headers = readHeaders (PeFile (fileSize, readAt)))
+    {
+        const auto [offset, size] = headers->directory (4);
+        return Span { offset, size };
+    }
+    return std::nullopt;
+}
+
 std::optional<bool> PeVersionReader::carriesSignature (std::uint64_t fileSize, const ReadAt& readAt)
 {
-    // The certificate table is data directory 4; Authenticode puts its signature there.
-    if (const auto headers = readHeaders (PeFile (fileSize, readAt)))
-        return headers->directory (4).second != 0;
+    if (const auto table = certificateTable (fileSize, readAt))
+        return table->size != 0;
     return std::nullopt;
 }
