@@ -2,13 +2,12 @@
 
 #include "InstallPass.h"
 #include "PassLog.h"
+#include "PassThread.h"
 #include "PrintableText.h"
 #include "InstalledState.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
-
-#include <thread>
 
 namespace
 {
@@ -137,26 +136,20 @@ juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninst
 }
 
 /** Runs the pass on a thread of its own while this one keeps the progress line up to date. */
-InstallPass::Outcome runShowingProgress (const InstallSession& session, InstallPass::Request pass, const juce::String& product,
-                                         const std::function<void (const juce::String&)>& show)
+InstallPass::Outcome runShowingProgress (const InstallSession& session, const InstallPass::Request& request,
+                                         const juce::String& product, const std::function<void (const juce::String&)>& show)
 {
-    PassProgress progress;
-    pass.progress = &progress;
-    InstallPass::Outcome outcome;
-    juce::WaitableEvent ended;
-    std::thread worker ([&] { outcome = InstallPass::run (session, pass, product); ended.signal(); });
-
-    bool shown = ended.wait (PassProgress::quietMs);
-    while (! shown)
+    PassThread pass (session, request, product);
+    bool ended = pass.waitForEnd (PassProgress::quietMs);
+    while (! ended)
     {
-        const auto now = progress.read();
-        show (InstallPass::describe (pass.action, now, false) + ": " + juce::String (juce::roundToInt (now.fraction() * 100.0)) + "%");
-        shown = ended.wait (1000 / PassProgress::updatesPerSecond);
-        if (shown)
+        const auto now = pass.progress.read();
+        show (InstallPass::describe (request.action, now, false) + ": " + juce::String (juce::roundToInt (now.fraction() * 100.0)) + "%");
+        ended = pass.waitForEnd (1000 / PassProgress::updatesPerSecond);
+        if (ended)
             show ({});
     }
-    worker.join();
-    return outcome;
+    return pass.outcome();
 }
 
 int installOrUninstall (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,

@@ -3,6 +3,7 @@
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "PassLog.h"
+#include "PassThread.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
@@ -26,11 +27,10 @@ class CommandLineTest : public testing::Test
 protected:
     int run (const juce::String& arguments)
     {
-        out.clear();
-        error.clear();
-        return CommandLine::run (CommandLine::parse (words (arguments)),
-                                 { [this] (const juce::String& line) { out.add (line); },
-                                   [this] (const juce::String& line) { error.add (line); } });
+        auto ran = runCommandLine (arguments);
+        out = ran.out;
+        error = ran.error;
+        return ran.exitCode;
     }
 
     juce::File bundle (int slot) const  { return bundleFile (slot, defaultInstallFolders(), product); }
@@ -144,6 +144,25 @@ TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
         for (int i = 0; i < lines.size() - 1; ++i)
             EXPECT_TRUE (std::regex_match (lines[i].toStdString(), shape)) << lines[i];
     }
+}
+
+// A front end that goes away in the middle of a pass (the window's screen, say) stops it before
+// its next format, and what it did is recorded.
+TEST_F (CommandLineTest, APassWhoseFrontEndGoesAwayStopsBeforeItsNextFormat)
+{
+    const auto session = InstallSession::begin (product);
+    {
+        PassThread pass (session, { InstallPass::Action::install, { true, true, true }, "window", nullptr }, product);
+        for (int i = 0; i < 2000 && pass.progress.read().done == 0 && ! pass.waitForEnd (0); ++i)
+            juce::Thread::sleep (1);
+        ASSERT_FALSE (pass.waitForEnd (0)) << "the pass ended before it could be left";
+    }
+    int installed = 0;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        installed += isFormatInstalled (slot, session.installFolders, product) ? 1 : 0;
+    EXPECT_LT (installed, numFormatSlots) << "every format was installed after the front end went away";
+    const auto records = logRecords (session.settingsFolder.getChildFile (PassLog::fileName).loadFileAsString());
+    EXPECT_TRUE (records.strings.getLast().contains ("stopped before it finished")) << records.joinIntoString ("\n");
 }
 
 TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)

@@ -102,11 +102,10 @@ protected:
 
     int run (const juce::String& arguments)
     {
-        out.clear();
-        error.clear();
-        return CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
-                                 { [this] (const juce::String& line) { out.add (line); },
-                                   [this] (const juce::String& line) { error.add (line); } });
+        auto ran = runCommandLine (arguments);
+        out = ran.out;
+        error = ran.error;
+        return ran.exitCode;
     }
 
     ScreenSurroundings surroundings;

@@ -65,21 +65,6 @@ struct Expected
     }
 };
 
-struct Printed
-{
-    int exitCode;
-    juce::StringArray out, error;
-};
-
-Printed runCommandLine (const juce::String& arguments)
-{
-    Printed printed {};
-    printed.exitCode = CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
-                                         { [&] (const juce::String& line) { printed.out.add (line); },
-                                           [&] (const juce::String& line) { printed.error.add (line); } });
-    return printed;
-}
-
 /** The line of a log record about one format. */
 juce::String formatLine (const juce::String& record, int slot)
 {

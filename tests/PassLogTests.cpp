@@ -278,8 +278,7 @@ TEST_F (PassLogTest, KilledPassesLeaveTheLogWithWholeRecordsOnly)
         {
             for (;;)
                 for (const auto* arguments : { "--install vst3,clap", "--uninstall all" })
-                    CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
-                                      { [] (const juce::String&) {}, [] (const juce::String&) {} });
+                    runCommandLine (arguments);
         }
         if (delayMs >= 0)
             juce::Thread::sleep (delayMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundleArchive.h"
+#include "CommandLine.h"
 #include "InstallEngine.h"
 #include "ProductInfo.h"
 
@@ -28,6 +29,23 @@ inline testing::AssertionResult isOk (const juce::Result& result)
 
 #define EXPECT_OK(result) EXPECT_TRUE (isOk (result))
 #define ASSERT_OK(result) ASSERT_TRUE (isOk (result))
+
+/** What the command line printed, line by line, and the code it ended with. */
+struct CommandLineRun
+{
+    int exitCode = -1;
+    juce::StringArray out, error;
+};
+
+/** Runs the command line as the program would, with these arguments (split at spaces). */
+inline CommandLineRun runCommandLine (const juce::String& arguments)
+{
+    CommandLineRun run;
+    run.exitCode = CommandLine::run (CommandLine::parse (juce::StringArray::fromTokens (arguments, " ", "")),
+                                     { [&run] (const juce::String& line) { run.out.add (line); },
+                                       [&run] (const juce::String& line) { run.error.add (line); } });
+    return run;
+}
 
 /** Lets the message thread handle what reaches it until done() holds; false when a minute
     passes first. For what a window finishes on the message thread, such as a pass's end.

@@ -1,30 +1,23 @@
 #include "PassRunner.h"
 
-PassRunner::PassRunner (InstallSession s, InstallPass::Request r, juce::String name, Finished f)
-    : juce::Thread ("install pass"), session (std::move (s)), request (std::move (r)), productName (std::move (name)),
-      finished (std::move (f))
+PassRunner::PassRunner (InstallSession session, InstallPass::Request request, juce::String productName, Finished f)
+    : finished (std::move (f)),
+      pass (std::make_unique<PassThread> (std::move (session), std::move (request), std::move (productName),
+                                          [this] { triggerAsyncUpdate(); })),
+      progress (pass->progress)
 {
-    request.progress = &progress;
-    startThread();
 }
 
 PassRunner::~PassRunner()
 {
-    progress.requestStop();
-    stopThread (-1);
+    pass = nullptr;         // once it has stopped, nothing can ask for the update
     cancelPendingUpdate();
-}
-
-void PassRunner::run()
-{
-    outcome = InstallPass::run (session, request, productName);
-    triggerAsyncUpdate();
 }
 
 void PassRunner::handleAsyncUpdate()
 {
     // The callback may delete this runner: nothing of it is touched afterwards.
     const auto whenFinished = finished;
-    const auto ended = outcome;
+    const auto ended = pass->outcome();
     whenFinished (ended);
 }

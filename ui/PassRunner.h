@@ -1,18 +1,21 @@
 #pragma once
 
-#include "InstallPass.h"
+#include "PassThread.h"
 
 #include <juce_events/juce_events.h>
 
-/** One pass on a thread of its own, so that the window goes on painting and answering the
-    system however long the pass takes. The outcome comes back on the message thread.
-*/
-class PassRunner : private juce::Thread,
-                   private juce::AsyncUpdater
+/** The window's pass: a PassThread whose outcome comes back on the message thread. */
+class PassRunner : private juce::AsyncUpdater
 {
 public:
     using Finished = std::function<void (const InstallPass::Outcome&)>;
 
+private:
+    // Before progress, which refers into the pass.
+    Finished finished;
+    std::unique_ptr<PassThread> pass;
+
+public:
     /** Starts the pass. finished is called on the message thread once it has ended, and may
         delete this runner.
     */
@@ -22,17 +25,10 @@ public:
     ~PassRunner() override;
 
     /** How far the pass has got; and where to ask it to stop. */
-    PassProgress progress;
+    PassProgress& progress;
 
 private:
-    void run() override;
     void handleAsyncUpdate() override;
-
-    const InstallSession session;
-    InstallPass::Request request;
-    const juce::String productName;
-    Finished finished;
-    InstallPass::Outcome outcome;
 
     JUCE_DECLARE_NON_COPYABLE (PassRunner)
 };
