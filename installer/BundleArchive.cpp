@@ -265,8 +265,8 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
                 return folder;
             continue;
         }
-        if (e.method != 0 && e.method != 8)
-            return damagedEntry (e, "uses compression method " + juce::String (e.method) + ", which is not supported");
+        if (! ZipDirectory::isReadableMethod (e.method))
+            return ZipDirectory::unreadableMethod (e.name, e.method);
         if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive), size, e, target, destination); r.failed())
             return r;
     }

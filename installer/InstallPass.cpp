@@ -79,7 +79,11 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     // A pass with nothing to do has nothing to wait for.
     const bool anything = std::any_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; });
     auto whyNot = juce::Result::ok();
-    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &outcome.note) : nullptr;
+    juce::String tookBack;
+    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &tookBack) : nullptr;
+    juce::StringArray notes { tookBack, session.settingsNote };
+    notes.removeEmptyStrings();
+    outcome.note = notes.joinIntoString ("; ");
 
     // Read under the lock, so that no other pass changes them between the read and ours.
     for (int slot = 0; slot < numFormatSlots; ++slot)

@@ -50,8 +50,8 @@ namespace InstallPass
         /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
         juce::String reason;
 
-        /** What the pass did besides the formats, for the log: a maker's folder taken back from
-            a user who made it first. Empty mostly.
+        /** What the pass did or met besides the formats, for the log: a maker's folder taken
+            back from a user who made it first, a settings file that was not used. Empty mostly.
         */
         juce::String note;
 

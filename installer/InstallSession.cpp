@@ -7,8 +7,8 @@
 
 InstallSession InstallSession::begin (const juce::String& productName)
 {
-    InstallSession session { SettingsFile::folderIn (SystemFolders::commonAppData()), defaultInstallFolders() };
-    SettingsFile::apply (session.settingsFolder, session.installFolders);
+    InstallSession session { SettingsFile::folderIn (SystemFolders::commonAppData()), defaultInstallFolders(), {} };
+    session.settingsNote = SettingsFile::apply (session.settingsFolder, session.installFolders);
 
     if (const auto lock = PassLock::acquire (session.settingsFolder, 0))
         InstallEngine::tidyUp (*lock, session.installFolders, productName);

@@ -13,6 +13,9 @@ struct InstallSession
     /** The default folders with the settings file's rules applied (SettingsFile::apply). */
     InstallFolders installFolders;
 
+    /** Why the settings file was not used, when there was one; for the log. */
+    juce::String settingsNote;
+
     /** Reads the settings file, then tidies away whatever a killed pass left, unless another
         installer is running a pass right now, which does it itself.
     */

@@ -28,15 +28,34 @@ std::array<int, numFormatSlots> writtenSlotOrder()
     return order;
 }
 
-void read (const juce::File& file, InstallFolders& folders)
+/** Why the file's contents were not read, in words the log can carry. */
+juce::String refusalWords (const FileTrust::TrustedRead& read)
+{
+    using Refusal = FileTrust::TrustedRead::Refusal;
+    switch (read.refusal)
+    {
+        case Refusal::none:             break;
+        case Refusal::folderNotTrusted: return "its folder is not one to trust: " + read.systemText;
+        case Refusal::cannotOpen:
+        case Refusal::cannotRead:       return read.systemText;
+        case Refusal::notAPlainFile:    return "it is not a plain file";
+        case Refusal::othersCanChange:  return "users other than administrators can change it";
+        case Refusal::tooLarge:         return "it is larger than " + juce::String (SettingsFile::maxBytes / 1024) + " KB";
+    }
+    return {};
+}
+
+/** Reads the file's folders into folders; why the file was ignored, or nothing. */
+juce::String read (const juce::File& file, InstallFolders& folders)
 {
     // Anyone who could have written the file could steer where the elevated installer writes
     // and what it removes; it is judged by the handle it is read through.
-    const auto contents = FileTrust::readTrustedFile (file, SettingsFile::maxBytes);
-    if (! contents.has_value())
-        return;
+    const auto trusted = FileTrust::readTrustedFile (file, SettingsFile::maxBytes);
+    if (! trusted.contents.has_value())
+        return refusalWords (trusted);
 
-    const auto chosen = SettingsFile::parse (*contents);
+    juce::String whyIgnored;
+    const auto chosen = SettingsFile::parse (*trusted.contents, &whyIgnored);
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         const auto& folder = chosen[(size_t) slot];
@@ -48,6 +67,7 @@ void read (const juce::File& file, InstallFolders& folders)
             FileTrust::makeFolder (folder);
         folders[(size_t) slot] = folder;
     }
+    return whyIgnored;
 }
 
 void write (const juce::File& file, const InstallFolders& folders, FileOperations& operations)
@@ -73,19 +93,25 @@ void write (const juce::File& file, const InstallFolders& folders, FileOperation
 }
 } // namespace
 
-InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents)
+InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents, juce::String* whyIgnored)
 {
     InstallFolders chosen;
+    const auto ignored = [&] (const char* why)
+    {
+        if (whyIgnored != nullptr)
+            *whyIgnored = why;
+        return chosen;
+    };
 
     // UTF-16 after its byte order mark, else UTF-8, as the framework reads a text file; bytes
     // that are not exactly that are no settings file.
     const auto text = StrictText::decode (contents.getData(), contents.getSize());
     if (! text.has_value())
-        return chosen;
+        return ignored ("it is neither UTF-8 nor UTF-16 text");
 
     const auto attributes = SettingsDocument::rootAttributes (*text);
     if (! attributes.has_value())
-        return chosen;
+        return ignored ("it is not well-formed XML, or it declares a document type");
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -102,11 +128,14 @@ juce::File SettingsFile::folderIn (const juce::File& commonAppData)
     return commonAppData.getChildFile ("Quorvane");
 }
 
-void SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& operations)
+juce::String SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& operations)
 {
     const auto file = settingsFolder.getChildFile (fileName);
-    if (file.existsAsFile())
-        read (file, folders);
-    else
+    if (! file.existsAsFile())
+    {
         write (file, folders, operations);
+        return {};
+    }
+    const auto whyIgnored = read (file, folders);
+    return whyIgnored.isEmpty() ? juce::String() : "the settings file " + file.getFullPathName() + " was not used: " + whyIgnored;
 }

@@ -15,9 +15,9 @@ namespace SettingsFile
 
     /** The folders a settings file's contents name, by slot; an empty File where they name
         none that can be used (missing, empty or relative), and for every slot when the contents
-        are not text, not XML, or declare a document type.
+        are not text, not XML, or declare a document type, which whyIgnored then says.
     */
-    InstallFolders parse (const juce::MemoryBlock& contents);
+    InstallFolders parse (const juce::MemoryBlock& contents, juce::String* whyIgnored = nullptr);
 
     /** The maker's folder below the machine-wide application data folder. */
     juce::File folderIn (const juce::File& commonAppData);
@@ -30,6 +30,8 @@ namespace SettingsFile
         is not trusted. A file larger than maxBytes, or one that someone other than an
         administrator could have written (FileTrust), counts as one that cannot be parsed.
         Folders the file names are created only below trusted folders (FileTrust::makeFolder).
+        Returns why an existing file was not used, for the log; empty when it was, or when there
+        was none.
     */
-    void apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& = FileOperations::system());
+    juce::String apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& = FileOperations::system());
 }

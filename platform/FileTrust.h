@@ -44,12 +44,23 @@ namespace FileTrust
     */
     juce::Result takeBackFolder (const juce::File& folder, juce::File& movedTo);
 
+    /** What readTrustedFile found: the contents, or what kept it from them. */
+    struct TrustedRead
+    {
+        enum class Refusal { none, folderNotTrusted, cannotOpen, notAPlainFile, othersCanChange, tooLarge, cannotRead };
+
+        std::optional<juce::MemoryBlock> contents;
+        Refusal refusal = Refusal::none;
+
+        /** The system's own words, for folderNotTrusted, cannotOpen and cannotRead. */
+        juce::String systemText;
+    };
+
     /** The contents of a file in a trusted folder, opened once without following a link and
         checked through that handle: a regular file that only administrators can change (Linux:
-        owned by root or the running user, writable by no one else). Nothing when it is missing,
-        untrusted or larger than maxBytes.
+        owned by root or the running user, writable by no one else), of at most maxBytes.
     */
-    std::optional<juce::MemoryBlock> readTrustedFile (const juce::File& file, size_t maxBytes);
+    TrustedRead readTrustedFile (const juce::File& file, size_t maxBytes);
 
     /** Removes a regular file of the running user's own from a trusted folder of the running
         user's own, through the folder's handle on Linux: never a link, a folder, or a file

@@ -209,18 +209,28 @@ bool FileTrust::removeOwnFile (const juce::File& file)
         && info.st_uid == geteuid() && unlinkat (folder.get(), name.toRawUTF8(), 0) == 0;
 }
 
-std::optional<juce::MemoryBlock> FileTrust::readTrustedFile (const juce::File& file, size_t maxBytes)
+FileTrust::TrustedRead FileTrust::readTrustedFile (const juce::File& file, size_t maxBytes)
 {
+    using Refusal = TrustedRead::Refusal;
+    const auto refused = [] (Refusal refusal, juce::String systemText = {}) { return TrustedRead { std::nullopt, refusal, systemText }; };
+
     Descriptor folder;
-    if (walk (file.getParentDirectory(), false, folder).failed())
-        return std::nullopt;
+    if (const auto walked = walk (file.getParentDirectory(), false, folder); walked.failed())
+        return refused (Refusal::folderNotTrusted, walked.getErrorMessage());
 
     // Nonblocking, so that a pipe planted under the name cannot hold the installer up.
     const Descriptor opened (openat (folder.get(), file.getFileName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
-    if (opened.get() < 0 || fstat (opened.get(), &info) != 0 || ! S_ISREG (info.st_mode) || ! trustedOwner (info)
-        || writableByOthers (info) || (size_t) info.st_size > maxBytes)
-        return std::nullopt;
+    if (opened.get() < 0)
+        return errno == ELOOP ? refused (Refusal::notAPlainFile) : refused (Refusal::cannotOpen, systemError());
+    if (fstat (opened.get(), &info) != 0)
+        return refused (Refusal::cannotRead, systemError());
+    if (! S_ISREG (info.st_mode))
+        return refused (Refusal::notAPlainFile);
+    if (! trustedOwner (info) || writableByOthers (info))
+        return refused (Refusal::othersCanChange);
+    if ((size_t) info.st_size > maxBytes)
+        return refused (Refusal::tooLarge);
 
     juce::MemoryBlock contents (maxBytes + 1);
     size_t size = 0;
@@ -230,12 +240,12 @@ std::optional<juce::MemoryBlock> FileTrust::readTrustedFile (const juce::File& f
         if (n < 0 && errno == EINTR)
             n = 0;
         else if (n < 0)
-            return std::nullopt;
+            return refused (Refusal::cannotRead, systemError());
         else if (n == 0)
             break;
     }
     if (size > maxBytes)
-        return std::nullopt;     // grew since it was looked at
+        return refused (Refusal::tooLarge);     // grew since it was looked at
     contents.setSize (size);
-    return contents;
+    return { std::move (contents), Refusal::none, {} };
 }

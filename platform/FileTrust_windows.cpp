@@ -202,40 +202,44 @@ bool FileTrust::removeOwnFile (const juce::File& file)
         && DeleteFileW (file.getFullPathName().toWideCharPointer()) != 0;
 }
 
-std::optional<juce::MemoryBlock> FileTrust::readTrustedFile (const juce::File& file, size_t maxBytes)
+FileTrust::TrustedRead FileTrust::readTrustedFile (const juce::File& file, size_t maxBytes)
 {
-    if (checkFolder (file.getParentDirectory()).failed())
-        return std::nullopt;
+    using Refusal = TrustedRead::Refusal;
+    const auto refused = [] (Refusal refusal, juce::String systemText = {}) { return TrustedRead { std::nullopt, refusal, systemText }; };
+    const auto lastError = [&file] (const char* doing) { return SystemError::lastError (doing, file).getErrorMessage(); };
+
+    if (const auto folder = checkFolder (file.getParentDirectory()); folder.failed())
+        return refused (Refusal::folderNotTrusted, folder.getErrorMessage());
 
     // Opened as whatever is at the path, never through it, and judged by the handle read.
-    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+    const auto opened = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
+    if (opened == INVALID_HANDLE_VALUE)
+        return refused (Refusal::cannotOpen, lastError ("open"));
+    const std::unique_ptr<void, decltype (&CloseHandle)> handle (opened, &CloseHandle);
 
-    std::optional<juce::MemoryBlock> contents;
     BY_HANDLE_FILE_INFORMATION info {};
     LocalMemory descriptor;
     PSID owner = nullptr;
     PACL dacl = nullptr;
-    if (GetFileInformationByHandle (handle, &info)
-        && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
-        && info.nFileSizeHigh == 0 && info.nFileSizeLow <= maxBytes
-        && GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &owner, nullptr, &dacl, nullptr, &descriptor.pointer) == ERROR_SUCCESS
-        && descriptorAllowsOnlyAdministrators (descriptor.pointer, false))
-    {
-        juce::MemoryBlock block (maxBytes + 1);
-        size_t size = 0;
-        for (DWORD n = 1; n > 0 && size <= maxBytes; size += n)
-            if (! ReadFile (handle, static_cast<char*> (block.getData()) + size, (DWORD) (maxBytes + 1 - size), &n, nullptr))
-                n = 0, size = maxBytes + 1;
-        if (size <= maxBytes)
-        {
-            block.setSize (size);
-            contents = std::move (block);
-        }
-    }
-    CloseHandle (handle);
-    return contents;
+    if (! GetFileInformationByHandle (opened, &info))
+        return refused (Refusal::cannotRead, lastError ("read"));
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return refused (Refusal::notAPlainFile);
+    if (GetSecurityInfo (opened, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                         &owner, nullptr, &dacl, nullptr, &descriptor.pointer) != ERROR_SUCCESS
+        || ! descriptorAllowsOnlyAdministrators (descriptor.pointer, false))
+        return refused (Refusal::othersCanChange);
+    if (info.nFileSizeHigh != 0 || info.nFileSizeLow > maxBytes)
+        return refused (Refusal::tooLarge);
+
+    juce::MemoryBlock block (maxBytes + 1);
+    size_t size = 0;
+    for (DWORD n = 1; n > 0 && size <= maxBytes; size += n)
+        if (! ReadFile (opened, static_cast<char*> (block.getData()) + size, (DWORD) (maxBytes + 1 - size), &n, nullptr))
+            return refused (Refusal::cannotRead, lastError ("read"));
+    if (size > maxBytes)
+        return refused (Refusal::tooLarge);     // grew since it was looked at
+    block.setSize (size);
+    return { std::move (block), Refusal::none, {} };
 }

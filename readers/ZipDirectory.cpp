@@ -3,6 +3,8 @@
 #include "LittleEndian.h"
 #include "StrictText.h"
 
+#include <map>
+
 namespace
 {
 constexpr juce::uint32 endSignature = 0x06054b50, zip64LocatorSignature = 0x07064b50, zip64EndSignature = 0x06064b50,
@@ -45,6 +47,18 @@ bool findZip64Extra (const Bytes& zip, juce::uint64 from, juce::uint64 length, j
 juce::Result ZipDirectory::damaged (const juce::String& why)
 {
     return juce::Result::fail ("the archive is damaged: " + why);
+}
+
+juce::Result ZipDirectory::unreadableMethod (const juce::String& entryName, int method)
+{
+    // The methods of the ZIP specification that archivers still write.
+    static const std::map<int, const char*> names { { 1, "Shrink" }, { 6, "Implode" }, { 9, "Deflate64" }, { 12, "bzip2" },
+                                                    { 14, "LZMA" }, { 93, "Zstandard" }, { 95, "XZ" }, { 98, "PPMd" } };
+    const auto known = names.find (method);
+    const auto how = known != names.end() ? juce::String (known->second) + " (method " + juce::String (method) + ")"
+                                          : "compression method " + juce::String (method);
+    return juce::Result::fail ("the archive uses a compression the installer does not read: " + quoted (entryName)
+                               + " is packed with " + how + "; only stored and deflated entries can be installed");
 }
 
 ZipDirectory ZipDirectory::read (const void* archive, size_t size)

@@ -35,4 +35,12 @@ struct ZipDirectory
 
     /** The reason an archive is refused, for any rule of the archive's: the words a user sees. */
     static juce::Result damaged (const juce::String& why);
+
+    /** The only compression methods read: stored and deflated. */
+    static bool isReadableMethod (int method)  { return method == 0 || method == 8; }
+
+    /** The reason an entry packed with another method is refused: not damage, but a method the
+        installer does not read, named where it is a known one ("bzip2 (method 12)").
+    */
+    static juce::Result unreadableMethod (const juce::String& entryName, int method);
 };

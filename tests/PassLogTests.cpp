@@ -139,8 +139,10 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
 
 TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
 {
-    // As a standard user could make it before the first elevated run: open to everyone.
+    // As a standard user could make it before the first elevated run: open to everyone, with no
+    // settings file in it yet (one would be reported as not used, which is another note).
     ASSERT_TRUE (makerFolder().createDirectory());
+    makerFolder().getChildFile (SettingsFile::fileName).deleteFile();
     ASSERT_TRUE (makerFolder().getChildFile ("planted.txt").replaceWithText ("a user's"));
    #if JUCE_LINUX
     ASSERT_EQ (chmod (makerFolder().getFullPathName().toRawUTF8(), 0777), 0);
@@ -165,6 +167,43 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
     EXPECT_EQ (lines[2], "note: " + makerFolder().getFullPathName() + " could be changed by users other than administrators: it was moved to "
                          + aside[0].getFullPathName() + " and made anew");
     pass (InstallPass::Action::uninstall, { false, true, false });
+}
+
+// A settings file the installer did not use leaves a word in the log of why; one it used, none.
+TEST_F (PassLogTest, ASettingsFileThatWasNotUsedSaysWhyInTheLog)
+{
+    const auto settings = makerFolder().getChildFile (SettingsFile::fileName);
+    struct Case { const char* what; std::string bytes; int mode; const char* why; };
+    const Case cases[] = {
+        { "used",               "<Plugin_Manager_Settings/>",                                     0644, nullptr },
+        { "not text",           "<Plugin_Manager_Settings \xff/>",                               0644, "it is neither UTF-8 nor UTF-16 text" },
+        { "a document type",    "<!DOCTYPE r [<!ENTITY a \"b\">]><Plugin_Manager_Settings/>",    0644,
+                                "it is not well-formed XML, or it declares a document type" },
+        { "larger than 64 KB",  std::string (SettingsFile::maxBytes + 1, ' ') + "<Plugin_Manager_Settings/>", 0644,
+                                "it is larger than 64 KB" },
+       #if JUCE_LINUX
+        { "others can change it", "<Plugin_Manager_Settings/>",                                    0666,
+                                  "users other than administrators can change it" },
+       #endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        logFile().deleteFile();
+        ASSERT_TRUE (makerFolder().createDirectory());
+        ASSERT_TRUE (settings.replaceWithData (c.bytes.data(), c.bytes.size()));
+       #if JUCE_LINUX
+        ASSERT_EQ (chmod (settings.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
+       #endif
+        pass (InstallPass::Action::uninstall, { false, true, false });
+
+        const auto lines = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[0]);
+        if (c.why == nullptr)
+            EXPECT_FALSE (lines[2].startsWith ("note: ")) << lines[2];
+        else
+            EXPECT_EQ (lines[2], "note: the settings file " + settings.getFullPathName() + " was not used: " + c.why);
+        settings.deleteFile();
+    }
 }
 
 TEST_F (PassLogTest, TheLogRollsOverBeforeItPassesOneMebibyte)

@@ -162,6 +162,24 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
     EXPECT_OK (ZipDirectory::read (good.bytes.getData(), good.bytes.getSize()).result);
 }
 
+// An entry packed with a method the installer does not read is not damage: the words name the
+// method, so that the maker knows to pack it again.
+TEST (ZipDirectory, AnEntryPackedWithAnotherMethodIsNamedNotCalledDamaged)
+{
+    struct Case { int method; const char* named; };
+    for (const auto& c : { Case { 12, "bzip2 (method 12)" }, Case { 14, "LZMA (method 14)" }, Case { 77, "compression method 77" } })
+    {
+        SCOPED_TRACE (c.named);
+        Archive archive;
+        archive.set16 (archive.central() + 10, (juce::uint16) c.method);
+        EXPECT_OK (ZipDirectory::read (archive.bytes.getData(), archive.bytes.getSize()).result);
+        TempFolder target;
+        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), bundleName, target / bundleName).getErrorMessage(),
+                   "the archive uses a compression the installer does not read: entry \"" + entryName + "\" is packed with "
+                       + c.named + "; only stored and deflated entries can be installed");
+    }
+}
+
 TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
 {
     Archive plain, zip64;

@@ -96,6 +96,7 @@ public:
     bool uninstallMode = false;
     std::array<bool, numFormatSlots> formatSelected {};
     InstallFolders installFolders;
+    juce::String settingsNote;      // why the settings file was not used, for each pass's log record
 
     /** The buttons in reading order, the order Tab walks them in. */
     std::array<juce::Button*, 9> keyboardOrder() const;
