@@ -13,22 +13,33 @@ namespace
 {
 using Action = CommandLine::Request::Action;
 
-/** The formats' words: "vst3, clap and aax" with "and", "vst3, clap, aax or all" with "or". */
-juce::String formatWords (const juce::String& joint)
+/** The command line's word for each format, in slot order: "vst3", "clap", "aax". */
+juce::StringArray formatWords()
 {
     juce::StringArray words;
     for (const auto& format : formatRows)
         words.add (format.id);
-    if (joint == "or")
-        return words.joinIntoString (", ") + " or all";
+    return words;
+}
+
+/** "vst3, clap and aax" */
+juce::String formatList()
+{
+    auto words = formatWords();
     const auto last = words[words.size() - 1];
-    words.removeRange (words.size() - 1, 1);
-    return words.isEmpty() ? last : words.joinIntoString (", ") + " " + joint + " " + last;
+    words.remove (words.size() - 1);
+    return words.isEmpty() ? last : words.joinIntoString (", ") + " and " + last;
+}
+
+/** "vst3, clap, aax or all" */
+juce::String formatChoices()
+{
+    return formatWords().joinIntoString (", ") + " or all";
 }
 
 juce::String needsFormats (const juce::String& option)
 {
-    return option + " needs a list of formats: " + formatWords ("or");
+    return option + " needs a list of formats: " + formatChoices();
 }
 
 juce::String parseFormats (const juce::String& list, const juce::String& option, InstallEngine::Selection& formats)
@@ -45,7 +56,7 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
         else if (slot >= 0)
             formats[(size_t) slot] = true;
         else
-            return "unknown format \"" + name + "\" for " + option + "; use " + formatWords ("or");
+            return "unknown format \"" + name + "\" for " + option + "; use " + formatChoices();
     }
     return {};
 }
@@ -66,7 +77,7 @@ juce::String helpText()
            "                       error is not a terminal)\n"
            "  --help               this text\n"
            "\n"
-           "FORMATS is a comma-separated list of " + formatWords ("and") + " (in any case), or all.\n"
+           "FORMATS is a comma-separated list of " + formatList() + " (in any case), or all.\n"
            "Installing from the command line means accepting the licence agreement that the\n"
            "installer's window shows under EULA.\n"
            "The install folders are the ones the window uses, set in\n"

@@ -3,6 +3,7 @@
 #include "FileTrust.h"
 #include "SettingsDocument.h"
 #include "StrictText.h"
+#include "SystemError.h"
 #include "SystemFolders.h"
 
 namespace
@@ -39,7 +40,7 @@ juce::String refusalWords (const FileTrust::TrustedRead& read)
         case Refusal::cannotOpen:
         case Refusal::cannotRead:       return read.systemText;
         case Refusal::notAPlainFile:    return "it is not a plain file";
-        case Refusal::othersCanChange:  return "users other than administrators can change it";
+        case Refusal::othersCanChange:  return SystemError::othersCanChange ("it");
         case Refusal::tooLarge:         return "it is larger than " + juce::String (SettingsFile::maxBytes / 1024) + " KB";
     }
     return {};

@@ -51,7 +51,7 @@ juce::Result ZipDirectory::damaged (const juce::String& why)
 
 juce::Result ZipDirectory::unreadableMethod (const juce::String& entryName, int method)
 {
-    // The methods of the ZIP specification that archivers still write.
+    // Methods from the ZIP application note (PKWARE's APPNOTE.TXT) that archivers still write.
     static const std::map<int, const char*> names { { 1, "Shrink" }, { 6, "Implode" }, { 9, "Deflate64" }, { 12, "bzip2" },
                                                     { 14, "LZMA" }, { 93, "Zstandard" }, { 95, "XZ" }, { 98, "PPMd" } };
     const auto known = names.find (method);
