@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Square.h"
 
 /** Keeps a window's content square while its frame is dragged, and the frame within the work
     area of the screen it is on. On Windows the system hands a drag of the native frame to the
@@ -30,7 +30,7 @@ public:
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
         {
             const auto room = windowFrame.subtractedFrom (display->userArea);
-            const auto side = juce::jmax (getMinimumWidth(), juce::jmin (room.getWidth(), room.getHeight()));
+            const auto side = juce::jmax (getMinimumWidth(), Square::largestSide (room));
             setMaximumSize (side, side);
         }
         auto content = frame.subtractedFrom (bounds);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Square.h"
 
 #include <optional>
 
@@ -13,7 +13,7 @@
 inline juce::Rectangle<int> fitSquareContent (juce::Rectangle<int> workArea, juce::BorderSize<int> frame, int side)
 {
     const auto room = frame.subtractedFrom (workArea);
-    side = juce::jmax (1, juce::jmin (side, room.getWidth(), room.getHeight()));
+    side = juce::jmax (1, Square::largestSide (room, side));
     const auto content = juce::Rectangle<int> (side, side).withCentre (workArea.getCentre());
     return frame.subtractedFrom (frame.addedTo (content).constrainedWithin (workArea));
 }

@@ -43,13 +43,13 @@ juce::Time timeOf (const Entry& e)
 class Writer
 {
 public:
-    Writer (std::unique_ptr<FileWriter> f, PassProgress* p) : out (std::move (f)), progress (p) {}
+    Writer (FileOperations& o, const juce::File& f, PassProgress* p) : operations (o), out (o.createFile (f)), progress (p) {}
 
     juce::Result write (const void* data, size_t size)
     {
         crc = libdeflate_crc32 (crc, data, size);
         written += size;
-        auto result = out->write (data, size);
+        auto result = operations.write (*out, data, size);
         if (progress != nullptr)
             progress->advance (size);
         return result;
@@ -57,6 +57,7 @@ public:
 
     bool stopRequested() const  { return progress != nullptr && progress->stopRequested(); }
 
+    FileOperations& operations;
     std::unique_ptr<FileWriter> out;
     PassProgress* progress;
     juce::uint32 crc = 0;
@@ -194,7 +195,7 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
         if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
             return folder;
 
-    Writer writer (operations.createFile (destination), u.progress);
+    Writer writer (operations, destination, u.progress);
     if (const auto created = writer.out->status(); created.failed())
         return created;
 

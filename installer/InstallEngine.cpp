@@ -23,25 +23,25 @@ juce::File newLeftoverFor (const juce::File& bundle)
 }
 
 /** What cannot go now (a file in use, a path too long) goes at the next restart where the system
-    offers that, or else at the next pass's tidy-up.
+    offers that, or else at the next pass's tidy-up. True when it now waits for a restart.
 */
-void removeLeftover (FileOperations& operations, const juce::File& leftover)
+bool removeLeftover (FileOperations& operations, const juce::File& leftover)
 {
-    if (operations.remove (leftover).failed())
-        FileSystem::removeAtRestart (leftover);
+    return operations.remove (leftover).failed() && operations.removeAtRestart (leftover);
 }
 
 /** Frees the name of a copy that must go. It is renamed to a leftover first, so that whatever
-    part of it cannot be removed never blocks a later pass under the old name.
+    part of it cannot be removed never blocks a later pass under the old name. True when some of
+    it waits for a restart.
 */
-void discard (FileOperations& operations, const juce::File& copy, const juce::File& bundle)
+bool discard (FileOperations& operations, const juce::File& copy, const juce::File& bundle)
 {
     if (! FileSystem::pathExists (copy))
-        return;
+        return false;
     if (const auto leftover = newLeftoverFor (bundle); operations.rename (copy, leftover).wasOk())
-        removeLeftover (operations, leftover);
-    else
-        operations.remove (copy);
+        return removeLeftover (operations, leftover);
+    operations.remove (copy);
+    return false;
 }
 
 /** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes back,
@@ -63,13 +63,14 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 } // namespace
 
 juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress)
+                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress,
+                                           bool* restartNeeded)
 {
     if (installFolder == juce::File())
         return juce::Result::fail ("no install folder is set");
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
-    if (const auto folder = FileTrust::makeFolder (installFolder); folder.failed())
+    if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())
         return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
 
     if (archive.data == nullptr)
@@ -81,12 +82,13 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
 
+    // The user knows the bundle's name, not its staging copy's.
+    const SystemError::ShownAs shown { staging, bundle };
     if (const auto unpacked = BundleArchive::unpack (archive.data, archive.size, bundleName, staging, operations, reusable, progress);
         unpacked.failed())
     {
         discard (operations, staging, bundle);
-        // The user knows the bundle's name, not its staging copy's.
-        return juce::Result::fail (unpacked.getErrorMessage().replace (staging.getFullPathName(), bundle.getFullPathName()));
+        return unpacked;
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
@@ -101,14 +103,17 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
         if (hadBundle)
             operations.rename (previous, bundle);
         discard (operations, staging, bundle);
-        return juce::Result::fail (placed.getErrorMessage().replace (staging.getFullPathName(), bundle.getFullPathName()));
+        return placed;
     }
 
-    discard (operations, previous, bundle);
+    const bool waits = discard (operations, previous, bundle);
+    if (restartNeeded != nullptr)
+        *restartNeeded = waits;
     return juce::Result::ok();
 }
 
-juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations)
+juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
+                                             bool* restartNeeded)
 {
     if (installFolder == juce::File())
         return juce::Result::fail ("no install folder is set");
@@ -129,21 +134,24 @@ juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, co
     const auto leftover = newLeftoverFor (bundle);
     if (const auto away = operations.rename (bundle, leftover); away.failed())
         return away;
-    removeLeftover (operations, leftover);
+    const bool waits = removeLeftover (operations, leftover);
+    if (restartNeeded != nullptr)
+        *restartNeeded = waits;
     return juce::Result::ok();
 }
 
-void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName)
+void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
 {
     for (int slot = 0; slot < numFormatSlots; ++slot)
         if (const auto bundle = bundleFile (slot, folders, productName);
             bundle != juce::File() && FileTrust::checkFolder (folders[(size_t) slot]).wasOk())
-            tidyUpBundle (FileOperations::system(), bundle);
+            tidyUpBundle (operations, bundle);
 }
 
 InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selection& selected, bool uninstallMode,
                                                  const InstallFolders& folders, const juce::String& productName,
-                                                 const ArchiveForSlot& archiveFor, PassProgress* progress)
+                                                 const ArchiveForSlot& archiveFor, PassProgress* progress,
+                                                 FileOperations& operations)
 {
     PassResult result;
     std::vector<int> slots;
@@ -172,10 +180,12 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selecti
 
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
-        const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName)
+        bool waits = false;
+        const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName, operations, &waits)
                                            : installBundle (archives[(size_t) slot], folder, bundleName,
-                                                            FileOperations::system(), &buffer, progress);
+                                                            operations, &buffer, progress, &waits);
         result.slots[(size_t) slot] = outcome;
+        result.restartNeeded[(size_t) slot] = waits;
 
         if (progress != nullptr)
         {

@@ -25,22 +25,25 @@ namespace InstallEngine
         An install folder that users other than administrators can change, or one below such a
         folder, is refused (FileTrust::makeFolder): the failure's message says why. With progress,
         the bytes written are counted there, and a stop asked for there leaves the old bundle in
-        place (BundleArchive::unpack).
+        place (BundleArchive::unpack). restartNeeded, when given, is set to whether some of the
+        bundle it replaced could only be scheduled for removal at the next restart.
     */
     juce::Result installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
                         FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr,
-                        PassProgress* progress = nullptr);
+                        PassProgress* progress = nullptr, bool* restartNeeded = nullptr);
 
     /** Removes the bundle named bundleName from installFolder; ok when none is there. An
-        install folder that is not trusted is refused as for installBundle.
+        install folder that is not trusted is refused as for installBundle; restartNeeded as
+        for installBundle, of the bundle removed.
     */
     juce::Result uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
-                          FileOperations& = FileOperations::system());
+                          FileOperations& = FileOperations::system(), bool* restartNeeded = nullptr);
 
     /** The start-up step: every slot's bundle in a trusted folder gets the tidy-up that a pass
         for it begins with.
     */
-    void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName);
+    void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName,
+                 FileOperations& = FileOperations::system());
 
     using Selection = std::array<bool, numFormatSlots>;
 
@@ -60,6 +63,9 @@ namespace InstallEngine
         /** What became of each selected slot; nothing for a slot that was not selected. */
         std::array<std::optional<juce::Result>, numFormatSlots> slots {};
 
+        /** Slots that succeeded but left something to be removed at the next restart. */
+        std::array<bool, numFormatSlots> restartNeeded {};
+
         /** At least one slot was selected and every processed slot succeeded. */
         bool succeeded() const;
     };
@@ -78,5 +84,5 @@ namespace InstallEngine
     */
     PassResult runPass (const FileLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
                         const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
-                        PassProgress* progress = nullptr);
+                        PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 }

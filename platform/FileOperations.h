@@ -1,18 +1,19 @@
 #pragma once
 
 #include "FileSystem.h"
+#include "FileTrust.h"
 #include "FileWriter.h"
 #include "SystemError.h"
 
-/** The operations that change the disk while a bundle is installed or removed: renames,
-    removals, new folders and files, and the flush that makes a written file durable. They are
-    the platform layer's own; they pass through here so that a test can make any one of them
-    fail and show what the engine does then.
+/** Every operation that changes the disk while a bundle is installed or removed: renames,
+    removals now and at the next restart, new folders and files, the writes into them and the
+    flush that makes a written file durable. They are the platform layer's own; they pass
+    through here so that a test can make any one of them fail and show what the engine does then.
 */
 class FileOperations
 {
 public:
-    enum class Kind { rename, remove, create, flush };
+    enum class Kind { rename, remove, removeAtRestart, create, write, flush };
 
     virtual ~FileOperations() = default;
 
@@ -30,7 +31,16 @@ public:
 
     juce::Result remove (const juce::File& f)        { return check (Kind::remove, "remove", f, [&] { return FileSystem::removeTree (f); }); }
     juce::Result createFolder (const juce::File& f)  { return check (Kind::create, "create the folder", f, [&] { return FileSystem::createFolder (f); }); }
+    juce::Result write (FileWriter& writer, const void* data, size_t size)  { return allow (Kind::write) ? writer.write (data, size) : refused(); }
     juce::Result flush (FileWriter& writer)          { return allow (Kind::flush) ? writer.finish() : refused(); }
+
+    /** An install folder, with every folder above it that is missing, each one trusted
+        (FileTrust::makeFolder).
+    */
+    juce::Result makeInstallFolder (const juce::File& f)  { return allow (Kind::create) ? FileTrust::makeFolder (f) : refused(); }
+
+    /** True when the system took the request to remove what is at the path at the next restart. */
+    bool removeAtRestart (const juce::File& f)       { return allow (Kind::removeAtRestart) && scheduleRemoval (f); }
 
     /** A new file; its writer's status() says whether it could be created, and if not, why. */
     std::unique_ptr<FileWriter> createFile (const juce::File& f)
@@ -41,6 +51,11 @@ public:
 protected:
     /** Whether the next operation of a kind goes ahead: always, here. */
     virtual bool allow (Kind)  { return true; }
+
+    /** Hands a removal at the next restart to the system; the one step a test may also pretend
+        succeeded, since Linux has no such thing.
+    */
+    virtual bool scheduleRemoval (const juce::File& f)  { return FileSystem::removeAtRestart (f); }
 
 private:
     static juce::Result refused()  { return juce::Result::fail ("the operation was refused"); }

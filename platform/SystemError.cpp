@@ -1,35 +1,79 @@
 #include "SystemError.h"
 
-juce::String SystemError::diskFull (const juce::File& path)
+namespace
 {
-    return "the disk is full: there is no room to write " + path.getFullPathName();
+thread_local const SystemError::ShownAs* innermost = nullptr;
+} // namespace
+
+SystemError::ShownAs::ShownAs (const juce::File& a, const juce::File& s) : actual (a), shown (s), outer (innermost)
+{
+    innermost = this;
 }
 
-juce::String SystemError::accessDenied (const juce::File& path)
+SystemError::ShownAs::~ShownAs()
 {
-    return "access denied to " + path.getFullPathName();
+    jassert (innermost == this);
+    innermost = outer;
 }
 
-juce::String SystemError::inUse (const juce::File& path)
+juce::File SystemError::ShownAs::apply (const juce::File& path)
 {
-    // Only bundles are renamed and removed, and what holds a bundle is nearly always a host that
-    // has the plug-in loaded.
-    return path.getFullPathName() + " is in use by another program, perhaps a running audio host: "
-           "close your audio software and try again";
+    for (auto* s = innermost; s != nullptr; s = s->outer)
+    {
+        if (path == s->actual)
+            return s->shown;
+        if (path.isAChildOf (s->actual))
+            return s->shown.getChildFile (path.getRelativePathFrom (s->actual));
+    }
+    return path;
 }
 
-juce::String SystemError::fileWhereFolderBelongs (const juce::File& path)
+juce::File SystemError::fileInTheWay (const juce::File& path)
 {
-    // The failing path may lie several folders below the file that blocks it; the user needs
-    // the file.
     auto blocking = path;
     for (auto f = path; f != f.getParentDirectory(); f = f.getParentDirectory())
         if (f.existsAsFile())
             blocking = f;
-    return "a file stands where a folder belongs: " + blocking.getFullPathName();
+    return blocking;
+}
+
+juce::String SystemError::fileWhereFolderBelongs (const juce::File& path)
+{
+    return "a file stands where a folder belongs: " + path.getFullPathName();
 }
 
 juce::String SystemError::othersCanChange (const juce::String& path)
 {
     return "users other than administrators can change " + path;
+}
+
+juce::String SystemError::words (const Report& report)
+{
+    const auto path = ShownAs::apply (report.path);
+    const auto name = path.getFullPathName();
+    // Only bundles are renamed and removed, and what holds a bundle is nearly always a host that
+    // has the plug-in loaded.
+    const juce::String closeTheHost = "perhaps a running audio host: close your audio software and try again";
+
+    switch (report.kind)
+    {
+        case Kind::diskFull:                return "the disk is full: there is no room to write " + name;
+        case Kind::accessDenied:            return "access denied to " + name;
+        case Kind::heldFolder:              return "access denied to " + name + "; a program may be holding a file in it, " + closeTheHost;
+        case Kind::inUse:                   return name + " is in use by another program, " + closeTheHost;
+        case Kind::fileWhereFolderBelongs:  return fileWhereFolderBelongs (path);
+        case Kind::readOnlyDisk:            return name + " is on a disk that cannot be written";
+        case Kind::other:                   break;
+    }
+    return "cannot " + report.doing + " " + name + ": " + report.systemText;
+}
+
+juce::Result SystemError::lastError (const juce::String& doing, const juce::File& path)
+{
+    return juce::Result::fail (words (lastReport (doing, path)));
+}
+
+juce::Result SystemError::describe (int code, const juce::String& doing, const juce::File& path)
+{
+    return juce::Result::fail (words (reportOf (code, doing, path)));
 }

@@ -2,27 +2,75 @@
 
 #include <juce_core/juce_core.h>
 
-/** The system's reasons for a failed file operation, in words a user can act on. The kinds a
-    user can do something about (a full disk, denied access, a file held by another program, a
-    file where a folder belongs) are told apart; anything else keeps the system's own text.
+/** The system's reasons for a failed file operation. The system's side (SystemError_linux,
+    SystemError_windows) only tells what happened: a kind, the path it concerns and the system's
+    own words. What the user reads is worded once, here, from that report; the kinds a user can
+    do something about (a full disk, denied access, a file held by another program, a file where
+    a folder belongs) are told apart, anything else keeps the system's own text.
 */
 namespace SystemError
 {
-    /** What the calling thread's last error (errno, GetLastError) says about doing something to
-        path; doing is a verb phrase such as "write" or "rename". Call it straight after the
-        failed call, before anything else can change that error.
-    */
-    juce::Result lastError (const juce::String& doing, const juce::File& path);
+    enum class Kind
+    {
+        diskFull,
+        accessDenied,
+        heldFolder,             // a folder that could not be moved, most likely for a file held in it
+        inUse,
+        fileWhereFolderBelongs, // the path is that of the file in the way
+        readOnlyDisk,
+        other
+    };
 
-    /** The words for one error code of the system's (errno on Linux, a Win32 code on Windows). */
+    struct Report
+    {
+        Kind kind = Kind::other;
+        juce::File path;
+        juce::String doing;         // a verb phrase such as "write" or "rename"
+        juce::String systemText;    // the system's own words, for Kind::other
+    };
+
+    /** What the calling thread's last error (errno, GetLastError) says about doing something to
+        path. Call it straight after the failed call, before anything else can change that error.
+    */
+    Report lastReport (const juce::String& doing, const juce::File& path);
+
+    /** What one error code of the system's (errno on Linux, a Win32 code on Windows) says. */
+    Report reportOf (int code, const juce::String& doing, const juce::File& path);
+
+    /** The words a user reads for a report. */
+    juce::String words (const Report&);
+
+    /** A failed result in the words for the calling thread's last error, or for one code. */
+    juce::Result lastError (const juce::String& doing, const juce::File& path);
     juce::Result describe (int code, const juce::String& doing, const juce::File& path);
 
-    /** The common words, whichever system said it. */
-    juce::String diskFull (const juce::File& path);
-    juce::String accessDenied (const juce::File& path);
-    juce::String inUse (const juce::File& path);
+    /** The file that stops path from being made: the outermost file standing where path needs a
+        folder, or path itself when none does.
+    */
+    juce::File fileInTheWay (const juce::File& path);
+
+    /** The words for a file that stands where a folder belongs; path is the file in the way. */
     juce::String fileWhereFolderBelongs (const juce::File& path);
 
     /** Why a folder or file that others could change is not used. */
     juce::String othersCanChange (const juce::String& path);
+
+    /** While one of these lives, reports on its thread name what lies below `actual` as if it lay
+        below `shown`: a bundle is written under a working name, and the user knows only the
+        bundle's own.
+    */
+    class ShownAs
+    {
+    public:
+        ShownAs (const juce::File& actual, const juce::File& shown);
+        ~ShownAs();
+
+        /** The path as the user should read it. */
+        static juce::File apply (const juce::File&);
+
+    private:
+        juce::File actual, shown;
+        const ShownAs* outer;
+        JUCE_DECLARE_NON_COPYABLE (ShownAs)
+    };
 }

@@ -14,38 +14,43 @@ juce::String systemText (DWORD code)
     LocalFree (text);
     return words;
 }
+
+bool fileAbove (const juce::File& path)
+{
+    for (auto f = path.getParentDirectory(); f != f.getParentDirectory(); f = f.getParentDirectory())
+        if (f.existsAsFile())
+            return true;
+    return false;
+}
 } // namespace
 
-juce::Result SystemError::lastError (const juce::String& doing, const juce::File& path)
+SystemError::Report SystemError::lastReport (const juce::String& doing, const juce::File& path)
 {
-    return describe ((int) GetLastError(), doing, path);
+    return reportOf ((int) GetLastError(), doing, path);
 }
 
-juce::Result SystemError::describe (int code, const juce::String& doing, const juce::File& path)
+SystemError::Report SystemError::reportOf (int code, const juce::String& doing, const juce::File& path)
 {
-    switch ((DWORD) code)
+    const auto kind = [code, &path]
     {
-        case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL:
-            return juce::Result::fail (diskFull (path));
-        case ERROR_ACCESS_DENIED: case ERROR_WRITE_PROTECT:
-            // What Windows says when a folder cannot be moved because a program holds a file
-            // in it: for a bundle, nearly always a host that has the plug-in loaded.
-            if (path.isDirectory())
-                return juce::Result::fail (accessDenied (path) + "; a program may be holding a file in it, perhaps a running "
-                                                                 "audio host: close your audio software and try again");
-            return juce::Result::fail (accessDenied (path));
-        case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_USER_MAPPED_FILE:
-            return juce::Result::fail (inUse (path));
-        case ERROR_DIRECTORY:
-            return juce::Result::fail (fileWhereFolderBelongs (path));
-        case ERROR_PATH_NOT_FOUND:
-            // Also what the system says when a file stands where a folder of the path belongs.
-            for (auto f = path.getParentDirectory(); f != f.getParentDirectory(); f = f.getParentDirectory())
-                if (f.existsAsFile())
-                    return juce::Result::fail (fileWhereFolderBelongs (path));
-            break;
-        default:
-            break;
-    }
-    return juce::Result::fail ("cannot " + doing + " " + path.getFullPathName() + ": " + systemText ((DWORD) code));
+        switch ((DWORD) code)
+        {
+            case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL:
+                return Kind::diskFull;
+            case ERROR_ACCESS_DENIED: case ERROR_WRITE_PROTECT:
+                // What Windows says when a folder cannot be moved because a program holds a
+                // file in it.
+                return path.isDirectory() ? Kind::heldFolder : Kind::accessDenied;
+            case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_USER_MAPPED_FILE:
+                return Kind::inUse;
+            case ERROR_DIRECTORY:
+                return Kind::fileWhereFolderBelongs;
+            case ERROR_PATH_NOT_FOUND:
+                // Also what the system says when a file stands where a folder of the path belongs.
+                return fileAbove (path) ? Kind::fileWhereFolderBelongs : Kind::other;
+            default:
+                return Kind::other;
+        }
+    }();
+    return { kind, kind == Kind::fileWhereFolderBelongs ? fileInTheWay (path) : path, doing, systemText ((DWORD) code) };
 }

@@ -9,7 +9,7 @@ namespace
 using Kind = FileOperations::Kind;
 const juce::String bundleName = ProductInfo::name() + ".vst3";
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
-                                               { Kind::create, "create" }, { Kind::flush, "flush" } };
+                                               { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" } };
 
 juce::MemoryBlock vst3Zip (const juce::String& text)
 {
@@ -87,9 +87,9 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing);
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
-            if (kind == Kind::create || kind == Kind::flush)
+            if (kind == Kind::create || kind == Kind::write || kind == Kind::flush)
             {
-                EXPECT_FALSE (installed) << "a file that was not made, or not made durable, is in the bundle";
+                EXPECT_FALSE (installed) << "a file that was not made, written or made durable, is in the bundle";
             }
             f.expectNothingBesideTheBundle (kind == Kind::remove);
         }

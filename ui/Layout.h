@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Square.h"
 
 /** Where a screen or panel lays itself out: the largest square centred in its area, which is
     the whole area when that is square. Its side is 100 layout units; the rest of the area
@@ -8,8 +8,7 @@
 */
 inline juce::Rectangle<int> layoutSquare (const juce::Component& c)
 {
-    const int side = juce::jmin (c.getWidth(), c.getHeight());
-    return c.getLocalBounds().withSizeKeepingCentre (side, side);
+    return Square::centredIn (c.getLocalBounds(), Square::largestSide (c.getLocalBounds()));
 }
 
 /** Sets bounds computed in floats within a layout square at origin, each value rounded to the
