@@ -84,9 +84,12 @@ juce::String helpText()
            "  " + settings.getFullPathName() + "\n"
            "\n"
            "Exit codes:\n"
-           "  0  every requested format succeeded\n"
-           "  1  a format failed, or another installer kept the machine busy for too long\n"
-           "  2  the arguments could not be understood\n"
+           "     0  every requested format succeeded\n"
+           "     1  a format failed\n"
+           "     2  the arguments could not be understood\n"
+           "  1618  another installer kept the machine busy for too long: try again later\n"
+           "  3010  every requested format succeeded, and a restart finishes removing files\n"
+           "        that were in use\n"
            "\n"
            "Every pass is recorded in\n"
            "  " + settings.getSiblingFile (PassLog::fileName).getFullPathName() + "\n";
@@ -143,6 +146,8 @@ juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninst
         what = "installed " + ProductInfo::version() + " at " + path;
     else
         what = f.installedBefore ? "uninstalled from " + path : "was not installed at " + path;
+    if (f.restartNeeded)
+        what << "; files that were in use are removed at the next restart";
     return formatNames[slot] + ": " + what;
 }
 
@@ -191,6 +196,7 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
             entry->setProperty ("version_after", versionOrNull (f.versionAfter));
             entry->setProperty ("path", f.path.getFullPathName());
             entry->setProperty ("reason", f.ok ? juce::var() : juce::var (f.reason));
+            entry->setProperty ("restart_needed", f.restartNeeded);
             formats.add (juce::var (entry));
         }
         else if (outcome.reason.isEmpty())
@@ -200,9 +206,18 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
     }
     if (request.json)
         printLines (output.out, juce::JSON::toString (juce::var (formats)));
-    return outcome.succeeded() ? CommandLine::exitSucceeded : CommandLine::exitFailed;
+    return CommandLine::exitCodeFor (outcome);
 }
 } // namespace
+
+int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
+{
+    if (outcome.busy)
+        return exitBusy;
+    if (! outcome.succeeded())
+        return exitFailed;
+    return outcome.restartNeeded() ? exitRestartNeeded : exitSucceeded;
+}
 
 CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
 {

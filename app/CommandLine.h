@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstallEngine.h"
+#include "InstallPass.h"
 
 #include <functional>
 
@@ -11,12 +11,20 @@
 */
 namespace CommandLine
 {
+    /** The codes of the Windows installer conventions, which deployment tools act on: they
+        try again later on exitBusy and schedule a restart on exitRestartNeeded.
+    */
     enum ExitCode
     {
-        exitSucceeded = 0,      // every requested format succeeded
-        exitFailed    = 1,      // a format failed, or the window could not open
-        exitUsage     = 2       // the arguments could not be understood
+        exitSucceeded     = 0,      // every requested format succeeded
+        exitFailed        = 1,      // a format failed, or the window could not open
+        exitUsage         = 2,      // the arguments could not be understood
+        exitBusy          = 1618,   // another installer kept the machine busy for too long
+        exitRestartNeeded = 3010    // every requested format succeeded; a restart finishes the job
     };
+
+    /** The exit code for a pass's outcome. */
+    int exitCodeFor (const InstallPass::Outcome&);
 
     struct Request
     {

@@ -10,7 +10,7 @@ if(NOT MINGW)
     return()
 endif()
 
-set(qv_delay_loaded_dlls comctl32 dxgi version wininet winmm wsock32)
+set(qv_delay_loaded_dlls comctl32 dxgi rstrtmgr version wininet winmm wsock32)
 
 set(delay_lib_dir "${CMAKE_BINARY_DIR}/delay_load")
 file(MAKE_DIRECTORY "${delay_lib_dir}")

@@ -24,11 +24,21 @@ juce::String withSettingsFile (const InstallSession& session, int slot, const ju
         return reason;
     return reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
 }
+void logTo (const InstallSession& session, const InstallPass::Request& request, InstallPass::Outcome& outcome)
+{
+    if (PassLog::append (session.settingsFolder, request.frontEnd, outcome).wasOk())
+        outcome.log = session.settingsFolder.getChildFile (PassLog::fileName);
+}
 } // namespace
 
 bool InstallPass::Outcome::succeeded() const
 {
     return InstallEngine::allAskedEndedWell (formats, [] (const auto& f) { return f.asked; }, [] (const auto& f) { return f.ok; });
+}
+
+bool InstallPass::Outcome::restartNeeded() const
+{
+    return std::any_of (formats.begin(), formats.end(), [] (const auto& f) { return f.asked && f.restartNeeded; });
 }
 
 juce::String InstallPass::Outcome::firstReason() const
@@ -72,7 +82,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         for (auto& f : outcome.formats)
             if (f.asked)
                 f.reason = reason;
-        PassLog::append (session.settingsFolder, request.frontEnd, outcome);
+        logTo (session, request, outcome);
         return outcome;
     };
 
@@ -80,7 +90,8 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     const bool anything = std::any_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; });
     auto whyNot = juce::Result::ok();
     juce::String tookBack;
-    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &tookBack) : nullptr;
+    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &tookBack, &outcome.busy)
+                               : nullptr;
     juce::StringArray notes { tookBack, session.settingsNote };
     notes.removeEmptyStrings();
     outcome.note = notes.joinIntoString ("; ");
@@ -111,8 +122,9 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         const auto& done = *result.slots[(size_t) slot];
         f.ok = done.wasOk();
         f.reason = f.ok ? juce::String() : withSettingsFile (session, slot, done.getErrorMessage());
+        f.restartNeeded = f.ok && result.restartNeeded[(size_t) slot];
         readInstalled (session, productName, slot, f.installedAfter, f.versionAfter);
     }
-    PassLog::append (session.settingsFolder, request.frontEnd, outcome);
+    logTo (session, request, outcome);
     return outcome;
 }

@@ -40,6 +40,11 @@ namespace InstallPass
 
         /** Why it failed, in words a user can act on; empty when it succeeded. */
         juce::String reason;
+
+        /** It succeeded, but something of the copy it replaced or removed waits for the next
+            restart to be removed (a file that was in use).
+        */
+        bool restartNeeded = false;
     };
 
     struct Outcome
@@ -50,6 +55,14 @@ namespace InstallPass
         /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
         juce::String reason;
 
+        /** It could not start because another installer kept the machine busy for too long:
+            worth trying again later.
+        */
+        bool busy = false;
+
+        /** The log the pass's record went to; none when it could not be written. */
+        juce::File log;
+
         /** What the pass did or met besides the formats, for the log: a maker's folder taken
             back from a user who made it first, a settings file that was not used. Empty mostly.
         */
@@ -57,6 +70,9 @@ namespace InstallPass
 
         /** At least one format was asked for and every one asked for succeeded. */
         bool succeeded() const;
+
+        /** Some format asked for waits for the next restart to finish. */
+        bool restartNeeded() const;
 
         /** The pass's own reason, or that of the first format that failed, in slot order; empty
             when the pass succeeded.

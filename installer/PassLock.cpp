@@ -2,7 +2,8 @@
 
 #include "FileTrust.h"
 
-std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int timeoutMs, juce::Result* whyNot, juce::String* tookBack)
+std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int timeoutMs, juce::Result* whyNot, juce::String* tookBack,
+                                             bool* busy)
 {
     // makeFolder also checks a folder that is already there: one that users could change would
     // let them swap the lock file, or hold it.
@@ -20,5 +21,5 @@ std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int 
             *whyNot = juce::Result::fail ("cannot use " + makerFolder.getFullPathName() + ": " + folder.getErrorMessage());
         return nullptr;
     }
-    return FileLock::acquire (makerFolder.getChildFile (fileName), timeoutMs, whyNot);
+    return FileLock::acquire (makerFolder.getChildFile (fileName), timeoutMs, whyNot, busy);
 }

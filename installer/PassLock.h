@@ -18,8 +18,9 @@ namespace PassLock
         (FileTrust::checkFolder); whyNot, when given, then says which.
 
         With tookBack given, a maker's folder that a user made first is taken back instead
-        (FileTrust::takeBackFolder), and tookBack says so, for the log.
+        (FileTrust::takeBackFolder), and tookBack says so, for the log. busy, when given, is set
+        when another installer kept the lock for too long.
     */
     std::unique_ptr<FileLock> acquire (const juce::File& makerFolder, int timeoutMs = passWaitMs, juce::Result* whyNot = nullptr,
-                                       juce::String* tookBack = nullptr);
+                                       juce::String* tookBack = nullptr, bool* busy = nullptr);
 }

@@ -55,6 +55,8 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
              << "; at " << PrintableText::escapeControls (f.path.getFullPathName());
         if (f.asked && ! f.ok)
             text << "; reason: " << PrintableText::escapeControls (f.reason);
+        if (f.restartNeeded)
+            text << "; restart needed";
         text << "\n";
     }
     text << "\n";

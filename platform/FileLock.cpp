@@ -2,7 +2,7 @@
 
 FileLock::FileLock (HandlePtr h) : handle (std::move (h)) {}
 
-std::unique_ptr<FileLock> FileLock::acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot)
+std::unique_ptr<FileLock> FileLock::acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot, bool* busy)
 {
     auto result = juce::Result::ok();
     HandlePtr opened;
@@ -21,6 +21,8 @@ std::unique_ptr<FileLock> FileLock::acquire (const juce::File& lockFile, int tim
         {
             result = juce::Result::fail ("another installer is changing plug-ins on this machine (waited "
                                          + juce::String (timeoutMs / 1000.0, 1) + " s)");
+            if (busy != nullptr)
+                *busy = true;
             break;
         }
         juce::Thread::sleep (20);

@@ -17,9 +17,10 @@ class FileLock
 public:
     /** Waits up to timeoutMs for the lock, creating the file if needed (never through a link).
         Null when it could not be had in that time, or the file cannot be opened; whyNot, when
-        given, then says which.
+        given, then says which, and busy, when given, is set when another holder kept it.
     */
-    static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot = nullptr);
+    static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot = nullptr,
+                                              bool* busy = nullptr);
 
 
 private:

@@ -47,10 +47,29 @@ juce::String SystemError::othersCanChange (const juce::String& path)
     return "users other than administrators can change " + path;
 }
 
+juce::String SystemError::nameOf (const FileHolders::Holder& holder)
+{
+    if (holder.appName.isEmpty() || holder.appName.equalsIgnoreCase (holder.program))
+        return holder.program.isNotEmpty() ? holder.program : holder.appName;
+    return holder.program.isEmpty() ? holder.appName : holder.appName + " (" + holder.program + ")";
+}
+
 juce::String SystemError::words (const Report& report)
 {
     const auto path = ShownAs::apply (report.path);
     const auto name = path.getFullPathName();
+
+    if ((report.kind == Kind::inUse || report.kind == Kind::heldFolder) && ! report.holders.empty())
+    {
+        juce::StringArray names;
+        for (const auto& holder : report.holders)
+            names.addIfNotAlreadyThere (nameOf (holder));
+        const auto last = names[names.size() - 1];
+        names.remove (names.size() - 1);
+        const auto list = names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;
+        return name + " is in use by " + list + ": close " + (names.isEmpty() ? "it" : "them") + " and try again";
+    }
+
     // Only bundles are renamed and removed, and what holds a bundle is nearly always a host that
     // has the plug-in loaded.
     const juce::String closeTheHost = "perhaps a running audio host: close your audio software and try again";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "FileHolders.h"
 
 /** The system's reasons for a failed file operation. The system's side (SystemError_linux,
     SystemError_windows) only tells what happened: a kind, the path it concerns and the system's
@@ -27,6 +27,11 @@ namespace SystemError
         juce::File path;
         juce::String doing;         // a verb phrase such as "write" or "rename"
         juce::String systemText;    // the system's own words, for Kind::other
+
+        /** For a file in use or a held folder, the programs that hold it, where the system
+            could tell.
+        */
+        std::vector<FileHolders::Holder> holders;
     };
 
     /** What the calling thread's last error (errno, GetLastError) says about doing something to
@@ -39,6 +44,9 @@ namespace SystemError
 
     /** The words a user reads for a report. */
     juce::String words (const Report&);
+
+    /** "Studio Host 5 (host.exe)", "host.exe" or "Studio Host 5", as much as is known. */
+    juce::String nameOf (const FileHolders::Holder&);
 
     /** A failed result in the words for the calling thread's last error, or for one code. */
     juce::Result lastError (const juce::String& doing, const juce::File& path);

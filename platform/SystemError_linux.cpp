@@ -22,5 +22,5 @@ SystemError::Report SystemError::reportOf (int code, const juce::String& doing, 
             default:                    return Kind::other;
         }
     }();
-    return { kind, kind == Kind::fileWhereFolderBelongs ? fileInTheWay (path) : path, doing, juce::String (std::strerror (code)) };
+    return { kind, kind == Kind::fileWhereFolderBelongs ? fileInTheWay (path) : path, doing, juce::String (std::strerror (code)), {} };
 }

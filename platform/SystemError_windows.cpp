@@ -52,5 +52,7 @@ SystemError::Report SystemError::reportOf (int code, const juce::String& doing, 
                 return Kind::other;
         }
     }();
-    return { kind, kind == Kind::fileWhereFolderBelongs ? fileInTheWay (path) : path, doing, systemText ((DWORD) code) };
+    const bool held = kind == Kind::inUse || kind == Kind::heldFolder;
+    return { kind, kind == Kind::fileWhereFolderBelongs ? fileInTheWay (path) : path, doing, systemText ((DWORD) code),
+             held ? FileHolders::of (path) : std::vector<FileHolders::Holder>() };
 }

@@ -14,6 +14,10 @@
 #include <regex>
 #include <thread>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace
 {
 using Action = CommandLine::Request::Action;
@@ -115,6 +119,34 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
     }
 }
 
+TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
+{
+    enum Format { notAsked, ok, okAfterRestart, failed };
+    struct Case { const char* outcome; bool busy; std::array<Format, numFormatSlots> formats; int code; };
+    const Case cases[] = {
+        { "all done",                            false, { ok, notAsked, ok },                CommandLine::exitSucceeded },
+        { "all done, one waits for a restart",   false, { ok, okAfterRestart, notAsked },    CommandLine::exitRestartNeeded },
+        { "one failed, one waits for a restart", false, { failed, okAfterRestart, ok },      CommandLine::exitFailed },
+        { "one failed",                          false, { ok, failed, ok },                  CommandLine::exitFailed },
+        { "nothing asked",                       false, { notAsked, notAsked, notAsked },    CommandLine::exitFailed },
+        { "another installer kept it busy",      true,  { failed, failed, notAsked },        CommandLine::exitBusy },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.outcome);
+        InstallPass::Outcome outcome;
+        outcome.busy = c.busy;
+        for (size_t slot = 0; slot < c.formats.size(); ++slot)
+        {
+            auto& f = outcome.formats[slot];
+            f.asked = c.formats[slot] != notAsked;
+            f.ok = c.formats[slot] == ok || c.formats[slot] == okAfterRestart;
+            f.restartNeeded = c.formats[slot] == okAfterRestart;
+        }
+        EXPECT_EQ (CommandLine::exitCodeFor (outcome), c.code);
+    }
+}
+
 TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
 {
     for (const auto* arguments : { "--install vst3,clap", "--install vst3,clap --quiet" })
@@ -202,7 +234,8 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     EXPECT_EQ (juce::JSON::toString (installed[0], true),
                juce::JSON::toString (juce::JSON::parse ("{\"format\": \"CLAP\", \"action\": \"install\", \"ok\": true, "
                                                         "\"version_before\": null, \"version_after\": \"" + productFileVersion() + "\", "
-                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null}"), true));
+                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null, "
+                                                        "\"restart_needed\": false}"), true));
 
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
     EXPECT_EQ (out, juce::StringArray ("VST3: uninstalled from " + path (0), "CLAP: uninstalled from " + path (1),
@@ -244,7 +277,7 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
     {
         const auto held = PassLock::acquire (SettingsFile::folderIn (SystemFolders::commonAppData()));
         ASSERT_NE (held, nullptr);
-        EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitFailed);
+        EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitBusy);
         EXPECT_TRUE (out.isEmpty());
         ASSERT_EQ (error.size(), 1);
         EXPECT_EQ (error[0], "qv_installer: another installer is changing plug-ins on this machine (waited 5.0 s); nothing was changed.");
@@ -295,3 +328,38 @@ TEST_F (CommandLineTest, ControlCharactersInAFolderNameCannotForgeALineOrALogRec
     EXPECT_EQ (lines.size(), 2 + numFormatSlots + (lines[2].startsWith ("pass: ") ? 1 : 0)) << records[0];
     EXPECT_TRUE (lines[3].contains ("\\u000aCLAP: installed 9.9")) << lines[3];
 }
+
+#if JUCE_WINDOWS
+TEST_F (CommandLineTest, AFileHeldOpenIsRemovedAtTheNextRestartAndTheExitCodeSaysSo)
+{
+    ASSERT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
+
+    // As a host holds a plug-in it has loaded: open, and not to be deleted while open.
+    const auto module = bundle (0).getChildFile ("Contents/x86_64-win/" + bundle (0).getFileName());
+    const auto held = CreateFileW (module.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+
+    EXPECT_EQ (run ("--uninstall vst3 --json"), CommandLine::exitRestartNeeded);
+    const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
+    EXPECT_EQ (json[0]["ok"], juce::var (true));
+    EXPECT_EQ (json[0]["restart_needed"], juce::var (true));
+    EXPECT_FALSE (FileSystem::pathExists (bundle (0))) << "the bundle's name is free at once";
+    CloseHandle (held);
+
+    // The system has the leftover in its list for the next start; this test's prefix is thrown
+    // away, so the list is cleared rather than left to act.
+    const wchar_t* sessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    std::vector<wchar_t> pending (1 << 16);
+    DWORD size = (DWORD) (pending.size() * sizeof (wchar_t));
+    ASSERT_EQ (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                             pending.data(), &size), ERROR_SUCCESS);
+    EXPECT_TRUE (juce::String (pending.data(), size / sizeof (wchar_t)).contains (bundle (0).getFileName() + ".qv-leftover-"));
+    RegDeleteKeyValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations");
+
+    // The next pass's tidy-up takes what is left now that nothing holds it.
+    EXPECT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
+    EXPECT_EQ (bundle (0).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitSucceeded);
+}
+#endif

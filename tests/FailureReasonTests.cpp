@@ -58,6 +58,8 @@ struct Expected
     /** The pass could not start at all: the command line says so once, on standard error. */
     bool passCannotStart = false;
 
+    int exitCode = CommandLine::exitFailed;
+
     /** The reason names what the user knows, never the engine's staging or leftover copies. */
     bool matches (const juce::String& reason) const
     {
@@ -111,7 +113,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
           {
               auto lock = std::shared_ptr<FileLock> (PassLock::acquire (makerFolder(), 0));
               a.undos.push_back ([lock]() mutable { lock = nullptr; });
-              return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true };
+              return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true,
+                                CommandLine::exitBusy };
           } },
         { "the bundle is in use", 1, [&] (Arrangement& a)
           {
@@ -190,7 +193,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         };
 
         const auto text = runCommandLine ("--install " + format);
-        EXPECT_EQ (text.exitCode, CommandLine::exitFailed);
+        EXPECT_EQ (text.exitCode, expected.exitCode);
         if (expected.passCannotStart)
         {
             EXPECT_EQ (text.error, juce::StringArray ("qv_installer: " + expected.words + "; nothing was changed."));
@@ -206,7 +209,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         expectLogged();
 
         const auto json = runCommandLine ("--install " + format + " --json");
-        EXPECT_EQ (json.exitCode, CommandLine::exitFailed);
+        EXPECT_EQ (json.exitCode, expected.exitCode);
         const auto objects = juce::JSON::parse (json.out.joinIntoString ("\n"));
         ASSERT_EQ (objects.size(), 1);
         const auto& object = objects[0];

@@ -166,3 +166,39 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         ASSERT_LT (nth, 100) << "the install never got past a stop";
     }
 }
+
+TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
+{
+    // Removals fail as for a file that a host holds open; the system takes them for the next
+    // restart, or (as on Linux) cannot.
+    struct HeldOperations : FileOperations
+    {
+        explicit HeldOperations (bool s) : systemSchedules (s) {}
+        bool allow (Kind kind) override  { return kind != Kind::remove; }
+        bool scheduleRemoval (const juce::File& f) override
+        {
+            scheduled.add (f);
+            return systemSchedules;
+        }
+        bool systemSchedules;
+        juce::Array<juce::File> scheduled;
+    };
+
+    for (const bool uninstall : { false, true })
+    {
+        for (const bool systemSchedules : { true, false })
+        {
+            SCOPED_TRACE (juce::String (uninstall ? "uninstall" : "install") + (systemSchedules ? ", scheduled" : ", not scheduled"));
+            Folder f;
+            HeldOperations held (systemSchedules);
+            bool restartNeeded = ! systemSchedules;
+            EXPECT_OK (uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held, &restartNeeded)
+                                 : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held, nullptr, nullptr,
+                                                                 &restartNeeded));
+            EXPECT_EQ (restartNeeded, systemSchedules);
+            ASSERT_EQ (held.scheduled.size(), 1);
+            EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (bundleName + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
+            f.expectNothingBesideTheBundle (true);
+        }
+    }
+}

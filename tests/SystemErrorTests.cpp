@@ -64,3 +64,61 @@ TEST (SystemError, EachCodeAUserCanActOnHasItsWords)
     EXPECT_TRUE (other.startsWith ("cannot rename " + missing.getFullPathName() + ": ")) << other;
     EXPECT_GT (other.length(), ("cannot rename " + missing.getFullPathName() + ": ").length() + 5) << other;
 }
+
+TEST (SystemError, AFileInUseNamesTheProgramsThatHoldIt)
+{
+    // Answers as the Restart Manager and the process table give them.
+    using Holders = std::vector<FileHolders::Holder>;
+    const FileHolders::Holder host { "Studio Host 5", "host.exe" }, scanner { "", "scan.exe" }, editor { "Wave Editor", "" };
+    const juce::File bundle ("/plug-ins/Nimbra 3.vst3");
+    const auto held = bundle.getFullPathName() + " is in use by ";
+
+    struct Case { SystemError::Kind kind; Holders holders; juce::String words; };
+    const Case cases[] = {
+        { SystemError::Kind::inUse,      { host },                        held + "Studio Host 5 (host.exe): close it and try again" },
+        { SystemError::Kind::heldFolder, { host },                        held + "Studio Host 5 (host.exe): close it and try again" },
+        { SystemError::Kind::inUse,      { scanner },                     held + "scan.exe: close it and try again" },
+        { SystemError::Kind::inUse,      { editor },                      held + "Wave Editor: close it and try again" },
+        { SystemError::Kind::inUse,      { { "HOST.EXE", "host.exe" } },  held + "host.exe: close it and try again" },
+        { SystemError::Kind::inUse,      { host, host },                  held + "Studio Host 5 (host.exe): close it and try again" },
+        { SystemError::Kind::inUse,      { host, scanner },               held + "Studio Host 5 (host.exe) and scan.exe: close them and try again" },
+        { SystemError::Kind::heldFolder, { host, scanner, editor },       held + "Studio Host 5 (host.exe), scan.exe and Wave Editor: close them and try again" },
+        // Where the system names no one, the guess as before.
+        { SystemError::Kind::inUse,      {},                              held + "another program, perhaps a running audio host: close your audio software and try again" },
+        // Only a program in use is named; a denied access is not about programs.
+        { SystemError::Kind::accessDenied, { host },                      "access denied to " + bundle.getFullPathName() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.words);
+        EXPECT_EQ (SystemError::words ({ c.kind, bundle, "rename", {}, c.holders }), c.words);
+    }
+
+    // The bundle's working copy is named as the bundle.
+    const SystemError::ShownAs shown { bundle.getSiblingFile ("Nimbra 3.vst3.qv-staging"), bundle };
+    EXPECT_EQ (SystemError::words ({ SystemError::Kind::inUse, bundle.getSiblingFile ("Nimbra 3.vst3.qv-staging/Contents"), "write", {},
+                                     { scanner } }),
+               bundle.getChildFile ("Contents").getFullPathName() + " is in use by scan.exe: close it and try again");
+}
+
+#if JUCE_WINDOWS
+TEST (SystemError, TheSystemsAnswerOnWhoHoldsAFileIsAskedForReal)
+{
+    // Wine's Restart Manager names nobody, Windows names this very program: either way the
+    // question is asked, for a file and for the folder it is in, and its answer is worded.
+    TempFolder root;
+    const auto file = root / "bundle/Contents/module";
+    ASSERT_TRUE (file.create());
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (handle, INVALID_HANDLE_VALUE);
+    for (const auto& path : { file, root / "bundle" })
+    {
+        const auto holders = FileHolders::of (path);
+        for (const auto& holder : holders)
+            EXPECT_TRUE (holder.program.equalsIgnoreCase ("qv_tests.exe")) << holder.program;
+        const auto words = SystemError::describe (ERROR_SHARING_VIOLATION, "remove", path).getErrorMessage();
+        EXPECT_TRUE (words.startsWith (path.getFullPathName() + " is in use by ")) << words;
+    }
+    CloseHandle (handle);
+}
+#endif

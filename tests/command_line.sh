@@ -114,10 +114,38 @@ if [ $windows = 1 ]; then
         || fail "the failing format's JSON does not name its bundle as Windows does: $(jq -r '.[0].path' "$work/out")"
 fi
 
-# Each pass is one record in the maker's log, the failure with its reason.
+# Another installer holds the machine's lock for longer than a pass waits: 1618, which deployment
+# tools take as "try again later". A shell sees only an exit code's low byte; on Windows the
+# whole code is read as cmd reads it.
+whole_exit_code() {
+    if [ $windows = 1 ]; then
+        { wine cmd /v:on /c "$(winepath -w "${run[1]}") $* & echo exit=!errorlevel!" 2>/dev/null || true; } \
+            | tr -d '\r' | sed -n 's/^exit=//p'
+    else
+        local code=0
+        "${run[@]}" "$@" >/dev/null 2>&1 || code=$?
+        echo $code
+    fi
+}
 log="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log"
-[ "$(grep -c "^....-..-..T..:..:..Z .* from the command line: " "$log")" = 5 ] \
-    || fail "the log does not hold the five passes: $(cat "$log")"
+lock="$(dirname "$log")/PluginManager.lock"
+if [ $windows = 1 ]; then
+    # Wine's LockFileEx takes a POSIX record lock, which flock does not see.
+    python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+"); fcntl.lockf(f, fcntl.LOCK_EX); time.sleep(8)' "$lock" &
+else
+    flock "$lock" sleep 8 &
+fi
+holder=$!
+sleep 0.5
+code=$(whole_exit_code --install vst3)
+wait $holder
+busy=1618
+[ $windows = 1 ] || busy=$((1618 % 256))
+[ "$code" = $busy ] || fail "a machine kept busy by another installer exited with $code, not $busy"
+
+# Each pass is one record in the maker's log, the failure with its reason.
+[ "$(grep -c "^....-..-..T..:..:..Z .* from the command line: " "$log")" = 6 ] \
+    || fail "the log does not hold the six passes: $(cat "$log")"
 grep -qF "CLAP: install FAILED; before: not installed; after: not installed; at " "$log" && grep -qF "; reason: $why" "$log" \
     || fail "the log does not say why CLAP failed: $(tail -n 8 "$log")"
 

@@ -1,0 +1,6 @@
+#include "FileHolders.h"
+
+std::vector<FileHolders::Holder> FileHolders::of (const juce::File&)
+{
+    return {};
+}
