@@ -5,6 +5,8 @@
 #include "PassThread.h"
 #include "PrintableText.h"
 #include "InstalledState.h"
+#include "InstallerInfo.h"
+#include "Licence.h"
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
@@ -64,7 +66,8 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
 juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
-    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] [--quiet] | --help\n"
+    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] [--quiet]\n"
+           "       qv_installer --licence | --version | --help\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
@@ -75,11 +78,13 @@ juce::String helpText()
            "  --json               with any of those: the same as a JSON array, one object a format\n"
            "  --quiet              no progress line while a pass runs (none is shown where standard\n"
            "                       error is not a terminal)\n"
+           "  --licence            the licence agreement, as the window shows it under EULA\n"
+           "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
            "\n"
            "FORMATS is a comma-separated list of " + formatList() + " (in any case), or all.\n"
            "Installing from the command line means accepting the licence agreement that the\n"
-           "installer's window shows under EULA.\n"
+           "installer's window shows under EULA; read it with --licence.\n"
            "The install folders are the ones the window uses, set in\n"
            "  " + settings.getFullPathName() + "\n"
            "\n"
@@ -241,6 +246,10 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
             return { Action::help, {}, false, false, {} };
+        if (argument == "--licence" || argument == "--license")
+            return { Action::licence, {}, false, false, {} };
+        if (argument == "--version")
+            return { Action::version, {}, false, false, {} };
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
@@ -279,9 +288,12 @@ int CommandLine::run (const Request& request, const Output& output)
         output.error ("qv_installer: " + request.error + ". See qv_installer --help.");
         return exitUsage;
     }
-    if (request.action == Action::help)
+    if (request.action == Action::help || request.action == Action::licence || request.action == Action::version)
     {
-        printLines (output.out, helpText());
+        printLines (output.out, request.action == Action::help    ? helpText()
+                              : request.action == Action::licence ? Licence::text()
+                                                                  : "qv_installer " + juce::String (InstallerInfo::version) + ", "
+                                                                    + ProductInfo::name() + " " + ProductInfo::version());
         return exitSucceeded;
     }
 

@@ -28,7 +28,7 @@ namespace CommandLine
 
     struct Request
     {
-        enum class Action { window, help, status, install, uninstall };
+        enum class Action { window, help, licence, version, status, install, uninstall };
 
         Action action = Action::window;
         InstallEngine::Selection formats {};

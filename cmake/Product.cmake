@@ -6,6 +6,11 @@ set(QV_PRODUCT_PAGE_URL "https://shop.quorvane.example/products/nimbra-3"
     CACHE STRING "Link to the product's page on the maker's web shop")
 set(QV_MANUAL_URL "https://files.quorvane.example/manuals/Nimbra-3-Manual.pdf"
     CACHE STRING "Direct link to the product manual (PDF)")
+set(QV_LICENCE_FILE "${CMAKE_SOURCE_DIR}/resources/licence/template_eula.txt" CACHE FILEPATH
+    "The maker's licence agreement: a UTF-8 text file, paragraphs separated by empty lines")
+set(QV_SUPPORT_EMAIL "support@quorvane.example" CACHE STRING "The maker's support e-mail address (the E-MAIL tile)")
+set(QV_COMMUNITY_URL "https://community.quorvane.example/discord-invite"
+    CACHE STRING "Link to the maker's community (the Discord tile)")
 set(QV_PAYLOAD_DIR "" CACHE PATH
     "Folder holding ${archive_words} from the product's build; empty: generate stand-ins")
 option(QV_SMALL_PAYLOADS "Generate small stand-in payloads for quick builds" OFF)
@@ -77,14 +82,32 @@ foreach(link QV_PRODUCT_PAGE_URL QV_MANUAL_URL)
     if(NOT ${link} MATCHES "^https?://[^\" \\\\]+$")
         message(FATAL_ERROR "${link} \"${${link}}\" is not a plain web link")
     endif()
-    if(${link} MATCHES "^https?://([^/]*\\.)?quorvane\\.example([:/]|$)")
-        if(QV_RELEASE)
-            message(FATAL_ERROR "QV_RELEASE is on but ${link} is still the placeholder ${${link}}")
-        endif()
-        message(WARNING "${link} is the placeholder ${${link}}; set it to the product's real link.")
+endforeach()
+if(NOT QV_COMMUNITY_URL MATCHES "^https://[^\" \\\\]+$")
+    message(FATAL_ERROR "QV_COMMUNITY_URL \"${QV_COMMUNITY_URL}\" is not a plain https:// link")
+endif()
+# What a mailto: link carries as it is, with no escaping: no "%", "?", "&", "#" or "/", one "@",
+# and a domain of dotted names.
+set(local_part "[A-Za-z0-9!$'*+=^_`{|}~-]+")
+set(domain_name "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
+if(NOT QV_SUPPORT_EMAIL MATCHES "^${local_part}(\\.${local_part})*@${domain_name}(\\.${domain_name})+$")
+    message(FATAL_ERROR "QV_SUPPORT_EMAIL \"${QV_SUPPORT_EMAIL}\" is not an e-mail address a mailto: link can carry "
+                        "(name@domain.tld, without %, ?, &, # or /)")
+endif()
+
+# The maker's words: placeholders under quorvane.example and the template licence are warned
+# about, and refused for a release.
+function(qv_placeholder_given setting what)
+    if(QV_RELEASE)
+        message(FATAL_ERROR "QV_RELEASE is on but ${setting} is still ${what}")
+    endif()
+    message(WARNING "${setting} is ${what}; set it to the maker's own.")
+endfunction()
+foreach(setting QV_PRODUCT_PAGE_URL QV_MANUAL_URL QV_COMMUNITY_URL QV_SUPPORT_EMAIL)
+    if(${setting} MATCHES "^(https?://([^/]*\\.)?|[^@]*@([^/]*\\.)?)quorvane\\.example([:/]|$)")
+        qv_placeholder_given(${setting} "the placeholder ${${setting}}")
     endif()
 endforeach()
-
 set(QV_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/product/ProductInfo.h.in" "${QV_GENERATED_DIR}/ProductInfo.h" @ONLY)
 configure_file("${CMAKE_SOURCE_DIR}/product/InstallerInfo.h.in" "${QV_GENERATED_DIR}/InstallerInfo.h" @ONLY)

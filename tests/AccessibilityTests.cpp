@@ -90,7 +90,16 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     screen.formatSelected = { false, false, false };
     screen.installSelected();
     ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
-    EXPECT_EQ (read (*screen.resultPanel).title, "Operation failed!");
-    EXPECT_FALSE (screen.resultPanel->getWantsKeyboardFocus());
+    // A failure is an alert, as the framework's own are: read whole, focusable (the keyboard tests
+    // show it takes the focus), and pressed away.
+    const auto failed = read (*screen.resultPanel);
+    EXPECT_EQ (failed.role, Role::dialogWindow);
+    EXPECT_EQ (failed.title, "Operation failed!");
+    EXPECT_TRUE (failed.description.startsWith ("nothing was selected: choose the formats to ")) << failed.description;
+    auto* handler = screen.resultPanel->getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_TRUE (handler->getCurrentState().isFocusable());
+    EXPECT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_EQ (screen.resultPanel, nullptr);
     screen.removeFromDesktop();
 }

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "InstallSession.h"
 #include "InstalledState.h"
+#include "InstallerInfo.h"
+#include "Licence.h"
 #include "PassLock.h"
 #include "PassLog.h"
 #include "PassThread.h"
@@ -88,6 +90,10 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--install clap,ALL",            Action::install,   all,                     false, "" },
         { "--uninstall all",               Action::uninstall, all,                     false, "" },
         { "--status --help",               Action::help,      none,                    false, "" },
+        { "--licence",                     Action::licence,   none,                    false, "" },
+        { "--license",                     Action::licence,   none,                    false, "" },
+        { "--version",                     Action::version,   none,                    false, "" },
+        { "--install all --version",       Action::version,   none,                    false, "" },
         { "--install",                     Action::install,   none,                    false, "--install needs a list of formats" },
         { "--uninstall=",                  Action::uninstall, none,                    false, "--uninstall needs a list of formats" },
         { "--install vst4",                Action::install,   none,                    false, "unknown format \"vst4\" for --install" },
@@ -195,6 +201,23 @@ TEST_F (CommandLineTest, APassWhoseFrontEndGoesAwayStopsBeforeItsNextFormat)
     EXPECT_LT (installed, numFormatSlots) << "every format was installed after the front end went away";
     const auto records = logRecords (session.settingsFolder.getChildFile (PassLog::fileName).loadFileAsString());
     EXPECT_TRUE (records.strings.getLast().contains ("stopped before it finished")) << records.joinIntoString ("\n");
+}
+
+TEST_F (CommandLineTest, TheLicenceAndTheVersionAreThereToRead)
+{
+    // What --install accepts, word for word as the window shows it, and where --help says so.
+    EXPECT_EQ (run ("--licence"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out.joinIntoString ("\n"), Licence::text());
+    EXPECT_TRUE (Licence::text().startsWith ("QUORVANE, INC. END-USER LICENSE AGREEMENT"));
+    EXPECT_TRUE (error.isEmpty());
+
+    EXPECT_EQ (run ("--version"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, juce::StringArray ("qv_installer " + juce::String (InstallerInfo::version) + ", " + product + " " + ProductInfo::version()));
+
+    EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
+    const auto help = out.joinIntoString (" ");
+    EXPECT_TRUE (help.contains ("--licence") && help.contains ("--version")) << help;
+    EXPECT_TRUE (help.contains ("read it with --licence")) << help;
 }
 
 TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)

@@ -79,7 +79,8 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->layoutUnit);
         EXPECT_EQ (screen->resultPanel->getBounds(), screen->getBounds());
         EXPECT_TRUE (screen->resultPanel->isAlwaysOnTop());
-        EXPECT_FALSE (screen->resultPanel->isVisible());      // the animator's snapshot fades instead
+        // A success: the animator's snapshot fades instead. A failure stays to be read.
+        EXPECT_EQ (screen->resultPanel->isVisible(), ! c.succeeded);
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_EQ (FileSystem::pathExists (screen->installFolders[(size_t) slot].getChildFile (screen->productName + formatExtensions[slot])),
@@ -176,12 +177,19 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
     EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), screen->eulaPanel.get());
 }
 
-TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWas)
+TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheScreen)
 {
-    click ("INSTALL");
-    const auto before = screen->resultPanel->getBounds();
-    screen->setSize (750, 750);
-    EXPECT_EQ (screen->resultPanel->getBounds(), before);
+    for (const bool succeeds : { true, false })
+    {
+        SCOPED_TRACE (succeeds ? "success" : "failure");
+        screen->setSize (600, 600);
+        screen->formatSelected = { succeeds, false, false };
+        click ("INSTALL");
+        ASSERT_EQ (screen->resultPanel->succeeded, succeeds);
+        screen->setSize (750, 750);
+        EXPECT_EQ (screen->resultPanel->getBounds(), succeeds ? juce::Rectangle<int> (600, 600) : screen->getLocalBounds());
+        EXPECT_FLOAT_EQ (screen->resultPanel->unit, succeeds ? 6.0f : 7.5f);
+    }
 }
 
 TEST (ResultPanel, SaysWhatHappened)
@@ -234,9 +242,9 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     EXPECT_EQ (opened (2)[1], ProductInfo::manualUrl());
     click ("SUPPORT");
     screen->supportPanel->buttonClicked (screen->supportPanel->discordButton.get());
-    EXPECT_EQ (opened (3)[2], panel_support::discordLink);
+    EXPECT_EQ (opened (3)[2], ProductInfo::communityUrl());
     screen->supportPanel->buttonClicked (screen->supportPanel->mailButton.get());
-    EXPECT_EQ (opened (4)[3], panel_support::mailLink);
+    EXPECT_EQ (opened (4)[3], "mailto:" + ProductInfo::supportEmail());
     EXPECT_NE (screen->supportPanel->getParentComponent(), nullptr);   // the links leave the panel open
 
     if (! root)
@@ -250,3 +258,21 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
 }
 #endif
 
+
+TEST (LicencePage, ShowsAMakersOwnTextAsItIs)
+{
+    // What a maker's licence file may hold: letters beyond ASCII, tabs, and one paragraph of
+    // thousands of characters.
+    const auto paragraph = juce::String::repeatedString (juce::String::fromUTF8 ("Diese Lizenz gilt f\xc3\xbcr jede Kopie. "), 150);
+    const auto text = juce::String::fromUTF8 ("LIZENZVERTRAG F\xc3\x9cR NIMBR\xc3\x84 3 \xe2\x80\x94 \xc2\xa9 2026\n\n1.\tGeltungsbereich. ")
+                    + paragraph + "\n\n2.\tSchluss.";
+    panel_eula page (text);
+    page.unit = 6.0f;
+    page.setSize (600, 600);
+    auto& editor = *page.licenceEditor;
+    EXPECT_EQ (editor.getText(), text);
+    EXPECT_TRUE (editor.isReadOnly());
+    // The long paragraph is wrapped to the page's width, and the page scrolls to its end.
+    EXPECT_LE (editor.getTextWidth(), editor.getWidth());
+    EXPECT_GT (editor.getTextHeight(), editor.getHeight());
+}

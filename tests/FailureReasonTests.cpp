@@ -230,7 +230,13 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
             ASSERT_NE (screen.resultPanel, nullptr);
             EXPECT_FALSE (screen.resultPanel->succeeded);
             EXPECT_EQ (screen.resultPanel->getTitle(), "Operation failed!");
-            EXPECT_TRUE (expected.matches (screen.resultPanel->getDescription())) << screen.resultPanel->getDescription();
+            // The reason after the format's name, then where the log is.
+            const auto shown = juce::StringArray::fromLines (screen.resultPanel->getDescription());
+            ASSERT_EQ (shown.size(), 2) << screen.resultPanel->getDescription();
+            const auto name = juce::String (formatNames[c.slot]) + ": ";
+            EXPECT_TRUE (expected.passCannotStart || shown[0].startsWith (name)) << shown[0];
+            EXPECT_TRUE (expected.matches (expected.passCannotStart ? shown[0] : shown[0].fromFirstOccurrenceOf (name, false, false))) << shown[0];
+            EXPECT_EQ (shown[1], "Every pass is recorded in " + logFile().getFullPathName());
             EXPECT_EQ (screen.resultPanel->reason, screen.resultPanel->getDescription());
         }
         expectLogged();
@@ -266,44 +272,11 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     screen.installSelected();
     ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
     const juce::String nothing = "nothing was selected: choose the formats to install";
-    EXPECT_EQ (screen.resultPanel->getDescription(), nothing);
+    EXPECT_EQ (screen.resultPanel->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
     EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "
                                                         + damaged.formats[0].path.getFullPathName() + "\n"
                                                         "CLAP: not asked; before: not installed; after: not installed; at "
                                                         + damaged.formats[1].path.getFullPathName() + "\n"
                                                         "AAX: not asked; before: not installed; after: not installed; at "
                                                         + damaged.formats[2].path.getFullPathName() + "\n\n"));
-}
-
-TEST (FailureReasons, OnlyAFailedPanelShowsAReasonAndOnlyBelowItsWords)
-{
-    const auto render = [] (bool succeeded, const juce::String& reason)
-    {
-        panel_success panel;
-        panel.unit = 6.0f;
-        panel.setSize (600, 600);
-        panel.showOutcome (succeeded, reason);
-        return panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
-    };
-    const auto differingRows = [] (const juce::Image& a, const juce::Image& b)
-    {
-        juce::Range<int> rows;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                {
-                    rows = rows.isEmpty() ? juce::Range<int> (y, y + 1) : rows.getUnionWith (y);
-                    break;
-                }
-        return rows;
-    };
-
-    const auto longReason = juce::String::repeatedString ("a very long reason ", 20);
-    EXPECT_TRUE (differingRows (render (true, {}), render (true, longReason)).isEmpty()) << "the success panel changed";
-
-    // The box spans 35 to 65 units; the words end 2 units above its bottom, the reason sits below.
-    const auto rows = differingRows (render (false, {}), render (false, longReason));
-    EXPECT_FALSE (rows.isEmpty());
-    EXPECT_GE (rows.getStart(), (65 - 2) * 6);
-    EXPECT_LE (rows.getEnd(), 65 * 6);
 }

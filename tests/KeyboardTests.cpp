@@ -27,12 +27,20 @@ protected:
     }
 
     /** Lets a pass that a key or a click started end. The test display has no window manager,
-        and the window loses the focus there once messages run; it goes back where it was.
+        and the window loses the focus there once messages run, or it falls back to the screen;
+        it goes back where it was, or where the end of the pass put it.
     */
     void finishPass()
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (runMessagesUntil ([this] { return ! screen->passRunning(); }));
+        ASSERT_TRUE (runMessagesUntil ([this, &focused]
+        {
+            if (screen->passRunning())
+                return false;
+            if (auto* now = juce::Component::getCurrentlyFocusedComponent(); now != nullptr && now != screen.get())
+                focused = now;
+            return true;
+        }));
         if (focused != nullptr && focused->isShowing() && juce::Component::getCurrentlyFocusedComponent() != focused)
             focused->grabKeyboardFocus();
     }
@@ -373,3 +381,49 @@ TEST_F (KeyboardTest, ShiftSentWithAKeyMessageCountsThoughTheKeyIsLetGoBeforeItI
     }
 }
 #endif
+
+TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
+{
+    enum class Way { escape, enter, space, click };
+    struct Case { const char* what; Way way; bool byKey; };
+    const Case cases[] = {
+        { "Escape", Way::escape, true }, { "Return", Way::enter, true }, { "Space", Way::space, true }, { "a click", Way::click, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        screen->formatSelected = { false, false, false };       // nothing selected: the pass fails
+        screen->installButton->grabKeyboardFocus();
+        press (juce::KeyPress::returnKey);
+        ASSERT_TRUE (screen->failureShown());
+        auto* panel = screen->resultPanel.get();
+        EXPECT_TRUE (panel->isVisible());
+        EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating (panel)) << "a failure fades away unread";
+        EXPECT_TRUE (panel->hasKeyboardFocus (false));
+
+        // Other keys neither dismiss it nor reach the screen beneath.
+        for (const int key : { (int) juce::KeyPress::tabKey, (int) 'a', (int) juce::KeyPress::downKey })
+            press (key);
+        ASSERT_EQ (screen->resultPanel.get(), panel);
+        EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { false, false, false }));
+
+        switch (c.way)
+        {
+            case Way::escape:  press (juce::KeyPress::escapeKey); break;
+            case Way::enter:   press (juce::KeyPress::returnKey); break;
+            case Way::space:   press (juce::KeyPress::spaceKey); break;
+            case Way::click:
+            {
+                auto source = juce::Desktop::getInstance().getMainMouseSource();
+                const juce::Point<float> at (10.0f, 10.0f);
+                panel->mouseDown (juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, panel, panel,
+                                                    juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+                break;
+            }
+        }
+        EXPECT_EQ (screen->resultPanel, nullptr);
+        EXPECT_FALSE (screen->passRunning()) << "the key that dismissed it started another pass";
+        EXPECT_EQ (screen->showFocusRing, c.byKey);
+        EXPECT_EQ (focusedName(), c.byKey ? "INSTALL" : "") << "a click leaves the focus on the screen itself";
+    }
+}

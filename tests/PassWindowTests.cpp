@@ -121,7 +121,8 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     EXPECT_EQ (screen.progressPanel, nullptr);
     ASSERT_NE (screen.resultPanel, nullptr);
     EXPECT_FALSE (screen.resultPanel->succeeded);
-    EXPECT_EQ (screen.resultPanel->reason, PassProgress::stoppedReason);
+    EXPECT_TRUE (screen.resultPanel->reason.startsWith ("VST3, CLAP and AAX: " + juce::String (PassProgress::stoppedReason) + "\n"))
+        << screen.resultPanel->reason;
 
     EXPECT_EQ (snapshotTree (defaultInstallFolders()[0]), vst3Before);
     for (int slot = 1; slot < numFormatSlots; ++slot)

@@ -9,7 +9,7 @@ namespace
 // The catalogue's order and file names, as the installer's users know them.
 const char* const expectedFileNames[] = {
     "SourceSansPro-Bold.ttf", "SourceSansPro-Regular.ttf",
-    "qv_torvel.png", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
+    "qv_torvel.png", "licence.txt", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
     "icon_discord.svg", "icon_eula.svg", "icon_help.svg", "icon_install.svg", "icon_lv2.svg",
     "icon_mail.svg", "icon_manual.svg", "icon_success.svg", "icon_vst3.svg", "icon_warning.svg",
     "icon_web.svg",

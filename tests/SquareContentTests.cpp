@@ -72,6 +72,7 @@ TEST (SquareContent, AWindowThatOutgrowsItsScreenIsFittedAgainAndOneThatFitsStay
     struct Case { const char* change; juce::Rectangle<int> content, work; std::optional<juce::Rectangle<int>> after; };
     const Case cases[] = {
         { "still fits, partly off the screen", { 900, 600, 600, 600 }, { 0, 0, 1366, 768 }, std::nullopt },
+        { "fills the work area exactly",       { 3, 22, 600, 600 },    { 0, 0, 606, 625 },  std::nullopt },
         { "the work area shrank below it",     { 300, 100, 600, 600 }, { 0, 0, 911, 512 },  juce::Rectangle<int> (212, 22, 487, 487) },
         { "moved onto a narrower screen",      { 1400, 50, 600, 600 }, { 1366, 0, 500, 900 }, juce::Rectangle<int> (1369, 203, 494, 494) },
     };

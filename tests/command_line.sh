@@ -114,6 +114,14 @@ if [ $windows = 1 ]; then
         || fail "the failing format's JSON does not name its bundle as Windows does: $(jq -r '.[0].path' "$work/out")"
 fi
 
+# The licence that --install accepts, byte for byte as the build embedded it, and the version.
+qv 0 "${run[@]}" --licence
+tr -d '\r' <"$work/out" | cmp - "$(dirname "$0")/../resources/licence/template_eula.txt" \
+    || fail "--licence does not print the licence as it is: $(head -c 200 "$work/out")"
+qv 0 "${run[@]}" --version
+[ "$(tr -d '\r' <"$work/out")" = "qv_installer $(sed -n 's/^project(.*VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt"), $product $version" ] \
+    || fail "--version: $(cat "$work/out")"
+
 # Another installer holds the machine's lock for longer than a pass waits: 1618, which deployment
 # tools take as "try again later". A shell sees only an exit code's low byte; on Windows the
 # whole code is read as cmd reads it.

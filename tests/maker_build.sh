@@ -15,7 +15,25 @@ mkdir -p "$HOME" "$work/payloads"
 
 # A folder that holds the three archives, for settings that need one (only configured here).
 touch "$work/payloads/vst3.zip" "$work/payloads/clap.zip" "$work/payloads/aax.zip"
+
+# The maker's own licence: letters beyond ASCII, a tab, and one paragraph of thousands of
+# characters; and licence files no screen could show as they are.
+licence="$work/Lizenz für Nimbrä.txt"
+{
+    printf 'LIZENZVERTRAG FÜR NIMBRÄ 3 — © 2026 Maker GmbH\n\n'
+    printf '1.\tGeltungsbereich. '
+    for i in $(seq 1 60); do printf 'Diese Lizenz gilt für jede Kopie der Software, Satz %s. ' "$i"; done
+    printf '\n\n2.\tSchluss. Ende des Vertrags.\n'
+} >"$licence"
+printf 'a licence\r\nwith Windows line ends\r\n' >"$work/crlf.txt"
+printf 'a licence with a bell \a in it\n' >"$work/bell.txt"
+printf 'Latin-1: f\374r\n' >"$work/latin1.txt"
+printf 'an overlong slash: \300\257\n' >"$work/overlong.txt"
+: >"$work/empty.txt"
+mkdir -p "$work/a folder"
+
 real_links=(-DQV_PRODUCT_PAGE_URL=https://shop.maker.test/nimbra -DQV_MANUAL_URL=https://maker.test/manual.pdf)
+own_words=(-DQV_LICENCE_FILE="$licence" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join)
 
 configure() {   # configure BUILD_DIR CMAKE_ARGUMENTS...: output in $work/log
     local dir=$1; shift
@@ -41,20 +59,47 @@ refused 'starts or ends with a dot or a space'          -DQV_PRODUCT_NAME="Nimbr
 refused 'QV_PRODUCT_NAME is empty'                      -DQV_PRODUCT_NAME=
 refused 'QV_PRODUCT_VERSION "3.1 beta" is not a dotted version' -DQV_PRODUCT_VERSION="3.1 beta"
 refused 'QV_PRODUCT_VERSION "3"1" holds """'            -DQV_PRODUCT_VERSION='3"1' -DQV_PAYLOAD_DIR="$work/payloads"
-refused 'QV_RELEASE is on but QV_PAYLOAD_DIR is empty'  -DQV_RELEASE=ON "${real_links[@]}"
+refused 'QV_RELEASE is on but QV_PAYLOAD_DIR is empty'  -DQV_RELEASE=ON "${real_links[@]}" "${own_words[@]}"
 refused 'QV_RELEASE is on but QV_MANUAL_URL is still the placeholder' \
-        -DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_PAGE_URL=https://shop.maker.test/nimbra
+        -DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_PAGE_URL=https://shop.maker.test/nimbra "${own_words[@]}"
 
-# The product's own archives and links: no warning, and a version that is only text is fine.
-configure own -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_VERSION="3.1 beta" "${real_links[@]}" -DQV_RELEASE=ON \
+# The maker's words: each setting checked, each placeholder refused for a release by name.
+refused 'QV_COMMUNITY_URL "http://chat.maker.test/join" is not a plain https:// link' -DQV_COMMUNITY_URL=http://chat.maker.test/join
+refused 'QV_COMMUNITY_URL "https://chat.maker.test/a b" is not a plain https:// link' -DQV_COMMUNITY_URL="https://chat.maker.test/a b"
+refused 'QV_SUPPORT_EMAIL "help" is not an e-mail address'           -DQV_SUPPORT_EMAIL=help
+refused 'QV_SUPPORT_EMAIL "help@maker" is not an e-mail address'     -DQV_SUPPORT_EMAIL=help@maker
+refused 'QV_SUPPORT_EMAIL "help?subject=x@maker.test" is not an e-mail address' -DQV_SUPPORT_EMAIL="help?subject=x@maker.test"
+refused 'QV_SUPPORT_EMAIL "help@maker.test&cc=spy@else.test" is not an e-mail address' -DQV_SUPPORT_EMAIL="help@maker.test&cc=spy@else.test"
+refused 'QV_LICENCE_FILE "'"$work"'/missing.txt" is not a file'       -DQV_LICENCE_FILE="$work/missing.txt"
+refused 'QV_LICENCE_FILE "'"$work"'/a folder" is not a file'          -DQV_LICENCE_FILE="$work/a folder"
+refused 'QV_LICENCE_FILE "'"$work"'/empty.txt" is empty'              -DQV_LICENCE_FILE="$work/empty.txt"
+refused 'holds a carriage return: save it with line feeds only'      -DQV_LICENCE_FILE="$work/crlf.txt"
+refused 'holds a control character (code 7)'                        -DQV_LICENCE_FILE="$work/bell.txt"
+refused 'QV_LICENCE_FILE "'"$work"'/latin1.txt" is not UTF-8 text'    -DQV_LICENCE_FILE="$work/latin1.txt"
+refused 'QV_LICENCE_FILE "'"$work"'/overlong.txt" is not UTF-8 text'  -DQV_LICENCE_FILE="$work/overlong.txt"
+release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/payloads" "${real_links[@]}")
+refused 'QV_RELEASE is on but QV_LICENCE_FILE is still the template licence agreement' \
+        "${release[@]}" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join
+refused 'QV_RELEASE is on but QV_SUPPORT_EMAIL is still the placeholder support@quorvane.example' \
+        "${release[@]}" -DQV_LICENCE_FILE="$licence" -DQV_COMMUNITY_URL=https://chat.maker.test/join
+refused 'QV_RELEASE is on but QV_COMMUNITY_URL is still the placeholder https://community.quorvane.example/discord-invite' \
+        "${release[@]}" -DQV_LICENCE_FILE="$licence" -DQV_SUPPORT_EMAIL=help@maker.test
+
+# The product's own archives, links and words: no warning, and a version that is only text is fine.
+configure own -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_VERSION="3.1 beta" "${real_links[@]}" "${own_words[@]}" -DQV_RELEASE=ON \
     || fail "the product's own settings were refused: $(grep -A3 'CMake Error' "$work/log")"
 ! grep -q "CMake Warning" "$work/log" || fail "the product's own settings were warned about: $(grep -A3 'CMake Warning' "$work/log")"
 
-# Stand-ins and placeholders: one warning each. The name has an underscore and a non-ASCII letter.
-configure utf8 -DQV_PRODUCT_NAME="Nimbrä_3" || fail "the name Nimbrä_3 was refused: $(cat "$work/log")"
-for warned in "QV_PAYLOAD_DIR is empty" "QV_PRODUCT_PAGE_URL is the placeholder" "QV_MANUAL_URL is the placeholder"; do
+# Stand-ins and placeholders: one warning each.
+configure placeholders || fail "the defaults were refused: $(cat "$work/log")"
+for warned in "QV_PAYLOAD_DIR is empty" "QV_PRODUCT_PAGE_URL is the placeholder" "QV_MANUAL_URL is the placeholder" \
+              "QV_COMMUNITY_URL is the placeholder" "QV_SUPPORT_EMAIL is the placeholder" "QV_LICENCE_FILE is the template"; do
     [ "$(tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -oF "$warned" | wc -l)" = 1 ] || fail "no single warning \"$warned\""
 done
+
+# A build in the maker's own words, with stand-ins; its name has an underscore and a non-ASCII letter.
+configure utf8 -DQV_PRODUCT_NAME="Nimbrä_3" "${real_links[@]}" "${own_words[@]}" \
+    || fail "the name Nimbrä_3 was refused: $(cat "$work/log")"
 
 cmake --build "$work/utf8" --target qv_installer >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "Nimbrä_3 does not build"; }
 python3 - "$work/utf8/payloads" <<'PY' || fail "the stand-in archives do not carry the displayed name in UTF-8"
@@ -78,5 +123,14 @@ jq -e 'all(.installed) and (.[1].path | endswith("/Nimbrä 3.clap")) and .[1].ve
     || fail "Nimbrä 3 --status --json: $(cat "$work/out")"
 # Read whole first: grep stopping at the first match would leave the program writing to a closed pipe.
 grep -q "^Installs Nimbrä 3 3.0.14 " <<<"$("$program" --help)" || fail "the help does not name Nimbrä 3"
+
+# It carries the maker's words and none of the placeholders.
+"$program" --licence >"$work/licence.out" || fail "--licence failed"
+cmp "$work/licence.out" "$licence" || fail "--licence does not print the maker's licence as it is: $(diff "$work/licence.out" "$licence" | head -5)"
+[ "$("$program" --version)" = "qv_installer $(sed -n 's/^project(.*VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt"), Nimbrä 3 3.0.14" ] \
+    || fail "--version: $("$program" --version)"
+grep -q "help@maker.test" "$program" && grep -q "https://chat.maker.test/join" "$program" \
+    || fail "the program does not carry the maker's e-mail and community link"
+! grep -qaE "quorvane\.example|\(TEMPLATE\)" "$program" || fail "the program still carries a placeholder: $(grep -aoE "[a-z./:]*quorvane\.example[a-z/-]*|.{20}\(TEMPLATE\)" "$program" | head -3)"
 
 finish

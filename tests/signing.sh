@@ -173,7 +173,9 @@ configure() {
 }
 configure || fail "an unsigned build does not configure: $(tail -5 "$work/configure.txt")"
 [ "$(grep -c "qv_installer.exe will not be signed" "$work/configure.txt")" = 1 ] || fail "no single message for an unsigned build"
-release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$payloads" -DQV_PRODUCT_PAGE_URL=https://maker.test/p -DQV_MANUAL_URL=https://maker.test/m)
+printf 'The maker\x27s licence.\n' >"$work/licence.txt"
+release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$payloads" -DQV_PRODUCT_PAGE_URL=https://maker.test/p -DQV_MANUAL_URL=https://maker.test/m
+         -DQV_LICENCE_FILE="$work/licence.txt" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join)
 configure "${release[@]}" && fail "an unsigned release configured"
 grep -q "QV_RELEASE is on but no signing certificate is set" "$work/configure.txt" || fail "an unsigned release was refused without saying why"
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/missing.p12" && fail "a missing certificate configured"

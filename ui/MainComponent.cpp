@@ -1,13 +1,13 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
-#include "EulaText.h"
 #include "FileTrust.h"
 #include "InstallPass.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "KeyModifiers.h"
 #include "Layout.h"
+#include "Licence.h"
 #include "LinkOpener.h"
 #include "Palette.h"
 #include "ProductInfo.h"
@@ -107,12 +107,14 @@ void MainComponent::resized()
     helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
     setBoundsRounded (*helpLabel, o, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
 
-    // Shown or closed, the licence and support panels follow the screen; a fading result keeps
-    // the place it had.
+    // Shown or closed, the licence and support panels follow the screen, and so does a failure
+    // waiting to be read; a fading success keeps the place it had.
     if (eulaPanel != nullptr)
         layOver (*this, *eulaPanel, u);
     if (supportPanel != nullptr)
         layOver (*this, *supportPanel, u);
+    if (failureShown())
+        layOver (*this, *resultPanel, u);
     if (progressPanel != nullptr)
         layOver (*this, *progressPanel, u);
 }
@@ -134,7 +136,8 @@ juce::Button* MainComponent::focusedButton() const
 bool MainComponent::panelShown() const
 {
     return (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
-        || (supportPanel != nullptr && supportPanel->getParentComponent() == this);
+        || (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+        || failureShown();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -252,7 +255,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 
     if (name == "EULA")
     {
-        eulaPanel = std::make_unique<panel_eula> (eulaText);
+        eulaPanel = std::make_unique<panel_eula> (Licence::text());
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
         eulaPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
@@ -380,9 +383,23 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     resultPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*resultPanel);
     layOver (*this, *resultPanel, layoutUnit);
-    resultPanel->showOutcome (outcome.succeeded(), outcome.firstReason());
+    const bool succeeded = outcome.succeeded();
+    resultPanel->showOutcome (succeeded, succeeded ? juce::String() : panel_success::failureText (outcome));
     updateAccessibleState();
-    juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
+    if (succeeded)
+    {
+        juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
+    }
+    else
+    {
+        // A failure stays until the user has read it.
+        resultPanel->onDismiss = [this] (bool byKey)
+        {
+            resultPanel.reset();
+            pageClosed (*installButton, byKey);
+        };
+        resultPanel->grabKeyboardFocus();
+    }
 
     // The screen catches up with what the mouse and the keys did while it was not listening.
     followShiftKey();

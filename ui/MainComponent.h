@@ -38,8 +38,13 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
 
-    /** Whether the licence or the support page is laid over the screen. */
+    /** Whether the licence or the support page, or a failed pass's result, is laid over the
+        screen.
+    */
     bool panelShown() const;
+
+    /** Whether a failed pass's result is shown, waiting for the user to dismiss it. */
+    bool failureShown() const  { return resultPanel != nullptr && ! resultPanel->succeeded; }
 
     /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
     void followShiftKey();
@@ -60,8 +65,9 @@ public:
     void pageClosed (juce::Button& opener, bool byKey);
 
     /** Installs, or in uninstall mode uninstalls, every selected format on a thread of its own,
-        then shows the outcome on a result panel that fades out by itself. Meanwhile the screen
-        shows the pass's progress and takes no commands, hover or key changes.
+        then shows the outcome on a result panel: a success fades out by itself, a failure stays
+        until dismissed. Meanwhile the screen shows the pass's progress and takes no commands,
+        hover or key changes.
     */
     void installSelected();
 

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "InstallPass.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The outcome of an install pass: a dark box with a green tick and "Operation Successful!" or
-    an orange exclamation mark and "Operation failed!", with the reason on one dim line below
-    the words. Its creator hands it to the desktop's
-    animator, which fades a snapshot of it out while the panel itself stays hidden.
+/** The outcome of an install pass, in a dark box over the screen.
+
+    A success shows a green tick and "Operation Successful!"; its creator hands it to the
+    desktop's animator, which fades a snapshot of it out while the panel itself stays hidden.
+
+    A failure shows an orange exclamation mark, "Operation failed!", the whole reason of each
+    format that failed, wrapped over as many lines as it takes, and where the log is. It stays
+    until the user dismisses it (a click, Escape, Return or Space), holds the keyboard focus
+    meanwhile, and is presented to screen readers as an alert. A text too long for the screen
+    scrolls with the mouse wheel and the arrow, page, Home and End keys.
 */
 class panel_success : public juce::Component
 {
@@ -15,13 +23,19 @@ public:
     /** "Operation Successful!" or "Operation failed!", as the panel shows it. */
     juce::String outcomeText() const;
 
-    void paint (juce::Graphics&) override;
-    void resized() override {}
+    /** What a failed pass's panel says under "Operation failed!": the reason the pass could not
+        start, or each failed format's reason after its name (formats that failed for the same
+        reason share one), then where the log is, when it was written.
+    */
+    static juce::String failureText (const InstallPass::Outcome&);
 
-    /** Sets the outcome and, for a failure, the reason that the panel shows, describes to screen
+    /** Sets the outcome and, for a failure, the text that the panel shows, describes to screen
         readers and announces together with the outcome.
     */
-    void showOutcome (bool succeeded, const juce::String& reason);
+    void showOutcome (bool succeeded, const juce::String& text);
+
+    /** Called once when a failure's panel is dismissed; byKey says whether a key did it. */
+    std::function<void (bool byKey)> onDismiss;
 
     /** The dark, outlined box the outcome is shown in, within a panel's bounds; a running pass's
         progress is shown in the same box, in the same place.
@@ -29,11 +43,38 @@ public:
     static juce::Rectangle<float> boxIn (juce::Rectangle<int> panelBounds, float unit);
     static void drawBox (juce::Graphics&, juce::Rectangle<float> box, float unit);
 
+    /** Where a failure's parts go at the panel's size: its box, and within it the text's room
+        and the text laid out to the room's width (as tall as it needs, which may be taller
+        than the room: it then scrolls).
+    */
+    struct FailureLayout
+    {
+        juce::Rectangle<float> box, room;
+        juce::AttributedString words;
+        juce::TextLayout text;
+    };
+    FailureLayout layOutFailure() const;
+
+    /** How far a failure's text is scrolled, in pixels. */
+    float scrolled() const  { return scroll; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
     bool succeeded = true;
     juce::String reason;
     float unit = 9.0f;
     std::unique_ptr<juce::Drawable> successIcon, warningIcon;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void paintFailure (juce::Graphics&);
+    void scrollBy (float pixels);
+    void dismiss (bool byKey);
+
+    float scroll = 0.0f;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_success)
 };

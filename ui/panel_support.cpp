@@ -6,6 +6,7 @@
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "ProductInfo.h"
 #include "SurfaceIcon.h"
 
 namespace
@@ -111,12 +112,12 @@ void panel_support::buttonClicked (juce::Button* button)
     else if (name == "DISCORD")
     {
         if (openLink != nullptr)
-            openLink (juce::URL (discordLink));
+            openLink (juce::URL (ProductInfo::communityUrl()));
     }
     else if (name == "MAIL")
     {
         if (openLink != nullptr)
-            openLink (juce::URL (mailLink));
+            openLink (juce::URL ("mailto:" + ProductInfo::supportEmail()));
     }
 }
 

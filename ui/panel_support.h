@@ -18,9 +18,6 @@ public:
     /** Detaches the panel, then tells onClose whether a key closed it. */
     void closePanel (bool byKey);
 
-    static constexpr const char* discordLink = "https://community.quorvane.example/discord-invite";
-    static constexpr const char* mailLink = "mailto:support@quorvane.example";
-
     float unit = 9.0f;
     juce::String settingsFolderPath;
     std::unique_ptr<juce::TextButton> closeButton, mailButton, discordButton;

@@ -1,0 +1,45 @@
+# The maker's licence agreement (QV_LICENCE_FILE): checked when configuring, then copied to
+# licence.txt in the generated folder, which the resource catalogue embeds. The window shows it
+# and --licence prints it, so it must be text the screen can show as it is: UTF-8, not empty, with
+# no control character but line feeds and tabs.
+if(NOT EXISTS "${QV_LICENCE_FILE}" OR IS_DIRECTORY "${QV_LICENCE_FILE}")
+    message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" is not a file")
+endif()
+file(READ "${QV_LICENCE_FILE}" licence_hex HEX)
+if(licence_hex STREQUAL "")
+    message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" is empty")
+endif()
+
+# Read as bytes: a plain read would drop carriage returns. No byte of a UTF-8 sequence of more
+# than one byte is below 0x80, so each control byte found is one.
+string(REGEX MATCHALL ".." licence_bytes "${licence_hex}")
+list(JOIN licence_bytes " " licence_bytes)
+if(" ${licence_bytes} " MATCHES " (0[0-8b-f]|1[0-9a-f]|7f) ")
+    if(CMAKE_MATCH_1 STREQUAL "0d")
+        message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" holds a carriage return: save it with line feeds only")
+    endif()
+    math(EXPR code "0x${CMAKE_MATCH_1}")
+    message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" holds a control character (code ${code}); only line "
+                        "feeds and tabs may be in it")
+endif()
+
+# Each byte, as two hex digits, is taken by a UTF-8 sequence of text; whatever is left was not
+# one: a byte of no UTF-8 sequence, or an overlong or surrogate form.
+set(next "[89ab][0-9a-f]")
+set(sequences "09|0a|[2-6][0-9a-f]|7[0-9a-e]"
+              "c[2-9a-f]${next}" "d[0-9a-f]${next}"
+              "e0[ab][0-9a-f]${next}" "e[1-9a-cef]${next}${next}" "ed[89][0-9a-f]${next}"
+              "f0[9ab][0-9a-f]${next}${next}" "f[1-3]${next}${next}${next}" "f48[0-9a-f]${next}${next}")
+list(JOIN sequences "|" sequences)
+string(REGEX REPLACE "${sequences}" "" left_over "${licence_hex}")
+if(NOT left_over STREQUAL "")
+    message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" is not UTF-8 text")
+endif()
+
+get_filename_component(given "${QV_LICENCE_FILE}" REALPATH)
+get_filename_component(template "${CMAKE_SOURCE_DIR}/resources/licence/template_eula.txt" REALPATH)
+if(given STREQUAL template)
+    qv_placeholder_given(QV_LICENCE_FILE "the template licence agreement")
+endif()
+
+configure_file("${QV_LICENCE_FILE}" "${QV_GENERATED_DIR}/licence.txt" COPYONLY)
