@@ -125,7 +125,7 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
         panel.unit = (float) juce::jmin (c.width, c.height) / 100.0f;
         panel.setSize (c.width, c.height);
         panel.showOutcome (false, text);
-        const auto layout = panel.layOutFailure();
+        const auto& layout = panel.failureLayout();
 
         EXPECT_TRUE (panel.getLocalBounds().toFloat().contains (layout.box));
         EXPECT_TRUE (layout.box.contains (layout.room));
@@ -174,7 +174,7 @@ TEST (ResultPanel, AFailureTooLongForTheWindowScrolls)
     panel.unit = 4.0f;
     panel.setSize (400, 400);
     panel.showOutcome (false, juce::String::repeatedString (panel_success::failureText (longFailure()) + "\n", 4));
-    const auto layout = panel.layOutFailure();
+    const auto& layout = panel.failureLayout();
     const auto bottom = layout.text.getHeight() - layout.room.getHeight();
     ASSERT_GT (bottom, 0.0f);
 

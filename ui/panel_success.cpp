@@ -96,6 +96,7 @@ void panel_success::showOutcome (bool outcome, const juce::String& text)
     setTitle (outcomeText());
     setDescription (reason);
     setWantsKeyboardFocus (! succeeded);
+    layOut();
     juce::AccessibilityHandler::postAnnouncement (reason.isEmpty() ? outcomeText() : outcomeText() + " " + reason,
                                                   juce::AccessibilityHandler::AnnouncementPriority::high);
     invalidateAccessibilityHandler();
@@ -146,6 +147,12 @@ panel_success::FailureLayout panel_success::layOutFailure() const
 
 void panel_success::resized()
 {
+    layOut();
+}
+
+void panel_success::layOut()
+{
+    laidOut = layOutFailure();
     scrollBy (0.0f);    // the room may have grown past what was scrolled
 }
 
@@ -167,7 +174,7 @@ void panel_success::paint (juce::Graphics& g)
 void panel_success::paintFailure (juce::Graphics& g)
 {
     const float u = unit;
-    const auto layout = layOutFailure();
+    const auto& layout = laidOut;
     const auto box = layout.box;
     drawBox (g, box, u);
 
@@ -192,8 +199,7 @@ void panel_success::scrollBy (float pixels)
 {
     if (succeeded)
         return;
-    const auto layout = layOutFailure();
-    const auto limit = juce::jmax (0.0f, layout.text.getHeight() - layout.room.getHeight());
+    const auto limit = juce::jmax (0.0f, laidOut.text.getHeight() - laidOut.room.getHeight());
     const auto next = juce::jlimit (0.0f, limit, scroll + pixels);
     if (! juce::approximatelyEqual (next, scroll))
     {
@@ -206,7 +212,7 @@ bool panel_success::keyPressed (const juce::KeyPress& key)
 {
     if (succeeded)
         return false;
-    const float line = 4.0f * unit, page = layOutFailure().room.getHeight();
+    const float line = 4.0f * unit, page = laidOut.room.getHeight();
     if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey || key == juce::KeyPress::spaceKey)
         dismiss (true);
     else if (key == juce::KeyPress::upKey)        scrollBy (-line);

@@ -45,7 +45,8 @@ public:
 
     /** Where a failure's parts go at the panel's size: its box, and within it the text's room
         and the text laid out to the room's width (as tall as it needs, which may be taller
-        than the room: it then scrolls).
+        than the room: it then scrolls). Laid out when the size or the outcome changes, not for
+        every paint.
     */
     struct FailureLayout
     {
@@ -53,7 +54,7 @@ public:
         juce::AttributedString words;
         juce::TextLayout text;
     };
-    FailureLayout layOutFailure() const;
+    const FailureLayout& failureLayout() const  { return laidOut; }
 
     /** How far a failure's text is scrolled, in pixels. */
     float scrolled() const  { return scroll; }
@@ -71,10 +72,13 @@ public:
 
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    FailureLayout layOutFailure() const;
+    void layOut();
     void paintFailure (juce::Graphics&);
     void scrollBy (float pixels);
     void dismiss (bool byKey);
 
+    FailureLayout laidOut;
     float scroll = 0.0f;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_success)
 };
