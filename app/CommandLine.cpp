@@ -15,28 +15,13 @@ namespace
 {
 using Action = CommandLine::Request::Action;
 
-/** The command line's word for each format, in slot order: "vst3", "clap", "aax". */
-juce::StringArray formatWords()
-{
-    juce::StringArray words;
-    for (const auto& format : formatRows)
-        words.add (format.id);
-    return words;
-}
-
-/** "vst3, clap and aax" */
-juce::String formatList()
-{
-    auto words = formatWords();
-    const auto last = words[words.size() - 1];
-    words.remove (words.size() - 1);
-    return words.isEmpty() ? last : words.joinIntoString (", ") + " and " + last;
-}
-
-/** "vst3, clap, aax or all" */
+/** "vst3, clap, aax or all": the shipped formats' words. */
 juce::String formatChoices()
 {
-    return formatWords().joinIntoString (", ") + " or all";
+    juce::StringArray words;
+    for (const auto slot : shippedSlots)
+        words.add (formatRows[slot].id);
+    return words.joinIntoString (", ") + " or all";
 }
 
 juce::String needsFormats (const juce::String& option)
@@ -52,11 +37,14 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
     for (const auto& token : juce::StringArray::fromTokens (list, ",", {}))
     {
         const auto name = token.trim();
-        const auto slot = formatNames.indexOf (name, true);
+        const auto slot = slotForWord (name);
         if (name.equalsIgnoreCase ("all"))
-            formats.fill (true);
-        else if (slot >= 0)
+            for (const auto shipped : shippedSlots)
+                formats[(size_t) shipped] = true;
+        else if (slot >= 0 && isShipped (slot))
             formats[(size_t) slot] = true;
+        else if (slot >= 0)
+            return "this installer carries no " + formatNames[slot] + ": it carries " + shippedFormatList();
         else
             return "unknown format \"" + name + "\" for " + option + "; use " + formatChoices();
     }
@@ -82,7 +70,7 @@ juce::String helpText()
            "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
            "\n"
-           "FORMATS is a comma-separated list of " + formatList() + " (in any case), or all.\n"
+           "FORMATS is a comma-separated list of " + shippedFormatList (true) + " (in any case), or all.\n"
            "Installing from the command line means accepting the licence agreement that the\n"
            "installer's window shows under EULA; read it with --licence.\n"
            "The install folders are the ones the window uses, set in\n"
@@ -109,7 +97,7 @@ void printLines (const std::function<void (const juce::String&)>& print, const j
 int printStatus (const InstallSession& session, const juce::String& product, bool json, const CommandLine::Output& output)
 {
     juce::Array<juce::var> formats;
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         const auto bundle = bundleFile (slot, session.installFolders, product);
         const bool installed = isFormatInstalled (slot, session.installFolders, product);
@@ -186,7 +174,7 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
         output.error ("qv_installer: " + PrintableText::escapeControls (outcome.reason) + "; nothing was changed.");
 
     juce::Array<juce::var> formats;
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         const auto& f = outcome.formats[(size_t) slot];
         if (! f.asked)

@@ -7,6 +7,8 @@ include(ExternalProject)
 set(QV_PAYLOAD_OUT "${CMAKE_BINARY_DIR}/payloads")
 list(TRANSFORM QV_FORMAT_ARCHIVES PREPEND "${QV_PAYLOAD_OUT}/" OUTPUT_VARIABLE QV_PAYLOAD_FILES)    # in slot order
 
+# The shipped list travels as one argument: "|" stands for the list's ";" until it arrives.
+string(REPLACE ";" "|" shipped_formats "${QV_SHIPPED_FORMATS}")
 ExternalProject_Add(qv_tools
     SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools"
     BINARY_DIR "${CMAKE_BINARY_DIR}/tools"
@@ -18,6 +20,8 @@ ExternalProject_Add(qv_tools
         -DQV_PAYLOAD_DIR=${QV_PAYLOAD_DIR}
         -DQV_SMALL_PAYLOADS=${QV_SMALL_PAYLOADS}
         -DQV_PAYLOAD_OUT=${QV_PAYLOAD_OUT}
+        -DQV_FORMATS=${shipped_formats}
+    LIST_SEPARATOR |
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${QV_PAYLOAD_FILES}

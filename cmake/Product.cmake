@@ -63,6 +63,16 @@ if(underscore GREATER_EQUAL 0)
     set(QV_PRODUCT_DISPLAY_NAME "${before} ${after}")
 endif()
 
+# A supplied folder may hold archives of formats this product does not ship (one folder for
+# several products, say): they stay where they are.
+qv_format_words(shipped_words QV_SHIPPED_FORMATS and)
+foreach(archive IN LISTS QV_UNSHIPPED_ARCHIVES)
+    if(NOT QV_PAYLOAD_DIR STREQUAL "" AND EXISTS "${QV_PAYLOAD_DIR}/${archive}")
+        message(WARNING "The payload folder ${QV_PAYLOAD_DIR} holds ${archive}, which this installer does not carry: "
+                        "QV_FORMATS ships ${shipped_words} only")
+    endif()
+endforeach()
+
 if(QV_PAYLOAD_DIR STREQUAL "")
     if(QV_RELEASE)
         message(FATAL_ERROR "QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product's "

@@ -142,7 +142,7 @@ juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, co
 
 void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
 {
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
         if (const auto bundle = bundleFile (slot, folders, productName);
             bundle != juce::File() && FileTrust::checkFolder (folders[(size_t) slot]).wasOk())
             tidyUpBundle (operations, bundle);
@@ -160,6 +160,7 @@ InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selecti
     {
         if (! selected[(size_t) slot])
             continue;
+        jassert (isShipped (slot));
         slots.push_back (slot);
         if (! uninstallMode)
             archives[(size_t) slot] = archiveFor (slot);

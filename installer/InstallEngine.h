@@ -39,8 +39,8 @@ namespace InstallEngine
     juce::Result uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
                           FileOperations& = FileOperations::system(), bool* restartNeeded = nullptr);
 
-    /** The start-up step: every slot's bundle in a trusted folder gets the tidy-up that a pass
-        for it begins with.
+    /** The start-up step: every shipped slot's bundle in a trusted folder gets the tidy-up that
+        a pass for it begins with.
     */
     void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName,
                  FileOperations& = FileOperations::system());
@@ -75,7 +75,7 @@ namespace InstallEngine
     */
     constexpr size_t maxInstallWorkers = 2;
 
-    /** One pass over slots 0, 1, 2: each selected slot is installed from its archive, or
+    /** One pass over the shipped slots: each selected slot is installed from its archive, or
         uninstalled in uninstall mode. Installs run side by side, on up to maxInstallWorkers
         threads; archiveFor is called once for each selected slot, before any is installed.
 

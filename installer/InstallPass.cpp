@@ -69,10 +69,15 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 {
     Outcome outcome;
     outcome.action = request.action;
+    // A format the product does not ship is another installer's business: never asked for here.
+    InstallEngine::Selection asked {};
+    for (const auto slot : shippedSlots)
+        asked[(size_t) slot] = request.formats[(size_t) slot];
+    jassert (asked == request.formats);
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         auto& f = outcome.formats[(size_t) slot];
-        f.asked = request.formats[(size_t) slot];
+        f.asked = asked[(size_t) slot];
         f.path = bundleFile (slot, session.installFolders, productName);
     }
 
@@ -87,7 +92,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     };
 
     // A pass with nothing to do has nothing to wait for.
-    const bool anything = std::any_of (request.formats.begin(), request.formats.end(), [] (bool b) { return b; });
+    const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
     auto whyNot = juce::Result::ok();
     juce::String tookBack;
     const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &tookBack, &outcome.busy)
@@ -97,7 +102,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     outcome.note = notes.joinIntoString ("; ");
 
     // Read under the lock, so that no other pass changes them between the read and ours.
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
         readInstalled (session, productName, slot, f.installedBefore, f.versionBefore);
@@ -111,7 +116,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         return cannotStart (whyNot.getErrorMessage());
 
     InstallEngine::tidyUp (*lock, session.installFolders, productName);
-    const auto result = InstallEngine::runPass (*lock, request.formats, request.action == Action::uninstall,
+    const auto result = InstallEngine::runPass (*lock, asked, request.action == Action::uninstall,
                                                 session.installFolders, productName, archiveFor, request.progress);
 
     for (int slot = 0; slot < numFormatSlots; ++slot)

@@ -42,7 +42,7 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
     if (outcome.reason.isNotEmpty())
         text << "pass: " << PrintableText::escapeControls (outcome.reason) << "\n";
 
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         const auto& f = outcome.formats[(size_t) slot];
         text << formatNames[slot] << ": ";

@@ -47,6 +47,26 @@ const juce::StringArray formatNames = tableColumn (&FormatRow::name);
 const juce::StringArray formatExtensions = tableColumn (&FormatRow::extension);
 const juce::StringArray extraNames { "EULA", "MANUAL", "WEBSITE", "SUPPORT" };
 
+bool isShipped (int slot)  { return row (slot).shipped; }
+
+int slotForWord (const juce::String& word)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        if (word.equalsIgnoreCase (formatRows[slot].id))
+            return slot;
+    return -1;
+}
+
+juce::String shippedFormatList (bool asWords)
+{
+    juce::StringArray names;
+    for (const auto slot : shippedSlots)
+        names.add (asWords ? row (slot).id : row (slot).name);
+    const auto last = names[names.size() - 1];
+    names.remove (names.size() - 1);
+    return names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;
+}
+
 const char* defaultInstallSubfolder (int slot)  { return row (slot).defaultFolder; }
 juce::String settingsAttribute (int slot)       { return juce::String (row (slot).name) + "_Path"; }
 
@@ -58,11 +78,13 @@ juce::File versionModule (int slot, const juce::File& bundle)
 
 Resource payloadArchive (int slot)
 {
-    jassert (slot >= 0 && slot < numFormatSlots);
+    // The block carries the shipped formats' archives only, in slot order.
+    const auto carriedAt = std::find (shippedSlots.begin(), shippedSlots.end(), slot);
+    jassert (carriedAt != shippedSlots.end());
     const auto& carried = carriedArchives();
-    if (carried.layout.result.failed())
+    if (carried.layout.result.failed() || carriedAt == shippedSlots.end())
         return { nullptr, 0 };
-    const auto& span = carried.layout.archives[(size_t) slot];
+    const auto& span = carried.layout.archives[(size_t) (carriedAt - shippedSlots.begin())];
     return { reinterpret_cast<const char*> (carried.own->data() + span.offset), (size_t) span.size };
 }
 
@@ -73,8 +95,9 @@ juce::Result payloadArchivesStatus()
 
 Resource formatIcon (int slot)
 {
+    jassert (isShipped (slot));     // only the shipped formats' icons are carried
     int size = 0;
     const auto* data = BinaryData::getNamedResource (("icon_" + juce::String (row (slot).id) + "_svg").toRawUTF8(), size);
-    jassert (data != nullptr);      // every format's icon is in the resource catalogue
+    jassert (data != nullptr);
     return { data, (size_t) size };
 }

@@ -10,6 +10,17 @@ extern const juce::StringArray formatNames;
 /** Bundle extensions, by slot: the bundle is the product name followed directly by one. */
 extern const juce::StringArray formatExtensions;
 
+/** Whether the product ships the slot's format. A format it does not ship is never shown,
+    reported, installed or removed; only its settings-file attribute is kept.
+*/
+bool isShipped (int slot);
+
+/** The slot whose command-line word ("vst3", in any case) this is, shipped or not; -1 for none. */
+int slotForWord (const juce::String& word);
+
+/** "VST3, CLAP and AAX": the shipped formats' names, or their command-line words, joined. */
+juce::String shippedFormatList (bool asWords = false);
+
 /** The file inside a bundle of this name whose version resource gives the installed version. */
 juce::File versionModule (int slot, const juce::File& bundle);
 
@@ -34,7 +45,7 @@ struct Resource
     size_t size;
 };
 
-/** The ZIP archive holding the slot's bundle, from the block after the program's image
+/** The ZIP archive holding a shipped slot's bundle, from the block after the program's image
     (PayloadBlock); no bytes at all when the program carries none it can read.
 */
 Resource payloadArchive (int slot);
@@ -42,5 +53,5 @@ Resource payloadArchive (int slot);
 /** Why payloadArchive has no bytes to give; ok when it has. */
 juce::Result payloadArchivesStatus();
 
-/** The SVG drawn as the slot's logo. */
+/** The SVG drawn as a shipped slot's logo. */
 Resource formatIcon (int slot);

@@ -12,7 +12,7 @@
     the system never loads; the program maps its own file and finds the archives there. On
     Windows the block lies before the Authenticode signature, which covers it.
 
-    The block: the archives in slot order, one a format, each starting on an 8-byte boundary,
+    The block: the archives of the shipped formats in slot order, one a format, each starting on an 8-byte boundary,
     then a trailer, all little-endian: "QVPAYLD1", the number of archives as 8 bytes, for each
     archive its offset from the block's start and its size as 8 bytes each, the block's whole
     length as 8 bytes, and "QVPAYEND". A file's content ends at its certificate table where it
@@ -20,7 +20,7 @@
 */
 namespace PayloadBlock
 {
-    constexpr int archiveCount = numFormatSlots;
+    constexpr int archiveCount = numShippedFormats;
     constexpr size_t trailerSize = 32 + 16 * (size_t) archiveCount;
 
     struct Span

@@ -2,7 +2,8 @@
 # A plug-in maker's own settings, tried as a maker would: settings the build cannot carry are
 # refused when configuring, with a message; stand-ins and placeholder links are warned about,
 # and refused for a release; and a product whose name has an underscore and a letter beyond
-# ASCII builds, installs and reports its bundles under its displayed name.
+# ASCII, shipping VST3 and CLAP but no AAX, builds, installs and reports its bundles under its
+# displayed name, and leaves the AAX format to whoever installed it.
 # usage: maker_build.sh SOURCE_DIR FRAMEWORK_BUILD_DIR
 # (the framework is taken ready-made from FRAMEWORK_BUILD_DIR, a native build of the same sources)
 set -euo pipefail
@@ -13,8 +14,11 @@ export TMPDIR="$work" HOME="$work/home"
 unset DISPLAY
 mkdir -p "$HOME" "$work/payloads"
 
-# A folder that holds the three archives, for settings that need one (only configured here).
+# A folder that holds the three archives, for settings that need one (only configured here),
+# and one with a two-format product's archives.
 touch "$work/payloads/vst3.zip" "$work/payloads/clap.zip" "$work/payloads/aax.zip"
+mkdir -p "$work/two_payloads"
+touch "$work/two_payloads/vst3.zip" "$work/two_payloads/clap.zip"
 
 # The maker's own licence: letters beyond ASCII, a tab, and one paragraph of thousands of
 # characters; and licence files no screen could show as they are.
@@ -63,6 +67,13 @@ refused 'QV_RELEASE is on but QV_PAYLOAD_DIR is empty'  -DQV_RELEASE=ON "${real_
 refused 'QV_RELEASE is on but QV_MANUAL_URL is still the placeholder' \
         -DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_PAGE_URL=https://shop.maker.test/nimbra "${own_words[@]}"
 
+# The formats a product ships: names from the table, each once, at least one.
+refused 'QV_FORMATS is empty: a product ships at least one of VST3, CLAP and AAX' -DQV_FORMATS=
+refused 'QV_FORMATS names "LV2", which the format table does not have: it knows VST3, CLAP and AAX' -DQV_FORMATS="VST3;LV2"
+refused 'QV_FORMATS names CLAP twice'                   -DQV_FORMATS="CLAP;VST3;clap"
+refused 'QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product'"'"'s own vst3.zip and clap.zip' \
+        -DQV_RELEASE=ON -DQV_FORMATS="CLAP;VST3" "${real_links[@]}" "${own_words[@]}"
+
 # The maker's words: each setting checked, each placeholder refused for a release by name.
 refused 'QV_COMMUNITY_URL "http://chat.maker.test/join" is not a plain https:// link' -DQV_COMMUNITY_URL=http://chat.maker.test/join
 refused 'QV_COMMUNITY_URL "https://chat.maker.test/a b" is not a plain https:// link' -DQV_COMMUNITY_URL="https://chat.maker.test/a b"
@@ -90,6 +101,15 @@ configure own -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_VERSION="3.1 beta" 
     || fail "the product's own settings were refused: $(grep -A3 'CMake Error' "$work/log")"
 ! grep -q "CMake Warning" "$work/log" || fail "the product's own settings were warned about: $(grep -A3 'CMake Warning' "$work/log")"
 
+# A release of VST3 and CLAP alone needs no aax.zip; one in the folder is named and left out.
+configure two_own -DQV_PAYLOAD_DIR="$work/two_payloads" -DQV_FORMATS="VST3;CLAP" "${real_links[@]}" "${own_words[@]}" -DQV_RELEASE=ON \
+    || fail "a release of VST3 and CLAP was refused: $(grep -A3 'CMake Error' "$work/log")"
+! grep -q "CMake Warning" "$work/log" || fail "a release of VST3 and CLAP was warned about: $(grep -A3 'CMake Warning' "$work/log")"
+configure two_extra -DQV_PAYLOAD_DIR="$work/payloads" -DQV_FORMATS="VST3;CLAP" "${real_links[@]}" "${own_words[@]}" \
+    || fail "a payload folder with an extra aax.zip was refused: $(grep -A3 'CMake Error' "$work/log")"
+tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -qF "holds aax.zip, which this installer does not carry: QV_FORMATS ships VST3 and CLAP only" \
+    || fail "an aax.zip the product does not ship was not named: $(cat "$work/log")"
+
 # Stand-ins and placeholders: one warning each.
 configure placeholders || fail "the defaults were refused: $(cat "$work/log")"
 for warned in "QV_PAYLOAD_DIR is empty" "QV_PRODUCT_PAGE_URL is the placeholder" "QV_MANUAL_URL is the placeholder" \
@@ -97,14 +117,16 @@ for warned in "QV_PAYLOAD_DIR is empty" "QV_PRODUCT_PAGE_URL is the placeholder"
     [ "$(tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -oF "$warned" | wc -l)" = 1 ] || fail "no single warning \"$warned\""
 done
 
-# A build in the maker's own words, with stand-ins; its name has an underscore and a non-ASCII letter.
-configure utf8 -DQV_PRODUCT_NAME="Nimbrä_3" "${real_links[@]}" "${own_words[@]}" \
+# A build in the maker's own words, with stand-ins; its name has an underscore and a non-ASCII
+# letter, and it ships VST3 and CLAP, named in another order and case.
+configure utf8 -DQV_PRODUCT_NAME="Nimbrä_3" -DQV_FORMATS="clap;VST3" "${real_links[@]}" "${own_words[@]}" \
     || fail "the name Nimbrä_3 was refused: $(cat "$work/log")"
 
 cmake --build "$work/utf8" --target qv_installer >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "Nimbrä_3 does not build"; }
+[ ! -e "$work/utf8/payloads/aax.zip" ] || fail "a product without AAX has an aax.zip"
 python3 - "$work/utf8/payloads" <<'PY' || fail "the stand-in archives do not carry the displayed name in UTF-8"
 import sys, zipfile
-for archive, top in (('vst3.zip', 'Nimbrä 3.vst3'), ('clap.zip', 'Nimbrä 3.clap'), ('aax.zip', 'Nimbrä 3.aaxplugin')):
+for archive, top in (('vst3.zip', 'Nimbrä 3.vst3'), ('clap.zip', 'Nimbrä 3.clap')):
     with zipfile.ZipFile(sys.argv[1] + '/' + archive) as z:
         for info in z.infolist():
             assert info.flag_bits & 0x800, (archive, info.filename, 'no UTF-8 flag')
@@ -113,16 +135,67 @@ PY
 
 program="$work/utf8/app/qv_installer"
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
+settings="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt"
+aax="$common/Avid/Audio/Plug-Ins/Nimbrä 3.aaxplugin/Contents/x64/Nimbrä 3.aaxplugin"
+
+# The settings file of a first start is the one every product writes, AAX_Path included.
+# (The first start makes the maker's folder; the settings file is written once the folder is there.)
+for _ in 1 2; do
+    "$program" --status >/dev/null 2>&1 || fail "Nimbrä 3 --status failed"
+    WINEPREFIX="$work/default_prefix" "$framework/app/qv_installer" --status >/dev/null 2>&1 || fail "the default build's --status failed"
+done
+cmp "$settings" "$work/default_prefix/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt" \
+    || fail "a product without AAX writes other settings at its first start: $(cat "$settings")"
+
+# An AAX bundle another installer put there is neither reported, replaced nor removed.
+mkdir -p "$(dirname "$aax")"
+printf 'an AAX module from another installer\n' >"$aax"
+touch -d 2025-01-02T03:04:05 "$aax"
+cp -p "$aax" "$work/aax_before"
+aax_unchanged() { cmp -s "$aax" "$work/aax_before" && [ "$(stat -c %Y "$aax")" = "$(stat -c %Y "$work/aax_before")" ]; }
+# The maker's other installers share the settings file: an AAX folder set there is kept as it is.
+sed -i 's|AAX_Path="[^"]*"|AAX_Path="C:\\Program Files\\Common Files\\Avid\\Elsewhere"|' "$settings"
+grep -qF 'AAX_Path="C:\Program Files\Common Files\Avid\Elsewhere"' "$settings" || fail "the test could not set AAX_Path: $(cat "$settings")"
+cp "$settings" "$work/settings_before"
+
 "$program" --install all >"$work/out" 2>&1 || fail "Nimbrä 3 --install all: $(cat "$work/out")"
-for bundle in "VST3/Nimbrä 3.vst3/Contents/x86_64-win/Nimbrä 3.vst3" "CLAP/Nimbrä 3.clap" \
-              "Avid/Audio/Plug-Ins/Nimbrä 3.aaxplugin/Contents/x64/Nimbrä 3.aaxplugin"; do
+for bundle in "VST3/Nimbrä 3.vst3/Contents/x86_64-win/Nimbrä 3.vst3" "CLAP/Nimbrä 3.clap"; do
     [ -f "$common/$bundle" ] || fail "no $bundle after installing: $(ls -R "$common" | head -20)"
 done
+[ "$(grep -c . "$work/out")" = 2 ] && ! grep -q AAX "$work/out" || fail "--install all speaks of more than VST3 and CLAP: $(cat "$work/out")"
+aax_unchanged || fail "--install all changed the AAX bundle"
+
 "$program" --status --json >"$work/out" 2>&1 || fail "Nimbrä 3 --status --json failed"
-jq -e 'all(.installed) and (.[1].path | endswith("/Nimbrä 3.clap")) and .[1].version == "3.0.14.0"' "$work/out" >/dev/null \
+jq -e 'length == 2 and all(.installed) and .[0].format == "VST3" and .[1].format == "CLAP"
+       and (.[1].path | endswith("/Nimbrä 3.clap")) and .[1].version == "3.0.14.0"' "$work/out" >/dev/null \
     || fail "Nimbrä 3 --status --json: $(cat "$work/out")"
+
+# Naming AAX is a usage error that changes nothing.
+for args in "--install aax" "--uninstall vst3,AAX" "--install=all,aax"; do
+    status=0
+    "$program" $args >"$work/out" 2>&1 || status=$?
+    [ "$status" = 2 ] || fail "$args exited with $status, not 2"
+    grep -qF "this installer carries no AAX: it carries VST3 and CLAP" "$work/out" || fail "$args: $(cat "$work/out")"
+done
+[ -f "$common/VST3/Nimbrä 3.vst3/Contents/x86_64-win/Nimbrä 3.vst3" ] || fail "a refused --uninstall vst3,AAX removed VST3"
+aax_unchanged || fail "naming AAX changed the AAX bundle"
+
+"$program" --uninstall all >"$work/out" 2>&1 || fail "Nimbrä 3 --uninstall all: $(cat "$work/out")"
+[ ! -e "$common/VST3/Nimbrä 3.vst3" ] && [ ! -e "$common/CLAP/Nimbrä 3.clap" ] || fail "--uninstall all left VST3 or CLAP"
+aax_unchanged || fail "--uninstall all removed or changed the AAX bundle"
+cmp "$settings" "$work/settings_before" || fail "the passes changed the settings file"
+! grep -q "^AAX" "$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log" \
+    || fail "the log speaks of AAX, which this product does not ship"
+
 # Read whole first: grep stopping at the first match would leave the program writing to a closed pipe.
-grep -q "^Installs Nimbrä 3 3.0.14 " <<<"$("$program" --help)" || fail "the help does not name Nimbrä 3"
+help=$("$program" --help)
+grep -q "^Installs Nimbrä 3 3.0.14 " <<<"$help" || fail "the help does not name Nimbrä 3"
+grep -qF "FORMATS is a comma-separated list of vst3 and clap (in any case), or all." <<<"$help" \
+    || fail "the help does not list the shipped formats' words: $help"
+
+# The window shows the two formats and installs them.
+"$(dirname "$0")/own_display.sh" "$(dirname "$0")/two_formats_window.sh" maker_two "$framework/screenshots" "Nimbrä 3" "$program" \
+    || fail "the two-format window"
 
 # It carries the maker's words and none of the placeholders.
 "$program" --licence >"$work/licence.out" || fail "--licence failed"

@@ -14,14 +14,26 @@
 #include "SurfaceIcon.h"
 #include "SystemFolders.h"
 
+namespace
+{
+/** What SELECT ALL does, for screen readers: "Selects all three formats". */
+juce::String selectAllDescription()
+{
+    const juce::StringArray counts { "", "", "both", "all three", "all four" };
+    if (numShippedFormats == 1)
+        return "Selects " + formatNames[shippedSlots[0]];
+    return "Selects " + counts[numShippedFormats] + " formats";
+}
+} // namespace
+
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
 
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
-        const auto icon = formatIcon (slot);
-        formatIcons[(size_t) slot] = makeSurfaceIcon (icon.data, icon.size);
+        const auto icon = formatIcon (shippedSlots[cell]);
+        formatIcons[cell] = makeSurfaceIcon (icon.data, icon.size);
     }
     buttonIcons[0] = makeSurfaceIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
     buttonIcons[1] = makeSurfaceIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
@@ -44,10 +56,11 @@ MainComponent::MainComponent()
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
 
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
+        const auto slot = shippedSlots[cell];
         formatSelected[(size_t) slot] = isFormatInstalled (slot, installFolders, productName);
-        formatButtons[(size_t) slot] = makeHitArea (*this, *this, formatNames[slot]);
+        formatButtons[cell] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
     installButton = makeHitArea (*this, *this, "INSTALL");
@@ -100,9 +113,12 @@ void MainComponent::resized()
     }
     setBoundsRounded (*installButton, o, 86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u);
     setBoundsRounded (*selectAllButton, o, 80.0f * u, 22.5f * u, 16.0f * u, 4.0f * u);
-    setBoundsRounded (*formatButtons[0], o, 4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    setBoundsRounded (*formatButtons[1], o, 51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u);
-    setBoundsRounded (*formatButtons[2], o, 4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u);
+    // The format grid: two cells a row, filled in reading order; a cell with no format shows
+    // the background.
+    static_assert (numShippedFormats <= 4, "the format grid has four cells");
+    for (size_t cell = 0; cell < formatButtons.size(); ++cell)
+        setBoundsRounded (*formatButtons[cell], o, (cell % 2 == 0 ? 4.0f : 51.0f) * u, (30.0f + 12.0f * (float) (cell / 2)) * u,
+                          45.0f * u, 10.0f * u);
 
     helpLabel->setFont (juce::Font (customLookAndFeel.regularTypeface).withHeight (3.0f * u));
     setBoundsRounded (*helpLabel, o, 4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u);
@@ -119,10 +135,18 @@ void MainComponent::resized()
         layOver (*this, *progressPanel, u);
 }
 
-std::array<juce::Button*, 9> MainComponent::keyboardOrder() const
+std::array<juce::Button*, MainComponent::numButtons> MainComponent::keyboardOrder() const
 {
-    return { selectAllButton.get(), formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(),
-             extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(), installButton.get() };
+    std::array<juce::Button*, numButtons> order {};
+    auto next = order.begin();
+    *next++ = selectAllButton.get();
+    for (const auto& button : formatButtons)
+        *next++ = button.get();
+    for (const auto& button : extraButtons)
+        *next++ = button.get();
+    *next++ = installButton.get();
+    jassert (next == order.end());
+    return order;
 }
 
 juce::Button* MainComponent::focusedButton() const
@@ -216,10 +240,11 @@ void MainComponent::updateAccessibleState()
     for (auto& button : extraButtons)
         button->setDescription (helpTextFor (*button));
     installButton->setDescription (helpTextFor (*installButton));
-    selectAllButton->setDescription ("Selects all three formats");    // it has no hover help
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    selectAllButton->setDescription (selectAllDescription());    // it has no hover help
+    for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
-        auto& button = *formatButtons[(size_t) slot];
+        const auto slot = shippedSlots[cell];
+        auto& button = *formatButtons[cell];
         button.setToggleState (formatSelected[(size_t) slot], juce::dontSendNotification);
         button.setDescription (installStatusText (slot, installFolders, productName) + ". " + helpTextFor (button));
     }
@@ -290,7 +315,8 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "SELECT_ALL")
     {
-        formatSelected.fill (true);
+        for (const auto shipped : shippedSlots)
+            formatSelected[(size_t) shipped] = true;
         repaint();
     }
     updateAccessibleState();
@@ -360,7 +386,7 @@ void MainComponent::installSelected()
         look.over[i] = order[i]->isOver();
         look.down[i] = order[i]->isDown() || (order[i] == installButton.get() && ! clickByKey);
     }
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
         if ((look.installed[(size_t) slot] = isFormatInstalled (slot, installFolders, productName)))
             look.versions[(size_t) slot] = installedVersion (slot, installFolders, productName);
     frozenLook = look;

@@ -86,12 +86,14 @@ public:
     float layoutUnit = 9.0f;
     juce::String productName, productVersion, platformSuffix;
     std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
-    std::array<std::unique_ptr<juce::TextButton>, numFormatSlots> formatButtons;
+    // One button and icon a shipped format, by cell of the format grid: cell i shows
+    // shippedSlots[i], in reading order.
+    std::array<std::unique_ptr<juce::TextButton>, numShippedFormats> formatButtons;
     std::unique_ptr<juce::TextButton> installButton, selectAllButton;
     std::unique_ptr<panel_eula> eulaPanel;
     std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<juce::Label> helpLabel;
-    std::array<std::unique_ptr<juce::Drawable>, numFormatSlots> formatIcons;
+    std::array<std::unique_ptr<juce::Drawable>, numShippedFormats> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
     std::unique_ptr<panel_success> resultPanel;
     std::unique_ptr<PassRunner> pass;
@@ -104,8 +106,11 @@ public:
     InstallFolders installFolders;
     juce::String settingsNote;      // why the settings file was not used, for each pass's log record
 
+    /** SELECT ALL, the format buttons, the extras and INSTALL. */
+    static constexpr size_t numButtons = 6 + (size_t) numShippedFormats;
+
     /** The buttons in reading order, the order Tab walks them in. */
-    std::array<juce::Button*, 9> keyboardOrder() const;
+    std::array<juce::Button*, numButtons> keyboardOrder() const;
 
     /** Whether the keyboard has been used since the last click: the focused button is ringed. */
     bool showFocusRing = false;
@@ -121,7 +126,7 @@ private:
     */
     struct Look
     {
-        std::array<bool, 9> over {}, down {};
+        std::array<bool, numButtons> over {}, down {};
         std::array<bool, numFormatSlots> installed {};
         std::array<juce::String, numFormatSlots> versions;
     };

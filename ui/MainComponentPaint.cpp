@@ -102,9 +102,10 @@ void MainComponent::paint (juce::Graphics& g)
         g.drawText ("SELECT ALL", r, juce::Justification::centred, true);
     }
 
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
-        const auto& button = *formatButtons[(size_t) slot];
+        const auto slot = shippedSlots[cell];
+        const auto& button = *formatButtons[cell];
         const auto r = boundsOf (button);
         juce::String version;
         const bool installed = looksInstalled (slot, version);
@@ -131,7 +132,7 @@ void MainComponent::paint (juce::Graphics& g)
         g.setFont (3.0f * u);
         g.drawText (installStatusText (installed, version), text, juce::Justification::bottomLeft, true);
 
-        formatIcons[(size_t) slot]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
+        formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                                  juce::RectanglePlacement::centred, 1.0f);
     }
 
