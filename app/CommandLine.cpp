@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "InstallPass.h"
+#include "JsonText.h"
 #include "PassLog.h"
 #include "PassThread.h"
 #include "PrintableText.h"
@@ -120,7 +121,7 @@ int printStatus (const InstallSession& session, const juce::String& product, boo
         }
     }
     if (json)
-        printLines (output.out, juce::JSON::toString (juce::var (formats)));
+        printLines (output.out, JsonText::write (formats));
     return CommandLine::exitSucceeded;
 }
 
@@ -198,7 +199,7 @@ int installOrUninstall (const InstallSession& session, const juce::String& produ
         }
     }
     if (request.json)
-        printLines (output.out, juce::JSON::toString (juce::var (formats)));
+        printLines (output.out, JsonText::write (formats));
     return CommandLine::exitCodeFor (outcome);
 }
 } // namespace

@@ -1,7 +1,7 @@
 # The maker's licence agreement (QV_LICENCE_FILE): checked when configuring, then copied to
 # licence.txt in the generated folder, which the resource catalogue embeds. The window shows it
 # and --licence prints it, so it must be text the screen can show as it is: UTF-8, not empty, with
-# no control character but line feeds and tabs.
+# no control character but line feeds and tabs, and nothing that reorders or breaks lines unseen.
 if(NOT EXISTS "${QV_LICENCE_FILE}" OR IS_DIRECTORY "${QV_LICENCE_FILE}")
     message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" is not a file")
 endif()
@@ -35,6 +35,35 @@ string(REGEX REPLACE "${sequences}" "" left_over "${licence_hex}")
 if(NOT left_over STREQUAL "")
     message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" is not UTF-8 text")
 endif()
+
+# Text to a UTF-8 reader, but not text to show: the C1 controls, the line and paragraph
+# separators and the bidirectional controls, which would break lines or reorder a clause where
+# nobody sees it. Matched on whole bytes, as the control bytes above.
+foreach(kind "c2 ([89][0-9a-f]) = a C1 control character"
+             "e2 (80) (a[89]) = a line or paragraph separator"
+             "e2 (80) (8[ef]|a[a-e]) = a bidirectional control"
+             "e2 (81) (a[6-9]) = a bidirectional control"
+             "d8 (9c) = a bidirectional control")
+    string(REPLACE " = " ";" kind "${kind}")
+    list(GET kind 0 pattern)
+    list(GET kind 1 what)
+    if(" ${licence_bytes} " MATCHES " ${pattern} ")
+        string(SUBSTRING "${CMAKE_MATCH_0}" 1 2 lead)
+        if(CMAKE_MATCH_COUNT EQUAL 1)
+            math(EXPR code "((0x${lead} & 0x1f) << 6) | (0x${CMAKE_MATCH_1} & 0x3f)" OUTPUT_FORMAT HEXADECIMAL)
+        else()
+            math(EXPR code "((0x${lead} & 0x0f) << 12) | ((0x${CMAKE_MATCH_1} & 0x3f) << 6) | (0x${CMAKE_MATCH_2} & 0x3f)"
+                 OUTPUT_FORMAT HEXADECIMAL)
+        endif()
+        string(SUBSTRING "${code}" 2 -1 code)
+        string(TOUPPER "${code}" code)
+        string(LENGTH "${code}" digits)
+        math(EXPR missing "4 - ${digits}")
+        string(REPEAT "0" ${missing} zeros)
+        message(FATAL_ERROR "QV_LICENCE_FILE \"${QV_LICENCE_FILE}\" holds U+${zeros}${code}, ${what}, which the "
+                            "licence cannot show as it is")
+    endif()
+endforeach()
 
 get_filename_component(given "${QV_LICENCE_FILE}" REALPATH)
 get_filename_component(template "${CMAKE_SOURCE_DIR}/resources/licence/template_eula.txt" REALPATH)

@@ -142,14 +142,36 @@ bool removeOpened (HANDLE opened, bool listedAsLink)
             return false;
     }
 
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
     {
-        FILE_BASIC_INFO basic {};
-        basic.FileAttributes = (tag.FileAttributes & ~(DWORD) FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle (opened, FileBasicInfo, &basic, sizeof (basic));
+        FILE_DISPOSITION_INFO disposition { TRUE };
+        return retryingWhileHeld ([&] { return SetFileInformationByHandle (opened, FileDispositionInfo, &disposition, sizeof (disposition)) != 0; });
     }
+
+    // A read-only file: the attribute belongs to the file, which other hard links (a user's,
+    // anywhere on the volume) share, so it is not to be changed for this name's sake. Windows
+    // 10 1809 on removes the name in spite of it.
+    constexpr DWORD deleteFlag = 0x1, ignoreReadOnly = 0x10;                       // FILE_DISPOSITION_FLAG_*
+    const auto dispositionInfoEx = (FILE_INFO_BY_HANDLE_CLASS) 21;              // FileDispositionInfoEx
+    DWORD flags = deleteFlag | ignoreReadOnly;
+    const auto removeIgnoringReadOnly = [&] { return SetFileInformationByHandle (opened, dispositionInfoEx, &flags, sizeof (flags)) != 0; };
+    if (removeIgnoringReadOnly())
+        return true;
+    if (const auto error = GetLastError(); error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+        return retryingWhileHeld (removeIgnoringReadOnly);
+
+    // Older systems: the attribute is cleared for the removal and put back at once on the same
+    // handle, so the file that other links still name keeps it.
+    FILE_BASIC_INFO basic {};
+    basic.FileAttributes = (tag.FileAttributes & ~(DWORD) FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle (opened, FileBasicInfo, &basic, sizeof (basic));
     FILE_DISPOSITION_INFO disposition { TRUE };
-    return retryingWhileHeld ([&] { return SetFileInformationByHandle (opened, FileDispositionInfo, &disposition, sizeof (disposition)) != 0; });
+    const bool removed = retryingWhileHeld ([&] { return SetFileInformationByHandle (opened, FileDispositionInfo, &disposition, sizeof (disposition)) != 0; });
+    const auto error = GetLastError();
+    basic.FileAttributes = tag.FileAttributes;
+    SetFileInformationByHandle (opened, FileBasicInfo, &basic, sizeof (basic));
+    SetLastError (error);
+    return removed;
 }
 
 bool removePath (const juce::String& path)

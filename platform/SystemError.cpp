@@ -1,5 +1,7 @@
 #include "SystemError.h"
 
+#include <set>
+
 namespace
 {
 thread_local const SystemError::ShownAs* innermost = nullptr;
@@ -61,11 +63,19 @@ juce::String SystemError::words (const Report& report)
 
     if ((report.kind == Kind::inUse || report.kind == Kind::heldFolder) && ! report.holders.empty())
     {
+        // The names are whatever the holding programs chose to call themselves: a few are shown,
+        // each cut to a bounded length, however many programs hold the file.
+        std::set<juce::String> seen;
         juce::StringArray names;
         for (const auto& holder : report.holders)
-            names.addIfNotAlreadyThere (nameOf (holder));
-        const auto last = names[names.size() - 1];
-        names.remove (names.size() - 1);
+            if (const auto holderName = nameOf (holder); seen.insert (holderName).second && names.size() < maxHoldersNamed)
+                names.add (holderName.length() <= maxHolderNameLength
+                               ? holderName
+                               : holderName.substring (0, maxHolderNameLength - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+        const auto more = (int) seen.size() - names.size();
+        const auto last = more > 0 ? juce::String (more) + " more" : names[names.size() - 1];
+        if (more == 0)
+            names.remove (names.size() - 1);
         const auto list = names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;
         return name + " is in use by " + list + ": close " + (names.isEmpty() ? "it" : "them") + " and try again";
     }

@@ -42,8 +42,12 @@ namespace SystemError
     /** What one error code of the system's (errno on Linux, a Win32 code on Windows) says. */
     Report reportOf (int code, const juce::String& doing, const juce::File& path);
 
-    /** The words a user reads for a report. */
+    /** The words a user reads for a report. The programs holding a file are named, at most
+        maxHoldersNamed of them and each cut to maxHolderNameLength characters, then "and N more".
+    */
     juce::String words (const Report&);
+
+    constexpr int maxHoldersNamed = 3, maxHolderNameLength = 64;
 
     /** "Studio Host 5 (host.exe)", "host.exe" or "Studio Host 5", as much as is known. */
     juce::String nameOf (const FileHolders::Holder&);

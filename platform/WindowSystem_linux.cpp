@@ -15,16 +15,22 @@ bool WindowSystem::canOpenWindows (juce::String& whyNot)
     }
 
     using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*) (void*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
     auto open = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-    auto close = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
-    void* connection = open != nullptr && close != nullptr ? open (nullptr) : nullptr;
-    if (connection != nullptr)
-        close (connection);
-    dlclose (x11);
-
+    auto intern = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    void* connection = open != nullptr && intern != nullptr ? open (nullptr) : nullptr;
     if (connection == nullptr)
+    {
+        dlclose (x11);
         whyNot = display.isEmpty() ? "no X display is set (DISPLAY is empty)"
                                    : "the X display \"" + display + "\" cannot be opened";
-    return connection != nullptr;
+        return false;
+    }
+
+    // The protocol names the framework announces on its window and looks up only if they exist;
+    // XInternAtom waits for its answer, so they exist once this returns. The connection is left
+    // open on purpose (see the header).
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING" })
+        intern (connection, name, 0);
+    return true;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #if JUCE_LINUX
  #include <csignal>
  #include <sys/wait.h>
@@ -272,6 +274,31 @@ TEST_F (InstallEngineTest, ReadOnlyFilesInTheOldBundleDoNotHoldItBack)
     ASSERT_TRUE (bundle().getChildFile ("desktop.ini").setReadOnly (true));
     EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+// The read-only attribute belongs to the file, not to a name of it: a user's hard link to a
+// read-only file in the bundle keeps the file as it was when the bundle's name goes.
+TEST_F (InstallEngineTest, RemovingAReadOnlyFileLeavesItsOtherLinksAsTheyWere)
+{
+    ASSERT_OK (install (smallVst3 ("old")));
+    const auto readOnly = bundle().getChildFile ("Contents/read-only.txt");
+    const auto usersLink = root / "users-link.txt";
+    readOnly.replaceWithText ("kept by an old installer");
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    std::error_code linked;
+    std::filesystem::create_hard_link (readOnly.getFullPathName().toStdString(), usersLink.getFullPathName().toStdString(), linked);
+    ASSERT_FALSE (linked) << linked.message();
+
+    EXPECT_OK (install (smallVst3 ("new")));
+    EXPECT_FALSE (readOnly.exists());
+    EXPECT_EQ (usersLink.loadFileAsString(), "kept by an old installer");
+   #if JUCE_WINDOWS
+    const bool stillReadOnly = ! usersLink.hasWriteAccess();
+   #else
+    struct stat info {};
+    const bool stillReadOnly = stat (usersLink.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & 0222) == 0;
+   #endif
+    EXPECT_TRUE (stillReadOnly) << "the other link's file lost its read-only attribute";
 }
 
 TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)

@@ -83,6 +83,11 @@ TEST (SystemError, AFileInUseNamesTheProgramsThatHoldIt)
         { SystemError::Kind::inUse,      { host, host },                  held + "Studio Host 5 (host.exe): close it and try again" },
         { SystemError::Kind::inUse,      { host, scanner },               held + "Studio Host 5 (host.exe) and scan.exe: close them and try again" },
         { SystemError::Kind::heldFolder, { host, scanner, editor },       held + "Studio Host 5 (host.exe), scan.exe and Wave Editor: close them and try again" },
+        // Names are the holders' own: a few are shown, each of bounded length, and the rest counted.
+        { SystemError::Kind::inUse,      { host, scanner, editor, { "Fourth", "" }, { "Fifth", "" } },
+                                         held + "Studio Host 5 (host.exe), scan.exe, Wave Editor and 2 more: close them and try again" },
+        { SystemError::Kind::inUse,      { { juce::String::repeatedString ("x", 300), "" } },
+                                         held + juce::String::repeatedString ("x", 63) + juce::String::fromUTF8 ("\xe2\x80\xa6") + ": close it and try again" },
         // Where the system names no one, the guess as before.
         { SystemError::Kind::inUse,      {},                              held + "another program, perhaps a running audio host: close your audio software and try again" },
         // Only a program in use is named; a denied access is not about programs.
@@ -93,6 +98,15 @@ TEST (SystemError, AFileInUseNamesTheProgramsThatHoldIt)
         SCOPED_TRACE (c.words);
         EXPECT_EQ (SystemError::words ({ c.kind, bundle, "rename", {}, c.holders }), c.words);
     }
+
+    // As many programs as a user can start, each with the longest name a file may have: the
+    // reason stays a line.
+    Holders many;
+    for (int i = 0; i < 4096; ++i)
+        many.push_back ({ juce::String (i).paddedLeft ('n', 255), juce::String (i).paddedLeft ('p', 251) + ".exe" });
+    const auto words = SystemError::words ({ SystemError::Kind::inUse, bundle, "rename", {}, many });
+    EXPECT_TRUE (words.endsWith (" and 4093 more: close them and try again")) << words;
+    EXPECT_LT (words.length(), 400);
 
     // The bundle's working copy is named as the bundle.
     const SystemError::ShownAs shown { bundle.getSiblingFile ("Nimbra 3.vst3.qv-staging"), bundle };

@@ -87,6 +87,14 @@ refused 'QV_LICENCE_FILE "'"$work"'/empty.txt" is empty'              -DQV_LICEN
 refused 'holds a carriage return: save it with line feeds only'      -DQV_LICENCE_FILE="$work/crlf.txt"
 refused 'holds a control character (code 7)'                        -DQV_LICENCE_FILE="$work/bell.txt"
 refused 'QV_LICENCE_FILE "'"$work"'/latin1.txt" is not UTF-8 text'    -DQV_LICENCE_FILE="$work/latin1.txt"
+# Text that breaks lines or reorders a clause unseen, each named by its code point.
+for unseen in '\302\205=U+0085, a C1 control character' '\302\233=U+009B, a C1 control character' \
+              '\342\200\250=U+2028, a line or paragraph separator' '\342\200\251=U+2029, a line or paragraph separator' \
+              '\342\200\256=U+202E, a bidirectional control' '\342\200\217=U+200F, a bidirectional control' \
+              '\342\201\246=U+2066, a bidirectional control' '\330\234=U+061C, a bidirectional control'; do
+    printf "pay \$1 to ${unseen%%=*}the maker\n" >"$work/unseen.txt"
+    refused 'QV_LICENCE_FILE "'"$work"'/unseen.txt" holds '"${unseen#*=}" -DQV_LICENCE_FILE="$work/unseen.txt"
+done
 refused 'QV_LICENCE_FILE "'"$work"'/overlong.txt" is not UTF-8 text'  -DQV_LICENCE_FILE="$work/overlong.txt"
 release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/payloads" "${real_links[@]}")
 refused 'QV_RELEASE is on but QV_LICENCE_FILE is still the template licence agreement' \

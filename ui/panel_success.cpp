@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "PrintableText.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ juce::String panel_success::failureText (const InstallPass::Outcome& outcome)
     juce::StringArray paragraphs;
     if (outcome.reason.isNotEmpty())
     {
-        paragraphs.add (outcome.reason);
+        paragraphs.add (PrintableText::escapeControls (outcome.reason));
     }
     else
     {
@@ -80,11 +81,12 @@ juce::String panel_success::failureText (const InstallPass::Outcome& outcome)
                     names.add (formatNames[slot]);
             const auto last = names[names.size() - 1];
             names.remove (names.size() - 1);
-            paragraphs.add ((names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last) + ": " + why);
+            paragraphs.add ((names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last) + ": "
+                            + PrintableText::escapeControls (why));
         }
     }
     if (outcome.log != juce::File())
-        paragraphs.add ("Every pass is recorded in " + outcome.log.getFullPathName());
+        paragraphs.add ("Every pass is recorded in " + PrintableText::escapeControls (outcome.log.getFullPathName()));
     return paragraphs.joinIntoString ("\n");
 }
 
