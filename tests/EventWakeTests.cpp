@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
+ #include "CloseRequest.h"
 
 namespace
 {
@@ -23,15 +23,7 @@ namespace
     {
         auto* display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = (::Window) peer.getNativeHandle();
-        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
-        XSync (display, False);
+        sendCloseRequest (display, (::Window) peer.getNativeHandle());
         XCloseDisplay (display);
     }
 }

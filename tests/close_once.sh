@@ -13,14 +13,7 @@ export TMPDIR="$work"
 
 for start in $(seq "$starts"); do
     "$@" & app=$!
-    # The window the program keeps: found twice in a row (some platforms replace the first).
-    window= previous=
-    for _ in $(seq 400); do
-        window=$(find_window qv_installer)
-        [ -n "$window" ] && [ "$window" = "$previous" ] && break
-        previous=$window
-        sleep 0.05
-    done
+    window=$(kept_window "$app")
     [ -n "$window" ] || { fail "start $start: no window appeared"; kill "$app"; wait "$app" || true; continue; }
     delay=$(awk -v seed="$RANDOM" 'BEGIN { srand(seed); printf "%.2f", rand() * 2 }')
     sleep "$delay"

@@ -8,6 +8,9 @@
 #                        is still being made can fail to load the system's own libraries
 #   find_window TITLE    the visible X window with exactly that title, or nothing
 #   await_window TITLE   the same, waiting up to a minute for it to appear
+#   kept_window PID      the installer's window that program PID keeps, waiting up to two minutes:
+#                        found twice in a row, since some platforms replace the first one they make;
+#                        nothing if the program ends first
 #   screenshot WINDOW FILE
 
 work=$(mktemp -d)
@@ -45,6 +48,18 @@ await_window() {
         sleep 0.5
     done
     echo "$found"
+}
+
+kept_window() {
+    local window= previous=
+    for _ in $(seq 1200); do
+        window=$(find_window qv_installer)
+        [ -n "$window" ] && [ "$window" = "$previous" ] && break
+        previous=$window
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$window"
 }
 
 screenshot() { import -window "$1" "$2"; }

@@ -19,16 +19,7 @@ if declare -F before_start >/dev/null; then before_start; fi
 
 "$@" & app=$!
 
-# The visible window of that title; some platforms replace the first one they make, so the
-# search is made again until the same window has been found twice in a row.
-window= previous=
-for _ in $(seq 240); do
-    window=$(find_window qv_installer)
-    [ -n "$window" ] && [ "$window" = "$previous" ] && break
-    previous=$window
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.5
-done
+window=$(kept_window "$app")
 if [ -z "$window" ]; then
     fail "no window titled qv_installer appeared"
     finish
