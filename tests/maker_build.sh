@@ -144,7 +144,10 @@ PY
 program="$work/utf8/app/qv_installer"
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 settings="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt"
-aax="$common/Avid/Audio/Plug-Ins/Nimbrä 3.aaxplugin/Contents/x64/Nimbrä 3.aaxplugin"
+# The maker's other installers share the settings file; another one put AAX in a folder of its
+# own there.
+aax_folder="$common/Avid/Elsewhere"
+aax="$aax_folder/Nimbrä 3.aaxplugin/Contents/x64/Nimbrä 3.aaxplugin"
 
 # The settings file of a first start is the one every product writes, AAX_Path included.
 # (The first start makes the maker's folder; the settings file is written once the folder is there.)
@@ -155,16 +158,21 @@ done
 cmp "$settings" "$work/default_prefix/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt" \
     || fail "a product without AAX writes other settings at its first start: $(cat "$settings")"
 
-# An AAX bundle another installer put there is neither reported, replaced nor removed.
+# That folder is kept as it is, and the AAX bundle and a leftover of a killed pass of the other
+# installer's there are neither reported, replaced, tidied up nor removed.
+sed -i 's|AAX_Path="[^"]*"|AAX_Path="C:\\Program Files\\Common Files\\Avid\\Elsewhere"|' "$settings"
+grep -qF 'AAX_Path="C:\Program Files\Common Files\Avid\Elsewhere"' "$settings" || fail "the test could not set AAX_Path: $(cat "$settings")"
+cp "$settings" "$work/settings_before"
 mkdir -p "$(dirname "$aax")"
 printf 'an AAX module from another installer\n' >"$aax"
 touch -d 2025-01-02T03:04:05 "$aax"
 cp -p "$aax" "$work/aax_before"
-aax_unchanged() { cmp -s "$aax" "$work/aax_before" && [ "$(stat -c %Y "$aax")" = "$(stat -c %Y "$work/aax_before")" ]; }
-# The maker's other installers share the settings file: an AAX folder set there is kept as it is.
-sed -i 's|AAX_Path="[^"]*"|AAX_Path="C:\\Program Files\\Common Files\\Avid\\Elsewhere"|' "$settings"
-grep -qF 'AAX_Path="C:\Program Files\Common Files\Avid\Elsewhere"' "$settings" || fail "the test could not set AAX_Path: $(cat "$settings")"
-cp "$settings" "$work/settings_before"
+aax_leftover="$aax_folder/Nimbrä 3.aaxplugin.qv-leftover-5eed/Contents/x64/Nimbrä 3.aaxplugin"
+mkdir -p "$(dirname "$aax_leftover")"
+cp -p "$aax" "$aax_leftover"
+aax_unchanged() {
+    cmp -s "$aax" "$work/aax_before" && [ "$(stat -c %Y "$aax")" = "$(stat -c %Y "$work/aax_before")" ] && [ -f "$aax_leftover" ]
+}
 
 "$program" --install all >"$work/out" 2>&1 || fail "Nimbrä 3 --install all: $(cat "$work/out")"
 for bundle in "VST3/Nimbrä 3.vst3/Contents/x86_64-win/Nimbrä 3.vst3" "CLAP/Nimbrä 3.clap"; do
