@@ -47,7 +47,7 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
         else if (slot >= 0)
             return "this installer carries no " + formatNames[slot] + ": it carries " + shippedFormatList();
         else
-            return "unknown format \"" + name + "\" for " + option + "; use " + formatChoices();
+            return "unknown format \"" + PrintableText::escapeControls (name) + "\" for " + option + "; use " + formatChoices();
     }
     return {};
 }
@@ -256,7 +256,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
                                               option, request.formats);
         }
         else
-            request.error = "unknown option \"" + argument + "\"";
+            request.error = "unknown option \"" + PrintableText::escapeControls (argument) + "\"";
     }
 
     if (request.error.isEmpty() && json && request.action == Action::window)

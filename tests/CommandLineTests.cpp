@@ -107,6 +107,9 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--quiet",                       Action::window,    none,                    false, "--quiet goes with --status, --install or --uninstall" },
         { "status",                        Action::window,    none,                    false, "unknown option \"status\"" },
         { "--status extra",                Action::status,    none,                    false, "unknown option \"extra\"" },
+        // What is typed is shown as text: a control character in it cannot clear the screen or end a line.
+        { "--install vst3\x07",            Action::install,   none,                    false, "unknown format \"vst3\\u0007\" for --install" },
+        { "\x1b[2Jstatus",                 Action::window,    none,                    false, "unknown option \"\\u001b[2Jstatus\"" },
     };
 
     for (const auto& c : cases)
