@@ -19,10 +19,7 @@ using Action = CommandLine::Request::Action;
 /** "vst3, clap, aax or all": the shipped formats' words. */
 juce::String formatChoices()
 {
-    juce::StringArray words;
-    for (const auto slot : shippedSlots)
-        words.add (formatRows[slot].id);
-    return words.joinIntoString (", ") + " or all";
+    return shippedFormats (true).joinIntoString (", ") + " or all";
 }
 
 juce::String needsFormats (const juce::String& option)

@@ -59,13 +59,6 @@ void writeValue (juce::MemoryOutputStream& out, const juce::var& value)
 }
 } // namespace
 
-juce::String JsonText::quoted (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    writeString (out, text);
-    return out.toUTF8();
-}
-
 juce::String JsonText::write (const juce::Array<juce::var>& objects)
 {
     juce::MemoryOutputStream out;

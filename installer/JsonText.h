@@ -11,7 +11,4 @@
 namespace JsonText
 {
     juce::String write (const juce::Array<juce::var>& objects);
-
-    /** One string as a JSON string literal, quotes included. */
-    juce::String quoted (const juce::String&);
 }

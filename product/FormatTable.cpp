@@ -57,11 +57,17 @@ int slotForWord (const juce::String& word)
     return -1;
 }
 
-juce::String shippedFormatList (bool asWords)
+juce::StringArray shippedFormats (bool asWords)
 {
     juce::StringArray names;
     for (const auto slot : shippedSlots)
         names.add (asWords ? row (slot).id : row (slot).name);
+    return names;
+}
+
+juce::String shippedFormatList (bool asWords)
+{
+    auto names = shippedFormats (asWords);
     const auto last = names[names.size() - 1];
     names.remove (names.size() - 1);
     return names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;

@@ -18,7 +18,10 @@ bool isShipped (int slot);
 /** The slot whose command-line word ("vst3", in any case) this is, shipped or not; -1 for none. */
 int slotForWord (const juce::String& word);
 
-/** "VST3, CLAP and AAX": the shipped formats' names, or their command-line words, joined. */
+/** The shipped formats' names ("VST3", ...), or their command-line words ("vst3", ...). */
+juce::StringArray shippedFormats (bool asWords = false);
+
+/** "VST3, CLAP and AAX": shippedFormats joined. */
 juce::String shippedFormatList (bool asWords = false);
 
 /** The file inside a bundle of this name whose version resource gives the installed version. */

@@ -133,7 +133,7 @@ void MainComponent::paint (juce::Graphics& g)
         g.drawText (installStatusText (installed, version), text, juce::Justification::bottomLeft, true);
 
         formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
-                                                 juce::RectanglePlacement::centred, 1.0f);
+                                       juce::RectanglePlacement::centred, 1.0f);
     }
 
     // Around the focused button, outside the selection outline, and in another colour.
