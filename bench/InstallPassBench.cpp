@@ -98,7 +98,7 @@ void benchInstallPass()
     });
     {
         InstallEngine::Selection all { true, true, true };
-        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
+        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
         if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
             std::printf ("install pass failed\n");
     }
@@ -109,7 +109,7 @@ void benchInstallPass()
     const auto ours = medianMilliseconds (runs, clean, [&]
     {
         InstallEngine::Selection all { true, true, true };
-        const auto lock = PassLock::acquire (work.getChildFile ("maker"));
+        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
         if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
             std::printf ("install pass failed\n");
     });

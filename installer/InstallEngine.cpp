@@ -140,7 +140,7 @@ juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, co
     return juce::Result::ok();
 }
 
-void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
+void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
 {
     for (const auto slot : shippedSlots)
         if (const auto bundle = bundleFile (slot, folders, productName);
@@ -148,7 +148,7 @@ void InstallEngine::tidyUp (const FileLock&, const InstallFolders& folders, cons
             tidyUpBundle (operations, bundle);
 }
 
-InstallEngine::PassResult InstallEngine::runPass (const FileLock&, const Selection& selected, bool uninstallMode,
+InstallEngine::PassResult InstallEngine::runPass (const PassLock&, const Selection& selected, bool uninstallMode,
                                                  const InstallFolders& folders, const juce::String& productName,
                                                  const ArchiveForSlot& archiveFor, PassProgress* progress,
                                                  FileOperations& operations)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BundleArchive.h"
-#include "FileLock.h"
+#include "PassLock.h"
 #include "FileOperations.h"
 #include "InstallFolders.h"
 
@@ -42,7 +42,7 @@ namespace InstallEngine
     /** The start-up step: every shipped slot's bundle in a trusted folder gets the tidy-up that
         a pass for it begins with.
     */
-    void tidyUp (const FileLock& passLock, const InstallFolders&, const juce::String& productName,
+    void tidyUp (const PassLock& passLock, const InstallFolders&, const juce::String& productName,
                  FileOperations& = FileOperations::system());
 
     using Selection = std::array<bool, numFormatSlots>;
@@ -82,7 +82,7 @@ namespace InstallEngine
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
-    PassResult runPass (const FileLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
+    PassResult runPass (const PassLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
                         const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
                         PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 }

@@ -24,10 +24,10 @@ juce::String withSettingsFile (const InstallSession& session, int slot, const ju
         return reason;
     return reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
 }
-void logTo (const InstallSession& session, const InstallPass::Request& request, InstallPass::Outcome& outcome)
+void logTo (const juce::File& folder, const InstallPass::Request& request, InstallPass::Outcome& outcome)
 {
-    if (PassLog::append (session.settingsFolder, request.frontEnd, outcome).wasOk())
-        outcome.log = session.settingsFolder.getChildFile (PassLog::fileName);
+    if (PassLog::append (folder, request.frontEnd, outcome).wasOk())
+        outcome.log = folder.getChildFile (PassLog::fileName);
 }
 } // namespace
 
@@ -81,27 +81,28 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         f.path = bundleFile (slot, session.installFolders, productName);
     }
 
+    // A pass with nothing to do has nothing to wait for.
+    const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
+    auto lock = anything ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
+    outcome.busy = lock.failure == PassLock::Attempt::Failure::busy;
+    auto notes = lock.notes;
+    notes.add (session.settingsNote);
+    notes.removeEmptyStrings();
+    outcome.note = notes.joinIntoString ("; ");
+    const auto logFolder = lock.logFolder != juce::File() ? lock.logFolder : session.settingsFolder;
+
     const auto cannotStart = [&] (const juce::String& reason)
     {
         outcome.reason = reason;
         for (auto& f : outcome.formats)
             if (f.asked)
                 f.reason = reason;
-        logTo (session, request, outcome);
+        logTo (logFolder, request, outcome);
         return outcome;
     };
 
-    // A pass with nothing to do has nothing to wait for.
-    const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
-    auto whyNot = juce::Result::ok();
-    juce::String tookBack;
-    const auto lock = anything ? PassLock::acquire (session.settingsFolder, PassLock::passWaitMs, &whyNot, &tookBack, &outcome.busy)
-                               : nullptr;
-    juce::StringArray notes { tookBack, session.settingsNote };
-    notes.removeEmptyStrings();
-    outcome.note = notes.joinIntoString ("; ");
-
-    // Read under the lock, so that no other pass changes them between the read and ours.
+    // Read under the lock when there is one, so that no other pass changes them between the
+    // read and ours.
     for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
@@ -112,11 +113,11 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 
     if (! anything)
         return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
-    if (lock == nullptr)
-        return cannotStart (whyNot.getErrorMessage());
+    if (lock.lock == nullptr)
+        return cannotStart (lock.reason);
 
-    InstallEngine::tidyUp (*lock, session.installFolders, productName);
-    const auto result = InstallEngine::runPass (*lock, asked, request.action == Action::uninstall,
+    InstallEngine::tidyUp (*lock.lock, session.installFolders, productName);
+    const auto result = InstallEngine::runPass (*lock.lock, asked, request.action == Action::uninstall,
                                                 session.installFolders, productName, archiveFor, request.progress);
 
     for (int slot = 0; slot < numFormatSlots; ++slot)
@@ -130,6 +131,6 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         f.restartNeeded = f.ok && result.restartNeeded[(size_t) slot];
         readInstalled (session, productName, slot, f.installedAfter, f.versionAfter);
     }
-    logTo (session, request, outcome);
+    logTo (logFolder, request, outcome);
     return outcome;
 }

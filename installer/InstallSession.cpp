@@ -5,12 +5,19 @@
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 
+PassLock::Folders machineLockFolders()
+{
+    return { SettingsFile::folderIn (SystemFolders::commonAppData()),
+             PassLock::administratorsFolderIn (SystemFolders::driveC().getChildFile (defaultInstallRootOnDriveC)) };
+}
+
 InstallSession InstallSession::begin (const juce::String& productName)
 {
-    InstallSession session { SettingsFile::folderIn (SystemFolders::commonAppData()), defaultInstallFolders(), {} };
+    const auto lockFolders = machineLockFolders();
+    InstallSession session { lockFolders.maker, defaultInstallFolders(), {}, lockFolders.administrators };
     session.settingsNote = SettingsFile::apply (session.settingsFolder, session.installFolders);
 
-    if (const auto lock = PassLock::acquire (session.settingsFolder, 0))
+    if (const auto lock = PassLock::acquire (session.lockFolders(), 0))
         InstallEngine::tidyUp (*lock, session.installFolders, productName);
     return session;
 }

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "InstallFolders.h"
+#include "PassLock.h"
+
+/** Where this machine's maker's folder and administrators' folder are. */
+PassLock::Folders machineLockFolders();
 
 /** What the window and the command line both begin with, so that they see the same folders
     and the same bundles.
 */
 struct InstallSession
 {
-    /** The maker's folder, holding the settings file and the pass lock. */
+    /** The maker's folder, holding the settings file, the log, and the lock older installers
+        take.
+    */
     juce::File settingsFolder;
 
     /** The default folders with the settings file's rules applied (SettingsFile::apply). */
@@ -15,6 +21,11 @@ struct InstallSession
 
     /** Why the settings file was not used, when there was one; for the log. */
     juce::String settingsNote;
+
+    /** The administrators' own folder, holding the lock every pass takes (PassLock). */
+    juce::File administratorsFolder;
+
+    PassLock::Folders lockFolders() const  { return { settingsFolder, administratorsFolder }; }
 
     /** Reads the settings file, then tidies away whatever a killed pass left, unless another
         installer is running a pass right now, which does it itself.

@@ -1,25 +1,90 @@
 #include "PassLock.h"
 
+#include "FileSystem.h"
 #include "FileTrust.h"
 
-std::unique_ptr<FileLock> PassLock::acquire (const juce::File& makerFolder, int timeoutMs, juce::Result* whyNot, juce::String* tookBack,
-                                             bool* busy)
+namespace
 {
-    // makeFolder also checks a folder that is already there: one that users could change would
-    // let them swap the lock file, or hold it.
-    auto folder = FileTrust::makeFolder (makerFolder);
+juce::String cannotUse (const juce::File& folder, const juce::Result& why)
+{
+    return "cannot use " + folder.getFullPathName() + ": " + why.getErrorMessage();
+}
+
+PassLock::Attempt failed (PassLock::Attempt attempt, PassLock::Attempt::Failure failure, const juce::String& reason)
+{
+    attempt.failure = failure;
+    attempt.reason = reason;
+    return attempt;
+}
+
+/** A maker's folder that is there but not ours to use (a user made it first), moved aside and
+    made anew; ok when it is now ours, with what was done in the notes.
+*/
+juce::Result takeBack (const juce::File& folder, const juce::Result& whyNotUsable, juce::StringArray& notes)
+{
     juce::File movedTo;
-    if (folder.failed() && tookBack != nullptr && FileTrust::takeBackFolder (makerFolder, movedTo).wasOk())
+    const auto taken = FileTrust::takeBackFolder (folder, movedTo);
+    if (taken.failed())
+        return juce::Result::fail (whyNotUsable.getErrorMessage() + "; moving it aside failed: " + taken.getErrorMessage());
+    notes.add (folder.getFullPathName() + " could be changed by users other than administrators: it was moved to "
+               + movedTo.getFullPathName() + " and made anew");
+    return taken;
+}
+} // namespace
+
+PassLock::PassLock (std::unique_ptr<FileLock> o, std::unique_ptr<FileLock> m) : ours (std::move (o)), makers (std::move (m)) {}
+
+juce::File PassLock::administratorsFolderIn (const juce::File& commonProgramFiles)
+{
+    return commonProgramFiles.getChildFile ("Quorvane");
+}
+
+PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBack mayTakeBack)
+{
+    using Failure = Attempt::Failure;
+    Attempt attempt;
+    attempt.logFolder = folders.maker;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto busy = "another installer is changing plug-ins on this machine (waited " + juce::String (timeoutMs / 1000.0, 1) + " s)";
+
+    if (const auto made = FileTrust::makeFolder (folders.administrators); made.failed())
+        return failed (std::move (attempt), Failure::cannotUse, cannotUse (folders.administrators, made));
+    auto ours = FileLock::acquire (folders.administrators.getChildFile (fileName), giveUpAt);
+    if (ours.lock == nullptr)
+        return failed (std::move (attempt), ours.refusal == FileLock::Attempt::Refusal::held ? Failure::busy : Failure::cannotUse,
+                       ours.refusal == FileLock::Attempt::Refusal::held ? busy : ours.systemText);
+
+    // makeFolder also checks a folder that is already there: one that users could change would
+    // let them swap the lock file or the log, or hold them.
+    auto maker = FileTrust::makeFolder (folders.maker);
+    if (maker.failed() && mayTakeBack == TakeBack::yes && FileSystem::pathExists (folders.maker))
+        maker = takeBack (folders.maker, maker, attempt.notes);
+    if (maker.failed())
     {
-        *tookBack = makerFolder.getFullPathName() + " could be changed by users other than administrators: it was moved to "
-                  + movedTo.getFullPathName() + " and made anew";
-        folder = juce::Result::ok();
+        if (mayTakeBack == TakeBack::no)
+            return failed (std::move (attempt), Failure::cannotUse, cannotUse (folders.maker, maker));
+        attempt.notes.add (cannotUse (folders.maker, maker) + "; the pass ran under the lock in " + folders.administrators.getFullPathName()
+                           + " alone, and its record is written there");
+        attempt.logFolder = folders.administrators;
+        attempt.lock.reset (new PassLock (std::move (ours.lock), nullptr));
+        return attempt;
     }
-    if (folder.failed())
-    {
-        if (whyNot != nullptr)
-            *whyNot = juce::Result::fail ("cannot use " + makerFolder.getFullPathName() + ": " + folder.getErrorMessage());
-        return nullptr;
-    }
-    return FileLock::acquire (makerFolder.getChildFile (fileName), timeoutMs, whyNot, busy);
+
+    auto makers = FileLock::acquire (folders.maker.getChildFile (fileName), giveUpAt);
+    if (makers.refusal == FileLock::Attempt::Refusal::held)
+        return failed (std::move (attempt), Failure::busy, busy);
+    // Only a file that users could open, and that a user's handle keeps from being replaced,
+    // cannot be had: its holder may be anyone, so it is not waited on.
+    if (makers.lock == nullptr)
+        attempt.notes.add ("the lock older installers take could not be had (" + makers.systemText + "): the pass did not wait on it");
+    attempt.lock.reset (new PassLock (std::move (ours.lock), std::move (makers.lock)));
+    return attempt;
+}
+
+std::unique_ptr<PassLock> PassLock::acquire (const Folders& folders, int timeoutMs, juce::Result* whyNot)
+{
+    auto attempt = take (folders, timeoutMs, TakeBack::no);
+    if (whyNot != nullptr)
+        *whyNot = attempt.lock != nullptr ? juce::Result::ok() : juce::Result::fail (attempt.reason);
+    return std::move (attempt.lock);
 }

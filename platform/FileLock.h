@@ -15,12 +15,23 @@
 class FileLock
 {
 public:
-    /** Waits up to timeoutMs for the lock, creating the file if needed (never through a link).
-        Null when it could not be had in that time, or the file cannot be opened; whyNot, when
-        given, then says which, and busy, when given, is set when another holder kept it.
+    /** What acquire() came back with: the lock, or why there is none. */
+    struct Attempt
+    {
+        enum class Refusal { none, held, cannotOpen };
+
+        std::unique_ptr<FileLock> lock;
+        Refusal refusal = Refusal::none;
+
+        /** For cannotOpen: the system's words on the file. */
+        juce::String systemText;
+    };
+
+    /** Waits until the millisecond counter reaches giveUpAt for the lock, creating the file if
+        needed (never through a link). Without the lock, the refusal says whether another holder
+        kept it all that time or the file could not be opened.
     */
-    static std::unique_ptr<FileLock> acquire (const juce::File& lockFile, int timeoutMs, juce::Result* whyNot = nullptr,
-                                              bool* busy = nullptr);
+    static Attempt acquire (const juce::File& lockFile, juce::uint32 giveUpAt);
 
 
 private:

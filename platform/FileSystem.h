@@ -40,8 +40,14 @@ namespace FileSystem
     bool removeTree (const juce::File&);
 
     /** Asks the system to remove what is at the path, and everything below it, at the next
-        restart: for files that are in use now. True when the system took the request; Linux has
-        no such thing and always answers false.
+        restart: for files that are in use now. The folder that holds it must be one only
+        administrators can change (the caller checks): each file still in the tree is first
+        moved, by its handle, into that folder, named after the tree with "-1", "-2"... after
+        it, and removed from there, so that nothing a user could change lies on the way of what
+        the restart removes. A file that cannot be moved is left where it is for the restart
+        only when every folder above it is one only administrators can change, and otherwise
+        for the next attempt. True when everything left now goes at the restart; Linux has no
+        such thing and always answers false.
     */
     bool removeAtRestart (const juce::File&);
 }

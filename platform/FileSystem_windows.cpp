@@ -1,6 +1,9 @@
 #include "FileSystem.h"
 
+#include "FileTrust.h"
+
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 #include <winternl.h>
 
@@ -53,14 +56,14 @@ struct Handle
 constexpr DWORD removalAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 
 /** Opens a path as itself, for removal. */
-HANDLE openForRemoval (const juce::String& path)
+HANDLE openForRemoval (const juce::String& path, ACCESS_MASK access = removalAccess)
 {
-    return CreateFileW (wide (path), removalAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    return CreateFileW (wide (path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 /** Opens a child of an open folder by its name, relative to the folder's handle, as itself. */
-HANDLE openChildForRemoval (HANDLE folder, const std::wstring& name)
+HANDLE openChildForRemoval (HANDLE folder, const std::wstring& name, ACCESS_MASK access = removalAccess)
 {
     UNICODE_STRING childName { (USHORT) (name.size() * sizeof (wchar_t)), (USHORT) (name.size() * sizeof (wchar_t)),
                                const_cast<wchar_t*> (name.data()) };
@@ -68,7 +71,7 @@ HANDLE openChildForRemoval (HANDLE folder, const std::wstring& name)
     InitializeObjectAttributes (&attributes, &childName, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK status {};
     HANDLE child = INVALID_HANDLE_VALUE;
-    const auto result = NtCreateFile (&child, removalAccess, &attributes, &status, nullptr, 0,
+    const auto result = NtCreateFile (&child, access, &attributes, &status, nullptr, 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
                                       FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (result < 0)
@@ -184,23 +187,100 @@ bool removePath (const juce::String& path)
     return removeOpened (opened.handle, isLinkAttribute (attributesOf (path)));
 }
 
-bool scheduleRemoval (const juce::String& path)
+/** Whether nobody but administrators can change what an open folder holds: its descriptor,
+    read through the handle, passes the trust rule.
+*/
+bool onlyAdministratorsChange (HANDLE folder)
 {
-    // Children first: the system removes in the order asked, and a folder only once it is empty.
-    // They are listed through the folder's own handle, so a link is never listed through.
-    std::vector<Child> children;
-    {
-        const Handle opened (openForRemoval (path));
-        FILE_ATTRIBUTE_TAG_INFO tag {};
-        if (opened.isOpen() && GetFileInformationByHandleEx (opened.handle, FileAttributeTagInfo, &tag, sizeof (tag))
-            && isFolderToWalk (tag, isLinkAttribute (attributesOf (path))) && ! listChildren (opened.handle, children))
-            return false;
-    }
-    bool allScheduled = true;
-    for (const auto& child : children)
-        allScheduled = scheduleRemoval (path + "\\" + juce::String (child.name.c_str())) && allScheduled;
-    return MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && allScheduled;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool passes = GetSecurityInfo (folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                         nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS
+                     && FileTrust::descriptorAllowsOnlyAdministrators (descriptor, true);
+    LocalFree (descriptor);
+    return passes;
 }
+
+/*  What a removal left of a tree (files in use) goes at the next restart. The system's list of
+    what to remove then is kept by path and acted on at boot, so a path that runs through a
+    folder a user can change could be bent by a junction put in its place before then. Each file
+    that is left is therefore first moved, through its own handle, out of the tree and beside it,
+    into the folder that holds the tree, which only administrators can change; only a file that
+    cannot be moved (held without leave to delete it) is listed where it is, and only when every
+    folder on its way is one that only administrators can change. Anything else stays for the
+    next pass's tidy-up.
+*/
+struct RestartRemoval
+{
+    RestartRemoval (const juce::String& treePath)
+        : beside (treePath.upToLastOccurrenceOf ("\\", false, false)), prefix (treePath.fromLastOccurrenceOf ("\\", false, false) + "-"),
+          besideFolder (CreateFileW (wide (beside), FILE_TRAVERSE | FILE_ADD_FILE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
+    {
+    }
+
+    /** True when all of what is at the path is gone now or listed for the restart. trustedWay:
+        every folder above it, up to the one beside the tree, is one only administrators change.
+    */
+    bool leave (HANDLE opened, const juce::String& path, bool listedAsLink, bool trustedWay)
+    {
+        FILE_ATTRIBUTE_TAG_INFO tag {};
+        if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
+            return false;
+        if (! isFolderToWalk (tag, listedAsLink))
+            return removeNow (opened) || moveBeside (opened) || (trustedWay && listAtRestart (path));
+
+        std::vector<Child> children;
+        if (! listChildren (opened, children))
+            return false;
+        const bool trustedBelow = trustedWay && onlyAdministratorsChange (opened);
+        bool allGo = true;
+        for (const auto& child : children)
+        {
+            const auto childPath = path + "\\" + juce::String (child.name.c_str());
+            // Its descriptor is read too, where the handle may read it, for the folders below.
+            HANDLE childOpened = openChildForRemoval (opened, child.name, removalAccess | READ_CONTROL);
+            if (childOpened == INVALID_HANDLE_VALUE)
+                childOpened = openChildForRemoval (opened, child.name);
+            const Handle childHandle (childOpened);
+            allGo = (childHandle.isOpen() ? leave (childHandle.handle, childPath, child.isLink, trustedBelow)
+                                          : trustedBelow && listAtRestart (childPath)) && allGo;
+        }
+        return removeNow (opened) || (allGo && trustedWay && listAtRestart (path));
+    }
+
+private:
+    static bool removeNow (HANDLE opened)
+    {
+        FILE_DISPOSITION_INFO disposition { TRUE };
+        return SetFileInformationByHandle (opened, FileDispositionInfo, &disposition, sizeof (disposition)) != 0;
+    }
+
+    static bool listAtRestart (const juce::String& path)  { return MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0; }
+
+    /** Renames the open file into the folder beside the tree, by the handles of both. */
+    bool moveBeside (HANDLE opened)
+    {
+        if (! besideFolder.isOpen())
+            return false;
+        const std::wstring name ((prefix + juce::String (++moved)).toWideCharPointer());
+        std::vector<BYTE> buffer (sizeof (FILE_RENAME_INFO) + name.size() * sizeof (wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = besideFolder.handle;
+        rename->FileNameLength = (DWORD) (name.size() * sizeof (wchar_t));
+        std::copy (name.begin(), name.end(), rename->FileName);
+        // The system's own call, since a name relative to a folder's handle is passed on as it is
+        // there (Wine's SetFileInformationByHandle resolves it against the current folder).
+        constexpr auto fileRenameInformation = (FILE_INFORMATION_CLASS) 10;
+        IO_STATUS_BLOCK status {};
+        return NtSetInformationFile (opened, &status, rename, (ULONG) buffer.size(), fileRenameInformation) >= 0
+            && listAtRestart (beside + "\\" + juce::String (name.c_str()));
+    }
+
+    const juce::String beside, prefix;
+    const Handle besideFolder;
+    int moved = 0;
+};
 } // namespace
 
 bool FileSystem::pathExists (const juce::File& file)
@@ -263,5 +343,14 @@ bool FileSystem::removeTree (const juce::File& file)
 
 bool FileSystem::removeAtRestart (const juce::File& file)
 {
-    return pathExists (file) && scheduleRemoval (file.getFullPathName());
+    const auto path = file.getFullPathName();
+    if (! pathExists (file))
+        return false;
+    // The folder that holds the tree is the caller's to trust; the tree itself is not.
+    auto opened = openForRemoval (path, removalAccess | READ_CONTROL);
+    if (opened == INVALID_HANDLE_VALUE)
+        opened = openForRemoval (path);
+    const Handle top (opened);
+    return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)), true)
+                        : MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }

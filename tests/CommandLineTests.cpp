@@ -162,7 +162,7 @@ TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
     {
         SCOPED_TRACE (arguments);
         // Another installer holds the lock for a second: the pass waits, then runs.
-        auto held = PassLock::acquire (InstallSession::begin (product).settingsFolder);
+        auto held = PassLock::acquire (InstallSession::begin (product).lockFolders());
         ASSERT_NE (held, nullptr);
         std::thread release ([&held] { juce::Thread::sleep (1000); held.reset(); });
 
@@ -301,7 +301,7 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
 
     // Another installer in the middle of a pass.
     {
-        const auto held = PassLock::acquire (SettingsFile::folderIn (SystemFolders::commonAppData()));
+        const auto held = PassLock::acquire (machineLockFolders());
         ASSERT_NE (held, nullptr);
         EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitBusy);
         EXPECT_TRUE (out.isEmpty());

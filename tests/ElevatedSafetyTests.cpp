@@ -119,7 +119,7 @@ TEST_F (ElevatedSafetyTest, AStandardUserCanNeitherOpenNorHoldThePassLock)
     // As the first pass makes it.
     {
         const ScopedUmask anyMask (0);
-        ASSERT_NE (PassLock::acquire (makerFolder(), 0), nullptr);
+        ASSERT_NE (PassLock::acquire (machineLockFolders(), 0), nullptr);
     }
     const auto lockFile = makerFolder().getChildFile (PassLock::fileName);
     EXPECT_EQ (modeOf (makerFolder()), 0755u);
@@ -136,19 +136,19 @@ TEST_F (ElevatedSafetyTest, AStandardUserCanNeitherOpenNorHoldThePassLock)
     });
     ASSERT_TRUE (holder.started) << "the user could not take the old lock";
     auto whyNot = juce::Result::ok();
-    EXPECT_NE (PassLock::acquire (makerFolder(), 1000, &whyNot), nullptr) << whyNot.getErrorMessage();
+    EXPECT_NE (PassLock::acquire (machineLockFolders(), 1000, &whyNot), nullptr) << whyNot.getErrorMessage();
     EXPECT_EQ (modeOf (lockFile), 0600u);
     EXPECT_EQ (makerFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.new-*"), 0);
 
     // Busy is told apart from a folder that cannot hold the lock.
     {
-        const auto held = PassLock::acquire (makerFolder(), 0);
+        const auto held = PassLock::acquire (machineLockFolders(), 0);
         ASSERT_NE (held, nullptr);
-        EXPECT_EQ (PassLock::acquire (makerFolder(), 100, &whyNot), nullptr);
+        EXPECT_EQ (PassLock::acquire (machineLockFolders(), 100, &whyNot), nullptr);
         EXPECT_TRUE (whyNot.getErrorMessage().startsWith ("another installer is changing plug-ins")) << whyNot.getErrorMessage();
     }
     ASSERT_EQ (chmod (pathOf (makerFolder()), 0777), 0);
-    EXPECT_EQ (PassLock::acquire (makerFolder(), 0, &whyNot), nullptr);
+    EXPECT_EQ (PassLock::acquire (machineLockFolders(), 0, &whyNot), nullptr);
     EXPECT_EQ (whyNot.getErrorMessage(), "cannot use " + makerFolder().getFullPathName()
                                          + ": users other than administrators can change " + makerFolder().getFullPathName());
     // A pass takes such a folder back: moved aside, and made anew for administrators only.

@@ -111,7 +111,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
           } },
         { "another installer is busy", 1, [&] (Arrangement& a)
           {
-              auto lock = std::shared_ptr<FileLock> (PassLock::acquire (makerFolder(), 0));
+              auto lock = std::shared_ptr<PassLock> (PassLock::acquire (machineLockFolders(), 0));
               a.undos.push_back ([lock]() mutable { lock = nullptr; });
               return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true,
                                 CommandLine::exitBusy };

@@ -47,7 +47,7 @@ public:
         }
 
         const auto before = snapshotTree (bundle());
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         InstallEngine::tidyUp (*lock, { folder(), root / "CLAP", root / "AAX" }, ProductInfo::name());
         EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), FileSystem::pathExists (bundle()) ? 1 : 0);

@@ -88,7 +88,7 @@ TEST (FileTrust, TheMakersFolderMadeForThePassLockIsForAdministratorsOnly)
        #if JUCE_LINUX
         const ScopedUmask anyMask (0);    // the folder's mode must not depend on it
        #endif
-        ASSERT_NE (PassLock::acquire (settings.makerFolder, 0), nullptr);
+        ASSERT_NE (PassLock::acquire ({ settings.makerFolder, settings.root / "administrators" }, 0), nullptr);
     }
     EXPECT_TRUE (settings.makerFolder.getChildFile (PassLock::fileName).existsAsFile());
 
@@ -228,7 +228,7 @@ TEST (FileTrust, ALockFileUsersCouldOpenIsReplacedByAFreshOne)
     ASSERT_TRUE (lockFile.replaceWithText ("an older version's"));
 
     juce::Result whyNot = juce::Result::ok();
-    EXPECT_NE (PassLock::acquire (settings.makerFolder, 500, &whyNot), nullptr) << whyNot.getErrorMessage();
+    EXPECT_NE (PassLock::acquire ({ settings.makerFolder, settings.root / "administrators" }, 500, &whyNot), nullptr) << whyNot.getErrorMessage();
     EXPECT_EQ (lockFile.getSize(), 0) << "the old lock file is still in use";
     EXPECT_EQ (settings.makerFolder.findChildFiles (juce::File::findFiles, false, juce::String (PassLock::fileName) + ".new-*").size(), 0);
 }

@@ -16,6 +16,8 @@
  #include <sys/wait.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
+ #include "AccessList_windows.h"
+
  #include <thread>
  #include <windows.h>
 #endif
@@ -50,6 +52,32 @@ size_t centralRecordOf (const juce::MemoryBlock& zip, const juce::String& suffix
     ADD_FAILURE() << "no entry " << suffix;
     return 0;
 }
+
+#if JUCE_WINDOWS
+/** The system's list of what to remove at the next restart, a path a line, taken away once read:
+    this test run's prefix is its own, and a later test must not find an earlier one's. It is read
+    from the registry, not from reg.exe's output, which Wine under load sometimes loses.
+*/
+juce::String pendingRemovals()
+{
+    juce::String pending;
+    DWORD size = 0;
+    const auto* sessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                      nullptr, &size) == ERROR_SUCCESS)
+    {
+        std::wstring names (size / sizeof (wchar_t), L'\0');
+        if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                          names.data(), &size) == ERROR_SUCCESS)
+        {
+            std::replace (names.begin(), names.end(), L'\0', L'\n');
+            pending = juce::String (names.c_str());
+        }
+    }
+    RegDeleteKeyValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations");
+    return pending;
+}
+#endif
 
 class InstallEngineTest : public testing::Test
 {
@@ -331,7 +359,7 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
         const auto installedOld = snapshotTree (bundle());
         c.killed();
 
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         InstallEngine::tidyUp (*lock, folders, product);
 
@@ -385,7 +413,7 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         const auto result = InstallEngine::runPass (*lock, c.selected, c.uninstall, folders, product, c.archives);
         for (int slot = 0; slot < numFormatSlots; ++slot)
@@ -407,7 +435,7 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         EXPECT_TRUE (InstallEngine::runPass (*lock, { true, true, true }, false, folders, product).succeeded());
         for (int slot = 0; slot < numFormatSlots; ++slot)
@@ -439,7 +467,7 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
         PassProgress progress;
         if (c.stopFirst)
             progress.requestStop();
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         const auto result = InstallEngine::runPass (*lock, all, c.uninstall, folders, product, payloadArchive, &progress);
 
@@ -480,26 +508,62 @@ TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
     ASSERT_EQ (afterInstall.size(), 1);
     EXPECT_TRUE (afterInstall[0].getChildFile ("Contents/x86_64-win/" + vst3Bundle).existsAsFile());
 
-    // The system's list of what to remove at the next restart names the leftover's module. It is
-    // read from the registry, not from reg.exe's output, which Wine under load sometimes loses.
-    juce::String pending;
-    DWORD size = 0;
-    const auto* sessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
-    if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
-                      nullptr, &size) == ERROR_SUCCESS)
-    {
-        std::wstring names (size / sizeof (wchar_t), L'\0');
-        if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
-                          names.data(), &size) == ERROR_SUCCESS)
-        {
-            std::replace (names.begin(), names.end(), L'\0', L'\n');
-            pending = juce::String (names.c_str());
-        }
-    }
+    // The system's list of what to remove at the next restart names the leftover's module.
+    const auto pending = pendingRemovals();
     EXPECT_TRUE (pending.containsIgnoreCase (afterInstall[0].getFileName() + "\\Contents\\x86_64-win\\" + vst3Bundle)) << pending;
 
     // Once the module is free, the next pass removes the leftover.
     EXPECT_OK (install (smallVst3 ("again")));
+    expectOnlyTheBundleIn (folder());
+}
+
+TEST_F (InstallEngineTest, WhatTheRestartRemovesLiesWhereNoUserCanBendItsPath)
+{
+    // A module a host has loaded: mapped as an image, so it can be renamed but not deleted. A
+    // real PE file is needed for that; the system's own version library is one.
+    const auto module = [this] { return bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle); };
+    HANDLE mapping = nullptr;
+    const auto mapLoaded = [&]
+    {
+        ASSERT_TRUE (juce::File ("C:\\windows\\system32\\version.dll").copyFileTo (module()));
+        const auto file = CreateFileW (module().getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_EXECUTE,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE (file, INVALID_HANDLE_VALUE);
+        mapping = CreateFileMappingW (file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
+        CloseHandle (file);
+        ASSERT_NE (mapping, nullptr);
+    };
+
+    ASSERT_OK (install (smallVst3 ("old")));
+    mapLoaded();
+    bool restartNeeded = false;
+    EXPECT_OK (InstallEngine::uninstallBundle (folder(), vst3Bundle, FileOperations::system(), &restartNeeded));
+    EXPECT_TRUE (restartNeeded);
+
+    // The module alone is left, moved out of the bundle's tree into the install folder itself;
+    // the rest of the tree is gone now, so no folder a user might change is on its way.
+    const auto left = folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_TRUE (left[0].existsAsFile());
+    EXPECT_TRUE (left[0].getFileName().startsWith (vst3Bundle + ".qv-leftover-")) << left[0].getFileName();
+    EXPECT_EQ (juce::StringArray::fromLines (pendingRemovals().trim()), juce::StringArray ("\\??\\" + left[0].getFullPathName()));
+    CloseHandle (mapping);
+
+    // A file held without leave to delete or move it, in a folder of the old bundle that users
+    // can change: no path through that folder is handed to the restart, and the next pass tries
+    // again.
+    ASSERT_OK (install (smallVst3 ("again")));
+    expectOnlyTheBundleIn (folder());
+    const auto open = bundle().getChildFile ("Contents/x86_64-win");
+    ASSERT_TRUE (setAccessList (open, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    const auto held = CreateFileW (module().getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    EXPECT_OK (InstallEngine::uninstallBundle (folder(), vst3Bundle, FileOperations::system(), &restartNeeded));
+    EXPECT_FALSE (restartNeeded);
+    EXPECT_FALSE (pendingRemovals().containsIgnoreCase ("x86_64-win")) << "a path through a folder users can change waits for the restart";
+    CloseHandle (held);
+    EXPECT_OK (install (smallVst3 ("once more")));
     expectOnlyTheBundleIn (folder());
 }
 
@@ -588,7 +652,7 @@ TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
     const auto pass = [&] (const juce::MemoryBlock& zip)
     {
         InstallEngine::Selection vst3 { true, false, false };
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         return lock != nullptr && InstallEngine::runPass (*lock, vst3, false, folders, product, [&] (int) { return resourceOf (zip); }).succeeded();
     };
 
@@ -619,7 +683,7 @@ TEST_F (InstallEngineTest, APassWaitsForTheLockButNotForAKilledHolder)
     ASSERT_GE (holder, 0);
     if (holder == 0)
     {
-        const auto lock = PassLock::acquire (root / "maker");
+        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         const char held = lock != nullptr ? 'y' : 'n';
         if (write (ready[1], &held, 1) == 1)
             pause();
@@ -629,11 +693,11 @@ TEST_F (InstallEngineTest, APassWaitsForTheLockButNotForAKilledHolder)
     ASSERT_EQ (read (ready[0], &held, 1), 1);
     ASSERT_EQ (held, 'y');
 
-    EXPECT_EQ (PassLock::acquire (root / "maker", 200), nullptr) << "a second pass went ahead";
+    EXPECT_EQ (PassLock::acquire ({ root / "maker", root / "administrators" }, 200), nullptr) << "a second pass went ahead";
 
     kill (holder, SIGKILL);
     waitpid (holder, nullptr, 0);
-    EXPECT_NE (PassLock::acquire (root / "maker", 0), nullptr) << "a killed pass left its lock behind";
+    EXPECT_NE (PassLock::acquire ({ root / "maker", root / "administrators" }, 0), nullptr) << "a killed pass left its lock behind";
     close (ready[0]);
     close (ready[1]);
 }

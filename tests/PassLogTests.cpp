@@ -2,6 +2,7 @@
 #include "FileTrust.h"
 #include "Identity.h"
 #include "InstallPass.h"
+#include "InstallSession.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "LogFile.h"
@@ -168,6 +169,108 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
                          + aside[0].getFullPathName() + " and made anew");
     pass (InstallPass::Action::uninstall, { false, true, false });
 }
+
+/** The first record of the log in the administrators' own folder, where a pass writes when the
+    maker's folder cannot be used; that log is taken away, so the next test starts without it.
+*/
+juce::StringArray recordInAdministratorsFolder()
+{
+    const auto log = machineLockFolders().administrators.getChildFile (PassLog::fileName);
+    const auto text = log.loadFileAsString();
+    log.deleteFile();
+    EXPECT_TRUE (onlyWholeRecords (text)) << text;
+    return juce::StringArray::fromLines (logRecords (text)[0]);
+}
+
+#if JUCE_LINUX
+TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
+{
+    // Users may rename what the folder above holds, so the maker's folder can neither be used
+    // nor taken back: the pass goes on under the administrators' lock, and writes there.
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    const auto above = makerFolder().getParentDirectory();
+    ASSERT_EQ (chmod (above.getFullPathName().toRawUTF8(), 0777), 0);
+    const juce::ScopeGuard restore { [&] { chmod (above.getFullPathName().toRawUTF8(), 0755); } };
+    logFile().deleteFile();
+
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    EXPECT_EQ (installed.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
+    EXPECT_FALSE (logFile().exists()) << "a record went where users could change it";
+    const auto lines = recordInAdministratorsFolder();
+    const auto maker = makerFolder().getFullPathName();
+    EXPECT_EQ (lines[2], "note: cannot use " + maker + ": users other than administrators can change " + above.getFullPathName()
+                         + "; moving it aside failed: users other than administrators can change " + above.getFullPathName()
+                         + "; the pass ran under the lock in " + machineLockFolders().administrators.getFullPathName()
+                         + " alone, and its record is written there");
+    EXPECT_TRUE (lines[4].startsWith ("CLAP: install ok")) << lines[4];
+    EXPECT_EQ (above.getNumberOfChildFiles (juce::File::findDirectories, makerFolder().getFileName() + ".untrusted-*"), 0)
+        << "moved aside all the same";
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    recordInAdministratorsFolder();
+}
+#endif
+
+#if JUCE_WINDOWS
+TEST_F (PassLogTest, AMakersFolderAUserMadeFirstAndHoldsOpenStopsNoPass)
+{
+    // As a standard user could make it before the first elevated run, then hold it open with
+    // leave to read and write but not to delete: no move aside can take it back meanwhile.
+    makerFolder().deleteRecursively();
+    ASSERT_TRUE (makerFolder().createDirectory());
+    ASSERT_TRUE (makerFolder().getChildFile ("planted.txt").replaceWithText ("a user's"));
+    ASSERT_TRUE (setAccessList (makerFolder(), L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    const auto held = CreateFileW (makerFolder().getFullPathName().toWideCharPointer(), FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    CloseHandle (held);
+
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    EXPECT_EQ (installed.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
+    EXPECT_EQ (makerFolder().getChildFile ("planted.txt").loadFileAsString(), "a user's") << "the user's folder was changed";
+    EXPECT_FALSE (logFile().exists()) << "a record went where users could change it";
+    const auto lines = recordInAdministratorsFolder();
+    const auto maker = makerFolder().getFullPathName();
+    EXPECT_TRUE (lines[2].startsWith ("note: cannot use " + maker + ": users other than administrators can change " + maker
+                                      + "; moving it aside failed: ")) << lines[2];
+    EXPECT_TRUE (lines[2].endsWith ("; the pass ran under the lock in " + machineLockFolders().administrators.getFullPathName()
+                                    + " alone, and its record is written there")) << lines[2];
+
+    // Let go of, the folder is taken back by the next pass as any other.
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    EXPECT_OK (FileTrust::checkFolder (makerFolder()));
+    for (const auto& aside : makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
+                                                                               makerFolder().getFileName() + ".untrusted-*"))
+        aside.deleteRecursively();
+}
+
+TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
+{
+    // An older version's lock file, which users may open, held by one who lets others read it
+    // but neither write nor delete it: it cannot be replaced, and its holder may be anyone.
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    const auto lockFile = makerFolder().getChildFile (PassLock::fileName);
+    ASSERT_TRUE (setAccessList (lockFile, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)"));
+    const auto held = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    logFile().deleteFile();
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    CloseHandle (held);
+
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    const auto lines = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[0]);
+    EXPECT_TRUE (lines[2].startsWith ("note: the lock older installers take could not be had (cannot create the lock file "
+                                      + lockFile.getFullPathName())) << lines[2];
+    EXPECT_TRUE (lines[2].endsWith ("): the pass did not wait on it")) << lines[2];
+
+    // Let go of, the old file is replaced by one only administrators can open, without a word.
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    const auto after = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[1]);
+    EXPECT_FALSE (after[2].startsWith ("note: ")) << after[2];
+}
+#endif
 
 // A settings file the installer did not use leaves a word in the log of why; one it used, none.
 TEST_F (PassLogTest, ASettingsFileThatWasNotUsedSaysWhyInTheLog)

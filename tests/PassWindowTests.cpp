@@ -81,7 +81,7 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     screen.formatSelected = { true, true, true };
 
     // Another installer holds the lock: the pass waits for it, on its own thread.
-    auto held = PassLock::acquire (screen.settingsFolder);
+    auto held = PassLock::acquire (machineLockFolders());
     ASSERT_NE (held, nullptr);
     screen.buttonClicked (screen.installButton.get());
     ASSERT_TRUE (screen.passRunning()) << "the pass ran inside the click";

@@ -43,7 +43,9 @@ watch_pass() {   # watch_pass PREFIX: "box bar" per screenshot, in $work/$1.seen
         if box "$1_$i"; then echo "box $(filled "$1_$i")" >>"$work/$1.seen"; else echo "none 0" >>"$work/$1.seen"; fi
         read -r r g b <<<"$(pixel "$1_$i" 300 300)"
         [ "$g" -gt $((r + 60)) ] && echo "$1_$i" >>"$work/$1.ticks"
-        [ "$i" -gt 3 ] && ! box "$1_$i" && break
+        # Done once the box has come and gone: the clicks before it take longer than a
+        # screenshot on a fast machine.
+        [ "$i" -gt 3 ] && grep -q '^box' "$work/$1.seen" && ! box "$1_$i" && break
         [ -n "${2:-}" ] && [ "$(filled "$1_$i")" -ge "$2" ] && break
     done
 }

@@ -21,8 +21,9 @@ sleep 3.5
 echo old >"$vst3/Contents/old.txt"
 tree() { (cd "$common" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
 before=$(tree)
-maker=$(dirname "$(find "$WINEPREFIX/drive_c" -name PluginManager.lock | head -1)")
-[ -d "$maker" ] || fail "no pass lock after the first pass"
+# The lock older installers take in the maker's folder: a pass waits for it too.
+maker=$WINEPREFIX/drive_c/ProgramData/Quorvane
+[ -f "$maker/PluginManager.lock" ] || fail "no pass lock after the first pass"
 
 shot idle
 black idle && fail "the box is there before the pass"

@@ -52,6 +52,7 @@ MainComponent::MainComponent()
     settingsFolder = session.settingsFolder;
     installFolders = session.installFolders;
     settingsNote = session.settingsNote;
+    administratorsFolder = session.administratorsFolder;
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
@@ -391,7 +392,7 @@ void MainComponent::installSelected()
             look.versions[(size_t) slot] = installedVersion (slot, installFolders, productName);
     frozenLook = look;
 
-    pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders, settingsNote }, request, productName,
+    pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders, settingsNote, administratorsFolder }, request, productName,
                                          [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); });
     progressPanel = std::make_unique<panel_progress> (pass->progress, request.action);
     addAndMakeVisible (*progressPanel);

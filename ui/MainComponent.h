@@ -104,6 +104,7 @@ public:
     bool uninstallMode = false;
     std::array<bool, numFormatSlots> formatSelected {};
     InstallFolders installFolders;
+    juce::File administratorsFolder;
     juce::String settingsNote;      // why the settings file was not used, for each pass's log record
 
     /** SELECT ALL, the format buttons, the extras and INSTALL. */
