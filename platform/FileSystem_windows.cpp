@@ -204,10 +204,10 @@ bool onlyAdministratorsChange (HANDLE folder)
     what to remove then is kept by path and acted on at boot, so a path that runs through a
     folder a user can change could be bent by a junction put in its place before then. Each file
     that is left is therefore first moved, through its own handle, out of the tree and beside it,
-    into the folder that holds the tree, which only administrators can change; only a file that
-    cannot be moved (held without leave to delete it) is listed where it is, and only when every
-    folder on its way is one that only administrators can change. Anything else stays for the
-    next pass's tidy-up.
+    into the folder that holds the tree, which only administrators can change; only what cannot
+    be moved (a file held without leave to delete it, a link, a folder) is listed where it is,
+    and only when every folder on its way is one that only administrators can change. Anything
+    else stays for the next pass's tidy-up.
 */
 struct RestartRemoval
 {
@@ -227,7 +227,11 @@ struct RestartRemoval
         if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
             return false;
         if (! isFolderToWalk (tag, listedAsLink))
-            return removeNow (opened) || moveBeside (opened) || (trustedWay && listAtRestart (path));
+        {
+            // A link is never moved: under Wine its handle may stand for what it leads to.
+            const bool plainFile = ! listedAsLink && (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+            return removeNow (opened) || (plainFile && moveBeside (opened)) || (trustedWay && listAtRestart (path));
+        }
 
         std::vector<Child> children;
         if (! listChildren (opened, children))

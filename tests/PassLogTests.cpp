@@ -206,6 +206,15 @@ TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
     EXPECT_TRUE (lines[4].startsWith ("CLAP: install ok")) << lines[4];
     EXPECT_EQ (above.getNumberOfChildFiles (juce::File::findDirectories, makerFolder().getFileName() + ".untrusted-*"), 0)
         << "moved aside all the same";
+
+    // That lock alone keeps a second pass out.
+    {
+        const auto held = PassLock::take (machineLockFolders(), 0, PassLock::TakeBack::yes);
+        ASSERT_NE (held.lock, nullptr) << held.reason;
+        const auto second = pass (InstallPass::Action::uninstall, { false, true, false });
+        EXPECT_TRUE (second.busy) << second.reason;
+        recordInAdministratorsFolder();
+    }
     EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
     recordInAdministratorsFolder();
 }

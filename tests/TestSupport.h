@@ -90,8 +90,10 @@ inline juce::StringArray logRecords (const juce::String& text)
 class TempFolder
 {
 public:
+    // A random name: tests run side by side, and a name merely free when looked at may be
+    // taken by another process before it is made.
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_test", {}, false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv_test_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         folder.createDirectory();
     }
