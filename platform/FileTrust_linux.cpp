@@ -64,44 +64,65 @@ std::deque<std::string> partsOf (const std::string& path)
     return parts;
 }
 
-/** Walks from the root to the folder through open handles, checking each folder as it is
+/** Walks from the root to a folder through open handles, checking each folder as it is
     opened and following a link only when it is trusted itself (a link is as safe as the
     folder it sits in and its owner). With create, a missing folder is made, mode 0755
-    whatever the umask. On success, folder holds the final folder's handle.
+    whatever the umask.
 */
-juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
+class TrustWalk
 {
-    const auto targetPath = target.getFullPathName();
-    if (! juce::File::isAbsolutePath (targetPath))
-        return juce::Result::fail ("\"" + targetPath + "\" is not a full path");
+public:
+    TrustWalk (const juce::File& folder, bool makeMissing) : target (folder), create (makeMissing) {}
 
-    std::vector<Descriptor> opened;
-    std::vector<std::string> names;     // the folders walked, for messages
-    const auto shown = [&names]
+    /** Ok when the walk reached the folder; folder then holds its handle. */
+    juce::Result run (Descriptor& folder)
+    {
+        const auto targetPath = target.getFullPathName();
+        if (! juce::File::isAbsolutePath (targetPath))
+            return juce::Result::fail ("\"" + targetPath + "\" is not a full path");
+        if (! openRoot())
+            return juce::Result::fail ("cannot open the root folder: " + systemError());
+        pending = partsOf (targetPath.toStdString());
+
+        for (;;)
+        {
+            if (const auto checked = checkTop(); checked.failed())
+                return checked;
+            if (pending.empty())
+                break;
+            const auto name = pending.front();
+            pending.pop_front();
+            if (const auto stepped = step (name); stepped.failed())
+                return stepped;
+        }
+        folder = std::move (opened.back());
+        return juce::Result::ok();
+    }
+
+private:
+    /** The folders walked so far, for messages. */
+    juce::String shown() const
     {
         juce::String path;
         for (const auto& name : names)
             path << "/" << juce::String::fromUTF8 (name.data(), (int) name.size());
         return path.isEmpty() ? juce::String ("/") : path;
-    };
+    }
 
-    const auto openRoot = [&]
+    juce::File shownChild (const std::string& name) const  { return juce::File (shown()).getChildFile (juce::String::fromUTF8 (name.c_str())); }
+
+    bool openRoot()
     {
         opened.clear();
         names.clear();
         opened.emplace_back (open ("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         return opened.back().get() >= 0;
-    };
-    if (! openRoot())
-        return juce::Result::fail ("cannot open the root folder: " + systemError());
+    }
 
-    auto pending = partsOf (targetPath.toStdString());
-    constexpr int maxLinks = 32;
-    int links = 0;
-
-    // Whether the folder on top of the walk is safe for what comes below it: for the last
-    // folder, writable by no one else; above it, a sticky bit is enough.
-    const auto checkTop = [&]
+    /** Whether the folder on top of the walk is safe for what comes below it: for the last
+        folder, writable by no one else; above it, a sticky bit is enough.
+    */
+    juce::Result checkTop() const
     {
         struct stat info;
         if (fstat (opened.back().get(), &info) != 0)
@@ -110,19 +131,13 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
         if (! trustedOwner (info) || (writableByOthers (info) && (last || (info.st_mode & S_ISVTX) == 0)))
             return untrusted (shown());
         return juce::Result::ok();
-    };
+    }
 
-    for (;;)
+    /** One name of the path: up, a folder made or entered, or a link followed. */
+    juce::Result step (const std::string& name)
     {
-        if (const auto checked = checkTop(); checked.failed())
-            return checked;
-        if (pending.empty())
-            break;
-
-        const auto name = pending.front();
-        pending.pop_front();
         if (name == ".")
-            continue;
+            return juce::Result::ok();
         if (name == "..")
         {
             if (opened.size() > 1)
@@ -130,7 +145,7 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
                 opened.pop_back();
                 names.pop_back();
             }
-            continue;
+            return juce::Result::ok();
         }
 
         const int parent = opened.back().get();
@@ -138,35 +153,45 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
         if (fstatat (parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
             if (errno != ENOENT || ! create)
-                return SystemError::lastError ("open", juce::File (shown()).getChildFile (juce::String::fromUTF8 (name.c_str())));
+                return SystemError::lastError ("open", shownChild (name));
             // One that someone else makes meanwhile is judged like any other.
             if (! createFolderAt (parent, name.c_str()) && errno != EEXIST)
-                return SystemError::lastError ("create the folder", juce::File (shown()).getChildFile (juce::String::fromUTF8 (name.c_str())));
+                return SystemError::lastError ("create the folder", shownChild (name));
             pending.push_front (name);     // opened and checked like any other
-            continue;
+            return juce::Result::ok();
         }
 
         names.push_back (name);
         if (S_ISLNK (info.st_mode))
-        {
-            if (! trustedOwner (info) || ++links > maxLinks)
-                return untrusted (shown());
-            std::vector<char> buffer ((size_t) info.st_size + PATH_MAX + 1);
-            const auto length = readlinkat (parent, name.c_str(), buffer.data(), buffer.size() - 1);
-            if (length < 0)
-                return juce::Result::fail ("cannot read the link " + shown() + ": " + systemError());
-            names.pop_back();
-
-            const std::string linkTarget (buffer.data(), (size_t) length);
-            auto parts = partsOf (linkTarget);
-            pending.insert (pending.begin(), parts.begin(), parts.end());
-            if (linkTarget.rfind ('/', 0) == 0 && ! openRoot())
-                return juce::Result::fail ("cannot open the root folder: " + systemError());
-            continue;
-        }
+            return followLink (parent, name, info);
         if (! S_ISDIR (info.st_mode))
             return juce::Result::fail (SystemError::fileWhereFolderBelongs (juce::File (shown())));
+        return enter (parent, name, info);
+    }
 
+    /** A trusted link's target takes its place in what is left to walk. */
+    juce::Result followLink (int parent, const std::string& name, const struct stat& info)
+    {
+        constexpr int maxLinks = 32;
+        if (! trustedOwner (info) || ++links > maxLinks)
+            return untrusted (shown());
+        std::vector<char> buffer ((size_t) info.st_size + PATH_MAX + 1);
+        const auto length = readlinkat (parent, name.c_str(), buffer.data(), buffer.size() - 1);
+        if (length < 0)
+            return juce::Result::fail ("cannot read the link " + shown() + ": " + systemError());
+        names.pop_back();
+
+        const std::string linkTarget (buffer.data(), (size_t) length);
+        auto parts = partsOf (linkTarget);
+        pending.insert (pending.begin(), parts.begin(), parts.end());
+        if (linkTarget.rfind ('/', 0) == 0 && ! openRoot())
+            return juce::Result::fail ("cannot open the root folder: " + systemError());
+        return juce::Result::ok();
+    }
+
+    /** Opens the folder looked at, and makes sure it is still the one looked at. */
+    juce::Result enter (int parent, const std::string& name, const struct stat& info)
+    {
         Descriptor child (openat (parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat childInfo;
         if (child.get() < 0 || fstat (child.get(), &childInfo) != 0)
@@ -174,10 +199,20 @@ juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
         if (childInfo.st_dev != info.st_dev || childInfo.st_ino != info.st_ino)
             return untrusted (shown());     // swapped between the look and the open
         opened.push_back (std::move (child));
+        return juce::Result::ok();
     }
 
-    folder = std::move (opened.back());
-    return juce::Result::ok();
+    const juce::File target;
+    const bool create;
+    std::vector<Descriptor> opened;
+    std::vector<std::string> names;
+    std::deque<std::string> pending;
+    int links = 0;
+};
+
+juce::Result walk (const juce::File& target, bool create, Descriptor& folder)
+{
+    return TrustWalk (target, create).run (folder);
 }
 } // namespace
 

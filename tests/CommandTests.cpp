@@ -266,6 +266,7 @@ TEST (LicencePage, ShowsAMakersOwnTextAsItIs)
     const auto paragraph = juce::String::repeatedString (juce::String::fromUTF8 ("Diese Lizenz gilt f\xc3\xbcr jede Kopie. "), 150);
     const auto text = juce::String::fromUTF8 ("LIZENZVERTRAG F\xc3\x9cR NIMBR\xc3\x84 3 \xe2\x80\x94 \xc2\xa9 2026\n\n1.\tGeltungsbereich. ")
                     + paragraph + "\n\n2.\tSchluss.";
+    const ProgramLook look;
     panel_eula page (text);
     page.unit = 6.0f;
     page.setSize (600, 600);

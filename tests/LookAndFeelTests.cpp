@@ -1,5 +1,6 @@
 #include "CustomLookAndFeel.h"
 #include "Palette.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,14 @@ namespace
 class LookAndFeelTest : public testing::Test
 {
 protected:
-    LookAndFeelTest()   { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
-    ~LookAndFeelTest() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     juce::Image render (juce::Component& c)
     {
         return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
     }
 
-    CustomLookAndFeel lookAndFeel;
+    ProgramLook programLook;
+    CustomLookAndFeel& lookAndFeel = programLook.look;
 };
 
 juce::Image renderText (const juce::Font& font)

@@ -7,24 +7,6 @@
 
 namespace
 {
-/** The program's own look and type, as the window draws with them, while it lives. Typefaces
-    that earlier tests' looks chose are forgotten both ways.
-*/
-struct ProgramLook
-{
-    ProgramLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~ProgramLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-    CustomLookAndFeel look;
-};
-
 juce::Image render (panel_success& panel)
 {
     return panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
@@ -55,9 +37,7 @@ InstallPass::Outcome longFailure()
 TEST (ResultPanel, ASuccessLooksAsItAlwaysDid)
 {
     // Drawn by the panel before failures were shown whole; the text is rasterised differently on
-    // each system, so each has its own. Run in a process of its own (ctest runs each test so): the
-    // framework keeps what the first text drawn with another look measured, which no later look
-    // clears.
+    // each system, so each has its own.
     const ProgramLook look;
     for (const int side : { 600, 413 })
     {
@@ -87,6 +67,7 @@ TEST (ResultPanel, ASuccessLooksAsItAlwaysDid)
 
 TEST (ResultPanel, AFailureSaysWhyForEachFormatAndWhereTheLogIs)
 {
+    const ProgramLook look;
     InstallPass::Outcome outcome;
     for (auto& f : outcome.formats)
         f.asked = true;
@@ -170,6 +151,7 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
 
 TEST (ResultPanel, AFailureTooLongForTheWindowScrolls)
 {
+    const ProgramLook look;
     panel_success panel;
     panel.unit = 4.0f;
     panel.setSize (400, 400);

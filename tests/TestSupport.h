@@ -2,6 +2,7 @@
 
 #include "BundleArchive.h"
 #include "CommandLine.h"
+#include "CustomLookAndFeel.h"
 #include "InstallEngine.h"
 #include "ProductInfo.h"
 
@@ -85,6 +86,45 @@ inline juce::StringArray logRecords (const juce::String& text)
         records.add (text.substring (start, end));
     return records;
 }
+
+/** The program's own look and type, as the window draws with them, while it lives. Typefaces
+    that earlier tests' looks chose are forgotten both ways, so that text is laid out and drawn
+    the same whatever ran before.
+*/
+struct ProgramLook
+{
+    ProgramLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        forgetEarlierText();
+    }
+    ~ProgramLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        forgetEarlierText();
+    }
+
+    /** Besides its typefaces, the framework keeps the last 128 texts that each way of drawing
+        text laid out, with no way to clear them, and would draw such a text again as it was laid
+        out under an earlier look: 128 throwaway texts of each way push them out.
+    */
+    static void forgetEarlierText()
+    {
+        juce::Typeface::clearTypefaceCache();
+        juce::Image scratch (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (scratch);
+        for (int i = 0; i < 128; ++i)
+        {
+            const juce::String text (i);
+            g.drawSingleLineText (text, 0, 4);
+            g.drawMultiLineText (text, 0, 4, 8);
+            g.drawText (text, juce::Rectangle<float> (8.0f, 8.0f), juce::Justification::left);
+            g.drawFittedText (text, 0, 0, 8, 8, juce::Justification::left, 1);
+        }
+    }
+
+    CustomLookAndFeel look;
+};
 
 /** A fresh folder in the system's temporary folder, removed with everything in it. */
 class TempFolder

@@ -28,7 +28,9 @@ juce::String selectAllDescription()
 
 MainComponent::MainComponent()
 {
+    // Typefaces chosen under another look before this one are forgotten.
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
+    juce::Typeface::clearTypefaceCache();
 
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
@@ -97,6 +99,8 @@ MainComponent::~MainComponent()
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
     // name, a link, or a file in a folder that is not the user's own is not ours to touch.
     FileTrust::removeOwnFile (SystemFolders::temporary().getChildFile ("script.sh"));
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
 
 void MainComponent::resized()
