@@ -61,6 +61,119 @@ juce::Result ZipDirectory::unreadableMethod (const juce::String& entryName, int 
                                + " is packed with " + how + "; only stored and deflated entries can be installed");
 }
 
+namespace
+{
+/** Where the central directory lies and how many entries it holds. */
+struct Extent
+{
+    juce::uint64 count = 0, size = 0, start = 0, limit = 0;
+};
+
+/** Why the archive is refused, in a few words; empty when it is not. */
+using Refusal = juce::String;
+
+/** The end record sits in the last 22 bytes, before an archive comment of up to 64 KB. */
+Refusal findEnd (const Bytes& zip, juce::uint64& end)
+{
+    for (juce::uint64 back = 22; back <= 22 + 0xffff && back <= zip.size; ++back)
+        if (zip.u32 (zip.size - back) == endSignature)
+        {
+            end = zip.size - back;
+            return {};
+        }
+    return "it is not a ZIP archive (it has no end-of-central-directory record)";
+}
+
+/** An archive or an entry too large for the end record's fields has them in ZIP64 records,
+    which the end record's own fields then leave to them.
+*/
+Refusal readExtent (const Bytes& zip, juce::uint64 end, Extent& extent)
+{
+    extent = { zip.u16 (end + 10), zip.u32 (end + 12), zip.u32 (end + 16), end };
+    if (end >= 20 && zip.u32 (end - 20) == zip64LocatorSignature)
+    {
+        const auto locator = end - 20, record = zip.u64 (locator + 8);
+        if (zip.u32 (locator + 4) != 0 || zip.u32 (locator + 16) != 1)
+            return "it spans several disks, which is not supported";
+        if (record > locator || ! zip.has (record, 56) || locator - record < 56 || zip.u32 (record) != zip64EndSignature)
+            return "its ZIP64 end record is damaged";
+        if (zip.u32 (record + 16) != 0 || zip.u32 (record + 20) != 0 || zip.u64 (record + 24) != zip.u64 (record + 32))
+            return "it spans several disks, which is not supported";
+
+        const auto agrees = [] (juce::uint64 classic, juce::uint32 sentinel, juce::uint64 value) { return classic == sentinel || classic == value; };
+        if (! agrees (extent.count, sentinel16, zip.u64 (record + 32)) || ! agrees (extent.size, sentinel32, zip.u64 (record + 40))
+            || ! agrees (extent.start, sentinel32, zip.u64 (record + 48)))
+            return "its ZIP64 end record disagrees with its end record";
+        extent = { zip.u64 (record + 32), zip.u64 (record + 40), zip.u64 (record + 48), record };
+    }
+    else
+    {
+        if (extent.count == sentinel16 || extent.size == sentinel32 || extent.start == sentinel32)
+            return "its end record leaves its sizes to a ZIP64 record that it does not have";
+        if (zip.u16 (end + 4) != 0 || zip.u16 (end + 6) != 0 || zip.u16 (end + 8) != extent.count)
+            return "it spans several disks, which is not supported";
+    }
+    if (extent.count == 0)
+        return "it holds no entries";
+    if (! zip.has (extent.start, extent.size) || extent.start + extent.size > extent.limit)
+        return "its central directory lies outside the file";
+    return {};
+}
+
+/** The ZIP64 extra field holds, in this order, each of the sizes and the offset that the record
+    leaves to it.
+*/
+Refusal readZip64Fields (const Bytes& zip, juce::uint64 extraStart, juce::uint64 extraLength, const juce::String& name,
+                         std::initializer_list<juce::uint64*> fields)
+{
+    juce::uint64 extra = 0, extraSize = 0, used = 0;
+    const bool hasExtra = findZip64Extra (zip, extraStart, extraLength, extra, extraSize);
+    for (auto* field : fields)
+    {
+        if (*field != sentinel32)
+            continue;
+        if (! hasExtra || used + 8 > extraSize)
+            return quoted (name) + " leaves its sizes to a ZIP64 record that it does not have";
+        *field = zip.u64 (extra + used);
+        used += 8;
+    }
+    return {};
+}
+
+/** The central record at `at`, the index-th, with its local header; `at` moves past it. */
+Refusal readEntry (const Bytes& zip, juce::uint64& at, juce::uint64 index, ZipDirectory::Entry& entry)
+{
+    const auto record = "its central directory is damaged at entry " + juce::String (index + 1);
+    if (! zip.has (at, 46) || zip.u32 (at) != centralSignature)
+        return record;
+    const auto nameLength = zip.u16 (at + 28), extraLength = zip.u16 (at + 30), commentLength = zip.u16 (at + 32);
+    if (! zip.has (at + 46, (juce::uint64) nameLength + extraLength + commentLength))
+        return record;
+    if (! StrictText::isUtf8 (zip.data + at + 46, nameLength))
+        return "the name of entry " + juce::String (index + 1) + " is not UTF-8";
+
+    const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength);
+    const auto flags = zip.u16 (at + 8), method = zip.u16 (at + 10);
+    juce::uint64 packedSize = zip.u32 (at + 20), entrySize = zip.u32 (at + 24), localOffset = zip.u32 (at + 42);
+
+    if ((flags & encryptedFlags) != 0 || method == aesMethod)
+        return quoted (name) + " is encrypted";
+    if (zip.u16 (at + 34) != 0)
+        return "it spans several disks, which is not supported";
+    if (auto why = readZip64Fields (zip, at + 46 + nameLength, extraLength, name, { &entrySize, &packedSize, &localOffset }); why.isNotEmpty())
+        return why;
+    if (! zip.has (localOffset, 30) || zip.u32 (localOffset) != localSignature)
+        return quoted (name) + " has no local header where the central directory says";
+    if ((zip.u16 (localOffset + 6) & encryptedFlags) != 0)
+        return quoted (name) + " is encrypted";
+
+    const juce::uint64 dataOffset = localOffset + 30ull + zip.u16 (localOffset + 26) + zip.u16 (localOffset + 28);
+    entry = { name, flags, method, zip.u16 (at + 12), zip.u16 (at + 14), zip.u32 (at + 16), packedSize, entrySize, dataOffset };
+    at += 46ull + nameLength + extraLength + commentLength;
+    return {};
+}
+} // namespace
+
 ZipDirectory ZipDirectory::read (const void* archive, size_t size)
 {
     const Bytes zip (archive, size);
@@ -72,95 +185,20 @@ ZipDirectory ZipDirectory::read (const void* archive, size_t size)
         return directory;
     };
 
-    // The end record sits in the last 22 bytes, before an archive comment of up to 64 KB.
     juce::uint64 end = 0;
-    bool found = false;
-    for (juce::uint64 back = 22; back <= 22 + 0xffff && back <= zip.size && ! found; ++back)
-        if (zip.u32 (zip.size - back) == endSignature)
-            found = true, end = zip.size - back;
-    if (! found)
-        return refuse ("it is not a ZIP archive (it has no end-of-central-directory record)");
+    Extent extent;
+    if (auto why = findEnd (zip, end); why.isNotEmpty())
+        return refuse (why);
+    if (auto why = readExtent (zip, end, extent); why.isNotEmpty())
+        return refuse (why);
 
-    // An archive or an entry too large for the end record's fields has them in ZIP64 records,
-    // which the end record's own fields then leave to them.
-    juce::uint64 count = zip.u16 (end + 10), directorySize = zip.u32 (end + 12), directoryStart = zip.u32 (end + 16);
-    auto directoryLimit = end;
-    if (end >= 20 && zip.u32 (end - 20) == zip64LocatorSignature)
+    juce::uint64 at = extent.start;
+    for (juce::uint64 i = 0; i < extent.count; ++i)
     {
-        const auto locator = end - 20, record = zip.u64 (locator + 8);
-        if (zip.u32 (locator + 4) != 0 || zip.u32 (locator + 16) != 1)
-            return refuse ("it spans several disks, which is not supported");
-        if (record > locator || ! zip.has (record, 56) || locator - record < 56 || zip.u32 (record) != zip64EndSignature)
-            return refuse ("its ZIP64 end record is damaged");
-        if (zip.u32 (record + 16) != 0 || zip.u32 (record + 20) != 0 || zip.u64 (record + 24) != zip.u64 (record + 32))
-            return refuse ("it spans several disks, which is not supported");
-
-        const auto agrees = [] (juce::uint64 classic, juce::uint32 sentinel, juce::uint64 value) { return classic == sentinel || classic == value; };
-        if (! agrees (count, sentinel16, zip.u64 (record + 32)) || ! agrees (directorySize, sentinel32, zip.u64 (record + 40))
-            || ! agrees (directoryStart, sentinel32, zip.u64 (record + 48)))
-            return refuse ("its ZIP64 end record disagrees with its end record");
-        count = zip.u64 (record + 32);
-        directorySize = zip.u64 (record + 40);
-        directoryStart = zip.u64 (record + 48);
-        directoryLimit = record;
-    }
-    else
-    {
-        if (count == sentinel16 || directorySize == sentinel32 || directoryStart == sentinel32)
-            return refuse ("its end record leaves its sizes to a ZIP64 record that it does not have");
-        if (zip.u16 (end + 4) != 0 || zip.u16 (end + 6) != 0 || zip.u16 (end + 8) != count)
-            return refuse ("it spans several disks, which is not supported");
-    }
-    if (count == 0)
-        return refuse ("it holds no entries");
-    if (! zip.has (directoryStart, directorySize) || directoryStart + directorySize > directoryLimit)
-        return refuse ("its central directory lies outside the file");
-
-    juce::uint64 at = directoryStart;
-    for (juce::uint64 i = 0; i < count; ++i)
-    {
-        const auto record = "its central directory is damaged at entry " + juce::String (i + 1);
-        if (! zip.has (at, 46) || zip.u32 (at) != centralSignature)
-            return refuse (record);
-        const auto nameLength = zip.u16 (at + 28), extraLength = zip.u16 (at + 30), commentLength = zip.u16 (at + 32);
-        if (! zip.has (at + 46, (juce::uint64) nameLength + extraLength + commentLength))
-            return refuse (record);
-        if (! StrictText::isUtf8 (zip.data + at + 46, nameLength))
-            return refuse ("the name of entry " + juce::String (i + 1) + " is not UTF-8");
-
-        const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (zip.data + at + 46), (int) nameLength);
-        const auto flags = zip.u16 (at + 8), method = zip.u16 (at + 10);
-        juce::uint64 packedSize = zip.u32 (at + 20), entrySize = zip.u32 (at + 24), localOffset = zip.u32 (at + 42);
-
-        if ((flags & encryptedFlags) != 0 || method == aesMethod)
-            return refuse (quoted (name) + " is encrypted");
-        if (zip.u16 (at + 34) != 0)
-            return refuse ("it spans several disks, which is not supported");
-
-        // The ZIP64 extra field holds, in this order, each of these that the record leaves to it.
-        if (entrySize == sentinel32 || packedSize == sentinel32 || localOffset == sentinel32)
-        {
-            juce::uint64 extra = 0, extraSize = 0, used = 0;
-            const bool hasExtra = findZip64Extra (zip, at + 46 + nameLength, extraLength, extra, extraSize);
-            for (auto* field : { &entrySize, &packedSize, &localOffset })
-            {
-                if (*field != sentinel32)
-                    continue;
-                if (! hasExtra || used + 8 > extraSize)
-                    return refuse (quoted (name) + " leaves its sizes to a ZIP64 record that it does not have");
-                *field = zip.u64 (extra + used);
-                used += 8;
-            }
-        }
-        if (! zip.has (localOffset, 30) || zip.u32 (localOffset) != localSignature)
-            return refuse (quoted (name) + " has no local header where the central directory says");
-        if ((zip.u16 (localOffset + 6) & encryptedFlags) != 0)
-            return refuse (quoted (name) + " is encrypted");
-
-        const juce::uint64 dataOffset = localOffset + 30ull + zip.u16 (localOffset + 26) + zip.u16 (localOffset + 28);
-        directory.entries.push_back ({ name, flags, method, zip.u16 (at + 12), zip.u16 (at + 14),
-                                       zip.u32 (at + 16), packedSize, entrySize, dataOffset });
-        at += 46ull + nameLength + extraLength + commentLength;
+        Entry entry;
+        if (auto why = readEntry (zip, at, i, entry); why.isNotEmpty())
+            return refuse (why);
+        directory.entries.push_back (std::move (entry));
     }
     return directory;
 }

@@ -134,6 +134,11 @@ private:
     std::optional<Look> frozenLook;
 
     size_t orderOf (const juce::Button&) const;     // its place in keyboardOrder()
+    // paint()'s parts, each drawn with the origin at the square's corner.
+    void paintHeader (juce::Graphics&, juce::Rectangle<int> square) const;
+    void paintButtons (juce::Graphics&, juce::Rectangle<int> square) const;
+    void paintFormatRows (juce::Graphics&, juce::Rectangle<int> square) const;
+
     bool looksOver (const juce::Button&) const;
     bool looksDown (const juce::Button&) const;
     bool looksInstalled (int slot, juce::String& version) const;

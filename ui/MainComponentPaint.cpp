@@ -26,12 +26,22 @@ void drawLine (juce::Graphics& g, const juce::String& text, float x, float basel
 void MainComponent::paint (juce::Graphics& g)
 {
     const auto square = layoutSquare (*this);
-    const float u = layoutUnit, w = (float) square.getWidth(), h = (float) square.getHeight();
-    const juce::Font font (customLookAndFeel.regularTypeface);
-    const auto boundsOf = [&square] (const juce::Component& c) { return (c.getBounds() - square.getPosition()).toFloat(); };
-
     g.fillAll (colour_background);
     g.setOrigin (square.getPosition());
+
+    paintHeader (g, square);
+    paintButtons (g, square);
+    paintFormatRows (g, square);
+
+    // Around the focused button, outside the selection outline, and in another colour.
+    if (const auto* focused = showFocusRing && ! panelShown() ? focusedButton() : nullptr)
+        drawFocusRing (g, (focused->getBounds() - square.getPosition()).toFloat(), layoutUnit);
+}
+
+void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square) const
+{
+    const float u = layoutUnit, w = (float) square.getWidth(), h = (float) square.getHeight();
+    const juce::Font font (customLookAndFeel.regularTypeface);
 
     g.setColour (colour_blue);
     g.fillRect (0.0f, 0.0f, 100.0f * u, u);
@@ -71,6 +81,12 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
     drawLine (g, "EXTRAS", 4.0f * u, 70.0f * u);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
+}
+
+void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square) const
+{
+    const float u = layoutUnit;
+    const auto boundsOf = [&square] (const juce::Component& c) { return (c.getBounds() - square.getPosition()).toFloat(); };
 
     g.setFont (2.5f * u);
     for (size_t i = 0; i < extraButtons.size(); ++i)
@@ -101,12 +117,16 @@ void MainComponent::paint (juce::Graphics& g)
         g.setColour (looksDown (*selectAllButton) ? colour_surface : colour_text_dim);
         g.drawText ("SELECT ALL", r, juce::Justification::centred, true);
     }
+}
 
+void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> square) const
+{
+    const float u = layoutUnit;
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
         const auto slot = shippedSlots[cell];
         const auto& button = *formatButtons[cell];
-        const auto r = boundsOf (button);
+        const auto r = (button.getBounds() - square.getPosition()).toFloat();
         juce::String version;
         const bool installed = looksInstalled (slot, version);
         const bool over = looksOver (button);
@@ -135,8 +155,4 @@ void MainComponent::paint (juce::Graphics& g)
         formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                        juce::RectanglePlacement::centred, 1.0f);
     }
-
-    // Around the focused button, outside the selection outline, and in another colour.
-    if (const auto* focused = showFocusRing && ! panelShown() ? focusedButton() : nullptr)
-        drawFocusRing (g, boundsOf (*focused), u);
 }
