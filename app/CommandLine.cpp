@@ -284,7 +284,9 @@ int CommandLine::run (const Request& request, const Output& output)
     }
 
     const auto product = ProductInfo::name();
-    const auto session = InstallSession::begin (product);
+    // A pass tidies up what killed passes left itself.
+    const auto session = InstallSession::begin (product, request.action == Action::status ? InstallSession::Leftovers::tidyNow
+                                                                                          : InstallSession::Leftovers::leaveToThePass);
     return request.action == Action::status ? printStatus (session, product, request.json, output)
                                             : installOrUninstall (session, product, request, output);
 }

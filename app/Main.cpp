@@ -59,7 +59,7 @@ public:
             if (auto* peer = getPeer())
             {
                 KeyModifiers::followKeyMessages (*peer);
-                SquareClient::keep (*peer);
+                SquareClient::keep (*peer, Square::largestSide);
                 peer->addScaleFactorListener (this);
             }
             placeOnScreen (getWidth());

@@ -15,4 +15,5 @@ set(QV_UNPACK_SOURCES
     "${qv_source_root}/platform/FileSystem_linux.cpp"
     "${qv_source_root}/platform/FileWriter_linux.cpp"
     "${qv_source_root}/platform/SystemError.cpp"
-    "${qv_source_root}/platform/SystemError_linux.cpp")
+    "${qv_source_root}/platform/SystemError_linux.cpp"
+    "${qv_source_root}/product/ListInWords.cpp")

@@ -74,6 +74,7 @@ const char* const longerOrShorter = "unpacks to a length other than the archive'
 const char* const trailingData = "has data after the end of its compressed stream";
 
 juce::Result stopped()  { return juce::Result::fail (PassProgress::stoppedReason); }
+juce::Result outOfMemory()  { return juce::Result::fail ("there is not enough memory to unpack"); }
 
 /** The entry breaks a rule: the archive is damaged there. An archive that breaks a rule is
     damaged, whatever the rule; what the system refuses while writing comes up in the system's
@@ -106,7 +107,7 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
 {
     z_stream z {};
     if (inflateInit2 (&z, -MAX_WBITS) != Z_OK)
-        return juce::Result::fail ("there is not enough memory to unpack");
+        return outOfMemory();
 
     // zlib counts its input in 32 bits; an entry of 4 GiB or more goes in in parts.
     std::vector<Bytef> buffer (chunkSize);
@@ -229,24 +230,26 @@ juce::uint8* BundleArchive::Buffer::reserve (size_t size)
     return bytes.get();
 }
 
-juce::uint64 BundleArchive::unpackedSize (const void* archive, size_t size)
+BundleArchive::Archive::Archive (const void* d, size_t s) : data (d), size (s), directory (ZipDirectory::read (d, s)) {}
+
+juce::uint64 BundleArchive::Archive::unpackedSize() const
 {
     juce::uint64 total = 0;
-    for (const auto& e : ZipDirectory::read (archive, size).entries)
+    for (const auto& e : directory.entries)
         total += e.size;
     return total;
 }
 
-juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+juce::Result BundleArchive::unpack (const Archive& archive, const juce::String& bundleName, const juce::File& target,
                                     FileOperations& operations, Buffer* reusable, PassProgress* progress)
 {
-    const auto directory = ZipDirectory::read (archive, size);
+    const auto& directory = archive.directory;
     if (directory.result.failed())
         return directory.result;
 
     const Decompressor decompressor (libdeflate_alloc_decompressor());
     if (decompressor == nullptr)
-        return juce::Result::fail ("there is not enough memory to unpack");
+        return outOfMemory();
     Buffer ownBuffer;
     const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer, progress };
 
@@ -268,7 +271,8 @@ juce::Result BundleArchive::unpack (const void* archive, size_t size, const juce
         }
         if (! ZipDirectory::isReadableMethod (e.method))
             return ZipDirectory::unreadableMethod (e.name, e.method);
-        if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive), size, e, target, destination); r.failed())
+        if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive.data), archive.size, e, target, destination);
+            r.failed())
             return r;
     }
     return juce::Result::ok();

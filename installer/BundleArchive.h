@@ -2,6 +2,7 @@
 
 #include "FileOperations.h"
 #include "PassProgress.h"
+#include "ZipDirectory.h"
 
 /** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
     writes: each entry's compression method, encryption flag, data bounds, inflated length and
@@ -34,6 +35,21 @@ namespace BundleArchive
         JUCE_DECLARE_NON_COPYABLE (Buffer)
     };
 
+    /** An archive in memory with its central directory, read once for all that a pass asks of
+        it: how much it unpacks to, then the unpacking.
+    */
+    struct Archive
+    {
+        Archive (const void* data, size_t size);
+
+        /** The unpacked size of every file it holds; 0 for an archive that cannot be read. */
+        juce::uint64 unpackedSize() const;
+
+        const void* data;
+        size_t size;
+        ZipDirectory directory;
+    };
+
     /** Unpacks every entry of the archive whose top-level name is bundleName as the file or
         folder target, in a folder that exists; entries get their archived times. Refuses an
         archive without a readable central directory or without entries, and any entry whose
@@ -46,10 +62,17 @@ namespace BundleArchive
         unpacking before the next entry (or the next part of a streamed one) with
         PassProgress::stoppedReason.
     */
-    juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+    juce::Result unpack (const Archive&, const juce::String& bundleName, const juce::File& target,
                          FileOperations& = FileOperations::system(), Buffer* reusable = nullptr,
                          PassProgress* progress = nullptr);
 
-    /** The unpacked size of every file the archive holds; 0 for an archive that cannot be read. */
-    juce::uint64 unpackedSize (const void* archive, size_t size);
+    /** The same for an archive whose directory is not read yet. */
+    inline juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+                                FileOperations& operations = FileOperations::system(), Buffer* reusable = nullptr,
+                                PassProgress* progress = nullptr)
+    {
+        return unpack (Archive (archive, size), bundleName, target, operations, reusable, progress);
+    }
+
+    inline juce::uint64 unpackedSize (const void* archive, size_t size)  { return Archive (archive, size).unpackedSize(); }
 }

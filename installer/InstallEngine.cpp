@@ -44,6 +44,18 @@ bool discard (FileOperations& operations, const juce::File& copy, const juce::Fi
     return false;
 }
 
+juce::Result noFolderSet()  { return juce::Result::fail ("no install folder is set"); }
+
+juce::Result folderCannotBeUsed (const juce::Result& why)
+{
+    return juce::Result::fail ("the install folder cannot be used: " + why.getErrorMessage());
+}
+
+/** Whether a bundle's change begins with the tidy-up of what an earlier attempt left, or the
+    pass has done it for every bundle already.
+*/
+enum class TidyUp { first, doneByThePass };
+
 /** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes back,
     staging copies go, and leftovers that could not be removed before are tried again.
 */
@@ -62,30 +74,32 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 }
 } // namespace
 
-juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress,
-                                           bool* restartNeeded)
+namespace
+{
+juce::Result install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
+                      FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, bool* restartNeeded,
+                      TidyUp tidyUp)
 {
     if (installFolder == juce::File())
-        return juce::Result::fail ("no install folder is set");
+        return noFolderSet();
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
     if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())
-        return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
+        return folderCannotBeUsed (folder);
 
     if (archive.data == nullptr)
         return payloadArchivesStatus();
 
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
-    tidyUpBundle (operations, bundle);
+    if (tidyUp == TidyUp::first)
+        tidyUpBundle (operations, bundle);
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
         return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
 
     // The user knows the bundle's name, not its staging copy's.
     const SystemError::ShownAs shown { staging, bundle };
-    if (const auto unpacked = BundleArchive::unpack (archive.data, archive.size, bundleName, staging, operations, reusable, progress);
-        unpacked.failed())
+    if (const auto unpacked = BundleArchive::unpack (archive, bundleName, staging, operations, reusable, progress); unpacked.failed())
     {
         discard (operations, staging, bundle);
         return unpacked;
@@ -112,19 +126,20 @@ juce::Result InstallEngine::installBundle (const Resource& archive, const juce::
     return juce::Result::ok();
 }
 
-juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
-                                             bool* restartNeeded)
+juce::Result uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
+                        bool* restartNeeded, TidyUp tidyUp)
 {
     if (installFolder == juce::File())
-        return juce::Result::fail ("no install folder is set");
+        return noFolderSet();
 
     const auto bundle = installFolder.getChildFile (bundleName);
     if (! FileSystem::pathExists (installFolder))
         return juce::Result::ok();
     if (const auto folder = FileTrust::checkFolder (installFolder); folder.failed())
-        return juce::Result::fail ("the install folder cannot be used: " + folder.getErrorMessage());
+        return folderCannotBeUsed (folder);
 
-    tidyUpBundle (operations, bundle);
+    if (tidyUp == TidyUp::first)
+        tidyUpBundle (operations, bundle);
     if (! FileSystem::pathExists (bundle))
         return juce::Result::ok();
 
@@ -139,6 +154,21 @@ juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, co
         *restartNeeded = waits;
     return juce::Result::ok();
 }
+} // namespace
+
+juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress,
+                                           bool* restartNeeded)
+{
+    return install (BundleArchive::Archive (archive.data, (size_t) archive.size), installFolder, bundleName, operations, reusable,
+                    progress, restartNeeded, TidyUp::first);
+}
+
+juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
+                                             bool* restartNeeded)
+{
+    return uninstall (installFolder, bundleName, operations, restartNeeded, TidyUp::first);
+}
 
 void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
 {
@@ -148,14 +178,18 @@ void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, cons
             tidyUpBundle (operations, bundle);
 }
 
-InstallEngine::PassResult InstallEngine::runPass (const PassLock&, const Selection& selected, bool uninstallMode,
+InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Selection& selected, bool uninstallMode,
                                                  const InstallFolders& folders, const juce::String& productName,
                                                  const ArchiveForSlot& archiveFor, PassProgress* progress,
                                                  FileOperations& operations)
 {
+    // What killed passes left goes first, for every bundle, and so not again for each one.
+    tidyUp (lock, folders, productName, operations);
+
     PassResult result;
     std::vector<int> slots;
-    std::array<Resource, numFormatSlots> archives {};
+    // Each archive's directory is read once, for the progress total and for the unpacking.
+    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> archives;
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         if (! selected[(size_t) slot])
@@ -163,10 +197,12 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock&, const Selecti
         jassert (isShipped (slot));
         slots.push_back (slot);
         if (! uninstallMode)
-            archives[(size_t) slot] = archiveFor (slot);
+        {
+            const auto resource = archiveFor (slot);
+            archives[(size_t) slot].emplace (resource.data, (size_t) resource.size);
+        }
         if (progress != nullptr)
-            progress->addToTotal (uninstallMode ? 1 : BundleArchive::unpackedSize (archives[(size_t) slot].data,
-                                                                                    archives[(size_t) slot].size));
+            progress->addToTotal (uninstallMode ? 1 : archives[(size_t) slot]->unpackedSize());
     }
 
     const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
@@ -182,9 +218,9 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock&, const Selecti
         const auto bundleName = productName + formatExtensions[slot];
         const auto& folder = folders[(size_t) slot];
         bool waits = false;
-        const auto outcome = uninstallMode ? uninstallBundle (folder, bundleName, operations, &waits)
-                                           : installBundle (archives[(size_t) slot], folder, bundleName,
-                                                            operations, &buffer, progress, &waits);
+        const auto outcome = uninstallMode ? uninstall (folder, bundleName, operations, &waits, TidyUp::doneByThePass)
+                                           : install (*archives[(size_t) slot], folder, bundleName, operations, &buffer, progress,
+                                                      &waits, TidyUp::doneByThePass);
         result.slots[(size_t) slot] = outcome;
         result.restartNeeded[(size_t) slot] = waits;
 

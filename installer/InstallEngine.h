@@ -75,9 +75,10 @@ namespace InstallEngine
     */
     constexpr size_t maxInstallWorkers = 2;
 
-    /** One pass over the shipped slots: each selected slot is installed from its archive, or
-        uninstalled in uninstall mode. Installs run side by side, on up to maxInstallWorkers
-        threads; archiveFor is called once for each selected slot, before any is installed.
+    /** One pass over the shipped slots: it begins with the tidy-up (tidyUp), then each selected
+        slot is installed from its archive, or uninstalled in uninstall mode. Installs run side by
+        side, on up to maxInstallWorkers threads; archiveFor is called once for each selected
+        slot, before any is installed.
 
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.

@@ -116,7 +116,6 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     if (lock.lock == nullptr)
         return cannotStart (lock.reason);
 
-    InstallEngine::tidyUp (*lock.lock, session.installFolders, productName);
     const auto result = InstallEngine::runPass (*lock.lock, asked, request.action == Action::uninstall,
                                                 session.installFolders, productName, archiveFor, request.progress);
 

@@ -11,12 +11,14 @@ PassLock::Folders machineLockFolders()
              PassLock::administratorsFolderIn (SystemFolders::driveC().getChildFile (defaultInstallRootOnDriveC)) };
 }
 
-InstallSession InstallSession::begin (const juce::String& productName)
+InstallSession InstallSession::begin (const juce::String& productName, Leftovers leftovers)
 {
     const auto lockFolders = machineLockFolders();
     InstallSession session { lockFolders.maker, defaultInstallFolders(), {}, lockFolders.administrators };
     session.settingsNote = SettingsFile::apply (session.settingsFolder, session.installFolders);
 
+    if (leftovers == Leftovers::leaveToThePass)
+        return session;
     if (const auto lock = PassLock::acquire (session.lockFolders(), 0))
         InstallEngine::tidyUp (*lock, session.installFolders, productName);
     return session;

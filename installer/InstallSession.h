@@ -27,8 +27,11 @@ struct InstallSession
 
     PassLock::Folders lockFolders() const  { return { settingsFolder, administratorsFolder }; }
 
-    /** Reads the settings file, then tidies away whatever a killed pass left, unless another
-        installer is running a pass right now, which does it itself.
+    /** What a killed pass left: tidied away at the start (unless another installer is running a
+        pass right now, which does it itself), or left to the pass that follows at once.
     */
-    static InstallSession begin (const juce::String& productName);
+    enum class Leftovers { tidyNow, leaveToThePass };
+
+    /** Reads the settings file, then deals with leftovers. */
+    static InstallSession begin (const juce::String& productName, Leftovers = Leftovers::tidyNow);
 };

@@ -6,8 +6,8 @@
 #include <thread>
 
 /** One pass on a thread of its own, so that a front end goes on answering (the window painting,
-    the command line showing progress) however long the pass takes. Both front ends run their
-    passes through it.
+    the command line showing progress) however long the pass takes. The window runs every pass
+    through it; the command line, the passes that show a progress line.
 */
 class PassThread
 {

@@ -10,7 +10,12 @@
 */
 namespace SquareClient
 {
-    void keep (juce::ComponentPeer& window);
+    /** The side of the largest square within room, no larger than limit: the screens' rule
+        (Square::largestSide), which the window's sizing follows too.
+    */
+    using SideRule = int (*) (juce::Rectangle<int> room, int limit);
+
+    void keep (juce::ComponentPeer& window, SideRule);
 
     /** Whether the system has maximised the window (or made it fill the screen), whatever its
         shape: such a window is left as the system made it. The framework knows this on

@@ -3,7 +3,7 @@
 
 // The window manager sizes the window in the units the framework constrains, so the
 // constrainer's square is the client's.
-void SquareClient::keep (juce::ComponentPeer&) {}
+void SquareClient::keep (juce::ComponentPeer&, SideRule) {}
 
 bool SquareClient::isMaximised (juce::ComponentPeer& window)
 {

@@ -2,10 +2,14 @@
 
 #include "WindowSubclass_windows.h"
 
+#include <limits>
+
 namespace
 {
 constexpr UINT_PTR subclassId = 0x71737172;     // "qsqr"
 constexpr UINT dpiChangedMessage = 0x02e0;      // WM_DPICHANGED, newer than MinGW's headers may know
+
+SquareClient::SideRule sideRule = nullptr;
 
 // While the scale changes the frame changes with it, and the present one is no guide to the
 // new size; the window is sized again once the change is over.
@@ -33,8 +37,12 @@ RECT workAreaFor (const RECT& area)
 LONG squareSide (SIZE frame, const RECT& outer)
 {
     const auto work = workAreaFor (outer);
-    return juce::jmax (1L, juce::jmin ((outer.right - outer.left) - frame.cx, (outer.bottom - outer.top) - frame.cy,
-                                       (work.right - work.left) - frame.cx, (work.bottom - work.top) - frame.cy));
+    const auto clientOf = [frame] (const RECT& r)
+    {
+        return juce::Rectangle<int> ((int) ((r.right - r.left) - frame.cx), (int) ((r.bottom - r.top) - frame.cy));
+    };
+    const auto limit = sideRule (clientOf (work), std::numeric_limits<int>::max());
+    return juce::jmax (1L, (LONG) sideRule (clientOf (outer), limit));
 }
 
 // A drag of the frame: the edges being dragged give way, as the framework's own constraining does.
@@ -99,9 +107,11 @@ LRESULT CALLBACK keepSquare (HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 } // namespace
 
-void SquareClient::keep (juce::ComponentPeer& window)
+void SquareClient::keep (juce::ComponentPeer& window, SideRule rule)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    jassert (rule != nullptr);
+    sideRule = rule;
     SetWindowSubclass ((HWND) window.getNativeHandle(), keepSquare, subclassId, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "SystemError.h"
 
+#include "ListInWords.h"
+
 #include <set>
 
 namespace
@@ -72,12 +74,9 @@ juce::String SystemError::words (const Report& report)
                 names.add (holderName.length() <= maxHolderNameLength
                                ? holderName
                                : holderName.substring (0, maxHolderNameLength - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
-        const auto more = (int) seen.size() - names.size();
-        const auto last = more > 0 ? juce::String (more) + " more" : names[names.size() - 1];
-        if (more == 0)
-            names.remove (names.size() - 1);
-        const auto list = names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;
-        return name + " is in use by " + list + ": close " + (names.isEmpty() ? "it" : "them") + " and try again";
+        if (const auto more = (int) seen.size() - names.size(); more > 0)
+            names.add (juce::String (more) + " more");
+        return name + " is in use by " + listInWords (names) + ": close " + (names.size() == 1 ? "it" : "them") + " and try again";
     }
 
     // Only bundles are renamed and removed, and what holds a bundle is nearly always a host that

@@ -1,6 +1,7 @@
 #include "FormatTable.h"
 
 #include "BinaryData.h"
+#include "ListInWords.h"
 #include "OwnExecutable.h"
 #include "PayloadBlock.h"
 
@@ -67,10 +68,7 @@ juce::StringArray shippedFormats (bool asWords)
 
 juce::String shippedFormatList (bool asWords)
 {
-    auto names = shippedFormats (asWords);
-    const auto last = names[names.size() - 1];
-    names.remove (names.size() - 1);
-    return names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last;
+    return listInWords (shippedFormats (asWords));
 }
 
 const char* defaultInstallSubfolder (int slot)  { return row (slot).defaultFolder; }

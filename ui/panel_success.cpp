@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "Layout.h"
+#include "ListInWords.h"
 #include "Palette.h"
 #include "PrintableText.h"
 
@@ -79,10 +80,7 @@ juce::String panel_success::failureText (const InstallPass::Outcome& outcome)
             for (int slot = 0; slot < numFormatSlots; ++slot)
                 if (const auto& f = outcome.formats[(size_t) slot]; f.asked && ! f.ok && f.reason == why)
                     names.add (formatNames[slot]);
-            const auto last = names[names.size() - 1];
-            names.remove (names.size() - 1);
-            paragraphs.add ((names.isEmpty() ? last : names.joinIntoString (", ") + " and " + last) + ": "
-                            + PrintableText::escapeControls (why));
+            paragraphs.add (listInWords (names) + ": " + PrintableText::escapeControls (why));
         }
     }
     if (outcome.log != juce::File())
