@@ -97,9 +97,7 @@ int printStatus (const InstallSession& session, const juce::String& product, boo
     juce::Array<juce::var> formats;
     for (const auto slot : shippedSlots)
     {
-        const auto bundle = bundleFile (slot, session.installFolders, product);
-        const bool installed = isFormatInstalled (slot, session.installFolders, product);
-        const auto version = installed ? installedVersion (slot, session.installFolders, product) : juce::String();
+        const auto [bundle, installed, version] = installedCopy (slot, session.installFolders, product);
 
         if (json)
         {

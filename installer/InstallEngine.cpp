@@ -215,11 +215,11 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Se
         if (progress != nullptr)
             progress->setWorking (slot, true);
 
-        const auto bundleName = productName + formatExtensions[slot];
+        const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
         bool waits = false;
-        const auto outcome = uninstallMode ? uninstall (folder, bundleName, operations, &waits, TidyUp::doneByThePass)
-                                           : install (*archives[(size_t) slot], folder, bundleName, operations, &buffer, progress,
+        const auto outcome = uninstallMode ? uninstall (folder, name, operations, &waits, TidyUp::doneByThePass)
+                                           : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress,
                                                       &waits, TidyUp::doneByThePass);
         result.slots[(size_t) slot] = outcome;
         result.restartNeeded[(size_t) slot] = waits;

@@ -10,8 +10,9 @@ namespace
 {
 void readInstalled (const InstallSession& session, const juce::String& productName, int slot, bool& installed, juce::String& version)
 {
-    installed = isFormatInstalled (slot, session.installFolders, productName);
-    version = installed ? installedVersion (slot, session.installFolders, productName) : juce::String();
+    const auto copy = installedCopy (slot, session.installFolders, productName);
+    installed = copy.installed;
+    version = copy.version;
 }
 
 /** The engine names the folder; a folder the user never chose comes from the settings file, and

@@ -3,16 +3,29 @@
 #include "FileSystem.h"
 #include "FileVersion.h"
 
+juce::String bundleName (int slot, const juce::String& productName)
+{
+    return productName + formatExtensions[slot];
+}
+
 juce::File bundleFile (int slot, const InstallFolders& folders, const juce::String& productName)
 {
     // A child of an empty path would land at the root of the drive.
     const auto& folder = folders[(size_t) slot];
-    return folder == juce::File() ? juce::File() : folder.getChildFile (productName + formatExtensions[slot]);
+    return folder == juce::File() ? juce::File() : folder.getChildFile (bundleName (slot, productName));
+}
+
+InstalledCopy installedCopy (int slot, const InstallFolders& folders, const juce::String& productName)
+{
+    InstalledCopy copy { bundleFile (slot, folders, productName), false, {} };
+    // A link whose end is gone is no plug-in, though it still takes the bundle's name.
+    if ((copy.installed = FileSystem::leadsSomewhere (copy.path)))
+        copy.version = fileVersion (versionModule (slot, copy.path));
+    return copy;
 }
 
 bool isFormatInstalled (int slot, const InstallFolders& folders, const juce::String& productName)
 {
-    // A link whose end is gone is no plug-in, though it still takes the bundle's name.
     return FileSystem::leadsSomewhere (bundleFile (slot, folders, productName));
 }
 
@@ -23,8 +36,8 @@ juce::String installedVersion (int slot, const InstallFolders& folders, const ju
 
 juce::String installStatusText (int slot, const InstallFolders& folders, const juce::String& productName)
 {
-    const bool installed = isFormatInstalled (slot, folders, productName);
-    return installStatusText (installed, installed ? installedVersion (slot, folders, productName) : juce::String());
+    const auto copy = installedCopy (slot, folders, productName);
+    return installStatusText (copy.installed, copy.version);
 }
 
 juce::String installStatusText (bool installed, const juce::String& version)

@@ -7,7 +7,20 @@
     install folder; it counts as installed when anything exists there, through links (a
     dangling link is not installed).
 */
+juce::String bundleName (int slot, const juce::String& productName);
 juce::File bundleFile (int slot, const InstallFolders&, const juce::String& productName);
+
+/** What is at a slot's bundle, read once: where it is, whether it counts as installed, and its
+    version ("" when it has none or nothing is installed).
+*/
+struct InstalledCopy
+{
+    juce::File path;
+    bool installed = false;
+    juce::String version;
+};
+
+InstalledCopy installedCopy (int slot, const InstallFolders&, const juce::String& productName);
 bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& productName);
 
 /** The installed library's file version, or "" when it has none. The library is the format's

@@ -392,8 +392,11 @@ void MainComponent::installSelected()
         look.down[i] = order[i]->isDown() || (order[i] == installButton.get() && ! clickByKey);
     }
     for (const auto slot : shippedSlots)
-        if ((look.installed[(size_t) slot] = isFormatInstalled (slot, installFolders, productName)))
-            look.versions[(size_t) slot] = installedVersion (slot, installFolders, productName);
+    {
+        const auto copy = installedCopy (slot, installFolders, productName);
+        look.installed[(size_t) slot] = copy.installed;
+        look.versions[(size_t) slot] = copy.version;
+    }
     frozenLook = look;
 
     pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders, settingsNote, administratorsFolder }, request, productName,
@@ -471,7 +474,7 @@ bool MainComponent::looksInstalled (int slot, juce::String& version) const
         version = frozenLook->versions[(size_t) slot];
         return frozenLook->installed[(size_t) slot];
     }
-    const bool installed = isFormatInstalled (slot, installFolders, productName);
-    version = installed ? installedVersion (slot, installFolders, productName) : juce::String();
-    return installed;
+    const auto copy = installedCopy (slot, installFolders, productName);
+    version = copy.version;
+    return copy.installed;
 }
