@@ -125,7 +125,7 @@ juce::var versionOrNull (const juce::String& version)
     return version.isEmpty() ? juce::var() : juce::var (version);
 }
 
-juce::String lineFor (int slot, const InstallPass::FormatOutcome& f, bool uninstall)
+juce::String lineFor (int slot, const FormatOutcome& f, bool uninstall)
 {
     const auto path = PrintableText::escapeControls (f.path.getFullPathName());
     juce::String what;

@@ -99,7 +99,7 @@ void benchInstallPass()
     {
         InstallEngine::Selection all { true, true, true };
         const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
-        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
+        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (*lock, all, PassAction::install, folders, ProductInfo::name())))
             std::printf ("install pass failed\n");
     }
     running = false;
@@ -110,7 +110,7 @@ void benchInstallPass()
     {
         InstallEngine::Selection all { true, true, true };
         const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
-        if (lock == nullptr || ! InstallEngine::runPass (*lock, all, false, folders, ProductInfo::name()).succeeded())
+        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (*lock, all, PassAction::install, folders, ProductInfo::name())))
             std::printf ("install pass failed\n");
     });
 

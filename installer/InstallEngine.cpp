@@ -6,6 +6,7 @@
 #include "InstalledState.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -178,7 +179,7 @@ void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, cons
             tidyUpBundle (operations, bundle);
 }
 
-InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Selection& selected, bool uninstallMode,
+FormatOutcomes InstallEngine::runPass (const PassLock& lock, const Selection& selected, PassAction action,
                                                  const InstallFolders& folders, const juce::String& productName,
                                                  const ArchiveForSlot& archiveFor, PassProgress* progress,
                                                  FileOperations& operations)
@@ -186,7 +187,10 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Se
     // What killed passes left goes first, for every bundle, and so not again for each one.
     tidyUp (lock, folders, productName, operations);
 
-    PassResult result;
+    const bool uninstallMode = action == PassAction::uninstall;
+    FormatOutcomes result;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        result[(size_t) slot].path = bundleFile (slot, folders, productName);
     std::vector<int> slots;
     // Each archive's directory is read once, for the progress total and for the unpacking.
     std::array<std::optional<BundleArchive::Archive>, numFormatSlots> archives;
@@ -207,9 +211,11 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Se
 
     const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
     {
+        auto& outcome = result[(size_t) slot];
+        outcome.asked = true;
         if (progress != nullptr && progress->stopRequested())
         {
-            result.slots[(size_t) slot] = juce::Result::fail (PassProgress::stoppedReason);
+            outcome.reason = PassProgress::stoppedReason;
             return;
         }
         if (progress != nullptr)
@@ -218,11 +224,12 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Se
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
         bool waits = false;
-        const auto outcome = uninstallMode ? uninstall (folder, name, operations, &waits, TidyUp::doneByThePass)
-                                           : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress,
-                                                      &waits, TidyUp::doneByThePass);
-        result.slots[(size_t) slot] = outcome;
-        result.restartNeeded[(size_t) slot] = waits;
+        const auto ended = uninstallMode ? uninstall (folder, name, operations, &waits, TidyUp::doneByThePass)
+                                         : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress,
+                                                    &waits, TidyUp::doneByThePass);
+        outcome.ok = ended.wasOk();
+        outcome.reason = ended.getErrorMessage();
+        outcome.restartNeeded = outcome.ok && waits;
 
         if (progress != nullptr)
         {
@@ -258,7 +265,3 @@ InstallEngine::PassResult InstallEngine::runPass (const PassLock& lock, const Se
     return result;
 }
 
-bool InstallEngine::PassResult::succeeded() const
-{
-    return allAskedEndedWell (slots, [] (const auto& r) { return r.has_value(); }, [] (const auto& r) { return r->wasOk(); });
-}

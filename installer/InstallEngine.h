@@ -3,11 +3,10 @@
 #include "BundleArchive.h"
 #include "PassLock.h"
 #include "FileOperations.h"
+#include "FormatOutcome.h"
 #include "InstallFolders.h"
 
-#include <algorithm>
 #include <functional>
-#include <optional>
 
 /** Installs and uninstalls plug-in bundles without ever leaving a half-written one or losing
     a working one: a new bundle is unpacked into a staging copy beside the old one, checked as
@@ -46,29 +45,7 @@ namespace InstallEngine
                  FileOperations& = FileOperations::system());
 
     using Selection = std::array<bool, numFormatSlots>;
-
-    /** The one rule a pass succeeds by: at least one slot was asked for, and every slot asked
-        for ended well. `asked` and `endedWell` say so of one slot's entry.
-    */
-    template <typename Slots, typename Asked, typename EndedWell>
-    bool allAskedEndedWell (const Slots& slots, Asked asked, EndedWell endedWell)
-    {
-        return std::any_of (std::begin (slots), std::end (slots), asked)
-            && std::all_of (std::begin (slots), std::end (slots), [&] (const auto& s) { return ! asked (s) || endedWell (s); });
-    }
     using ArchiveForSlot = std::function<Resource (int slot)>;
-
-    struct PassResult
-    {
-        /** What became of each selected slot; nothing for a slot that was not selected. */
-        std::array<std::optional<juce::Result>, numFormatSlots> slots {};
-
-        /** Slots that succeeded but left something to be removed at the next restart. */
-        std::array<bool, numFormatSlots> restartNeeded {};
-
-        /** At least one slot was selected and every processed slot succeeded. */
-        bool succeeded() const;
-    };
 
     /** At most this many bundles are installed at once: with each one's buffer for whole
         entries (BundleArchive::wholeEntryLimit), what a pass holds stays bounded.
@@ -76,14 +53,16 @@ namespace InstallEngine
     constexpr size_t maxInstallWorkers = 2;
 
     /** One pass over the shipped slots: it begins with the tidy-up (tidyUp), then each selected
-        slot is installed from its archive, or uninstalled in uninstall mode. Installs run side by
+        slot is installed from its archive, or uninstalled. Each slot's outcome has its bundle's
+        path and, when it was selected, how it ended: asked, ok, reason and restartNeeded; what
+        is installed before and after is the caller's to read. Installs run side by
         side, on up to maxInstallWorkers threads; archiveFor is called once for each selected
         slot, before any is installed.
 
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
-    PassResult runPass (const PassLock& passLock, const Selection& selected, bool uninstallMode, const InstallFolders&,
+    FormatOutcomes runPass (const PassLock& passLock, const Selection& selected, PassAction, const InstallFolders&,
                         const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
                         PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 }

@@ -8,11 +8,10 @@
 
 namespace
 {
-void readInstalled (const InstallSession& session, const juce::String& productName, int slot, bool& installed, juce::String& version)
+void readBefore (FormatOutcome& f, const InstalledCopy& copy)
 {
-    const auto copy = installedCopy (slot, session.installFolders, productName);
-    installed = copy.installed;
-    version = copy.version;
+    f.installedBefore = f.installedAfter = copy.installed;
+    f.versionBefore = f.versionAfter = copy.version;
 }
 
 /** The engine names the folder; a folder the user never chose comes from the settings file, and
@@ -34,7 +33,7 @@ void logTo (const juce::File& folder, const InstallPass::Request& request, Insta
 
 bool InstallPass::Outcome::succeeded() const
 {
-    return InstallEngine::allAskedEndedWell (formats, [] (const auto& f) { return f.asked; }, [] (const auto& f) { return f.ok; });
+    return allAskedSucceeded (formats);
 }
 
 bool InstallPass::Outcome::restartNeeded() const
@@ -104,32 +103,28 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 
     // Read under the lock when there is one, so that no other pass changes them between the
     // read and ours.
+    std::array<InstalledCopy, numFormatSlots> before;
     for (const auto slot : shippedSlots)
-    {
-        auto& f = outcome.formats[(size_t) slot];
-        readInstalled (session, productName, slot, f.installedBefore, f.versionBefore);
-        f.installedAfter = f.installedBefore;
-        f.versionAfter = f.versionBefore;
-    }
+        readBefore (outcome.formats[(size_t) slot], before[(size_t) slot] = installedCopy (slot, session.installFolders, productName));
 
     if (! anything)
         return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
     if (lock.lock == nullptr)
         return cannotStart (lock.reason);
 
-    const auto result = InstallEngine::runPass (*lock.lock, asked, request.action == Action::uninstall,
-                                                session.installFolders, productName, archiveFor, request.progress);
-
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    outcome.formats = InstallEngine::runPass (*lock.lock, asked, request.action, session.installFolders, productName, archiveFor,
+                                              request.progress);
+    for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
+        readBefore (f, before[(size_t) slot]);
         if (! f.asked)
             continue;
-        const auto& done = *result.slots[(size_t) slot];
-        f.ok = done.wasOk();
-        f.reason = f.ok ? juce::String() : withSettingsFile (session, slot, done.getErrorMessage());
-        f.restartNeeded = f.ok && result.restartNeeded[(size_t) slot];
-        readInstalled (session, productName, slot, f.installedAfter, f.versionAfter);
+        if (! f.ok)
+            f.reason = withSettingsFile (session, slot, f.reason);
+        const auto after = installedCopy (slot, session.installFolders, productName);
+        f.installedAfter = after.installed;
+        f.versionAfter = after.version;
     }
     logTo (logFolder, request, outcome);
     return outcome;

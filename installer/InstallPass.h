@@ -11,7 +11,7 @@
 */
 namespace InstallPass
 {
-    enum class Action { install, uninstall };
+    using Action = PassAction;
 
     struct Request
     {
@@ -25,32 +25,10 @@ namespace InstallPass
         PassProgress* progress = nullptr;
     };
 
-    /** What became of one format. */
-    struct FormatOutcome
-    {
-        bool asked = false, ok = false;
-
-        /** The installed version before and after the pass: empty when nothing was installed,
-            and when a bundle is installed whose version cannot be read (see installedBefore).
-        */
-        juce::String versionBefore, versionAfter;
-        bool installedBefore = false, installedAfter = false;
-
-        juce::File path;
-
-        /** Why it failed, in words a user can act on; empty when it succeeded. */
-        juce::String reason;
-
-        /** It succeeded, but something of the copy it replaced or removed waits for the next
-            restart to be removed (a file that was in use).
-        */
-        bool restartNeeded = false;
-    };
-
     struct Outcome
     {
         Action action = Action::install;
-        std::array<FormatOutcome, numFormatSlots> formats {};
+        FormatOutcomes formats {};
 
         /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
         juce::String reason;

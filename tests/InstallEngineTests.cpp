@@ -415,13 +415,14 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
         SCOPED_TRACE (c.what);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        const auto result = InstallEngine::runPass (*lock, c.selected, c.uninstall, folders, product, c.archives);
+        const auto result = InstallEngine::runPass (*lock, c.selected, c.uninstall ? PassAction::uninstall : PassAction::install,
+                                                    folders, product, c.archives);
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
-            const auto& r = result.slots[(size_t) slot];
-            EXPECT_EQ (! r.has_value() ? no : r->wasOk() ? ok : failed, c.slots[(size_t) slot]) << formatNames[slot];
+            const auto& r = result[(size_t) slot];
+            EXPECT_EQ (! r.asked ? no : r.ok ? ok : failed, c.slots[(size_t) slot]) << formatNames[slot];
         }
-        EXPECT_EQ (result.succeeded(), c.succeeded);
+        EXPECT_EQ (allAskedSucceeded (result), c.succeeded);
     }
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
     EXPECT_FALSE (isFormatInstalled (1, folders, product));
@@ -437,7 +438,7 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
         SCOPED_TRACE (round);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        EXPECT_TRUE (InstallEngine::runPass (*lock, { true, true, true }, false, folders, product).succeeded());
+        EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (*lock, { true, true, true }, PassAction::install, folders, product)));
         for (int slot = 0; slot < numFormatSlots; ++slot)
             EXPECT_TRUE (isFormatInstalled (slot, folders, product));
         EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "leftovers beside the bundles";
@@ -469,7 +470,8 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
             progress.requestStop();
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        const auto result = InstallEngine::runPass (*lock, all, c.uninstall, folders, product, payloadArchive, &progress);
+        const auto result = InstallEngine::runPass (*lock, all, c.uninstall ? PassAction::uninstall : PassAction::install, folders,
+                                                    product, payloadArchive, &progress);
 
         const auto seen = progress.read();
         EXPECT_EQ (seen.done, c.done);
@@ -477,7 +479,7 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
         EXPECT_EQ (seen.workingSlots, 0) << "a format still counts as being worked on";
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
-            EXPECT_EQ (result.slots[(size_t) slot]->getErrorMessage(), c.stopFirst ? PassProgress::stoppedReason : "");
+            EXPECT_EQ (result[(size_t) slot].reason, c.stopFirst ? PassProgress::stoppedReason : "");
             EXPECT_EQ (isFormatInstalled (slot, folders, product), c.installedAfter);
         }
         if (c.stopFirst)
@@ -653,7 +655,8 @@ TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
     {
         InstallEngine::Selection vst3 { true, false, false };
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
-        return lock != nullptr && InstallEngine::runPass (*lock, vst3, false, folders, product, [&] (int) { return resourceOf (zip); }).succeeded();
+        return lock != nullptr
+            && allAskedSucceeded (InstallEngine::runPass (*lock, vst3, PassAction::install, folders, product, [&] (int) { return resourceOf (zip); }));
     };
 
     for (int round = 0; round < 3; ++round)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FormatTable.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+/** What a pass does to the formats asked for. */
+enum class PassAction { install, uninstall };
+
+/** What became of one format in a pass: one record, which the engine fills with how the format
+    ended and the pass with what was installed before and after, and which both front ends, the
+    log and the exit code read.
+*/
+struct FormatOutcome
+{
+    bool asked = false, ok = false;
+
+    /** The installed version before and after the pass: empty when nothing was installed,
+        and when a bundle is installed whose version cannot be read (see installedBefore).
+    */
+    juce::String versionBefore, versionAfter;
+    bool installedBefore = false, installedAfter = false;
+
+    juce::File path;
+
+    /** Why it failed, in words a user can act on; empty when it succeeded. */
+    juce::String reason;
+
+    /** It succeeded, but something of the copy it replaced or removed waits for the next
+        restart to be removed (a file that was in use).
+    */
+    bool restartNeeded = false;
+};
+
+using FormatOutcomes = std::array<FormatOutcome, numFormatSlots>;
+
+/** The one rule a pass succeeds by: at least one format was asked for, and every format asked
+    for ended well.
+*/
+bool allAskedSucceeded (const FormatOutcomes&);
