@@ -130,7 +130,7 @@ void benchInstallPass()
     const InstallFolders unpacked { work.getChildFile ("unpacked/VST3"), work.getChildFile ("unpacked/CLAP"),
                                     work.getChildFile ("unpacked/AAX") };
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        InstallEngine::installBundle (payloadArchive (slot), unpacked[(size_t) slot], ProductInfo::name() + formatExtensions[slot]);
+        InstallEngine::installBundle (payloadArchive (slot), unpacked[(size_t) slot], ProductInfo::name() + formatExtensions[slot]).result;
     const auto copyTarget = [&work] (int slot) { return work.getChildFile ("copy/" + formatNames[slot]); };
     const auto copy = medianMilliseconds (runs, [&]
     {

@@ -12,7 +12,7 @@ void benchInstalledVersion()
     const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench", {}, false);
     const InstallFolders folders { work.getChildFile ("VST3"), work.getChildFile ("CLAP"), work.getChildFile ("AAX") };
     constexpr int clapSlot = 1;
-    InstallEngine::installBundle (payloadArchive (clapSlot), folders[clapSlot], ProductInfo::name() + ".clap");
+    InstallEngine::installBundle (payloadArchive (clapSlot), folders[clapSlot], ProductInfo::name() + ".clap").result;
     const auto module = bundleFile (clapSlot, folders, ProductInfo::name());
 
     constexpr int calls = 2000, runs = 7;

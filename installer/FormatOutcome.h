@@ -9,6 +9,14 @@
 /** What a pass does to the formats asked for. */
 enum class PassAction { install, uninstall };
 
+/** What kind of failure a format's reason tells of, where the pass words something after it. */
+enum class FailureKind
+{
+    none,
+    installFolder,      // the install folder is not set, or cannot be used
+    other
+};
+
 /** What became of one format in a pass: one record, which the engine fills with how the format
     ended and the pass with what was installed before and after, and which both front ends, the
     log and the exit code read.
@@ -32,6 +40,9 @@ struct FormatOutcome
         restart to be removed (a file that was in use).
     */
     bool restartNeeded = false;
+
+    /** What kind of failure the reason tells of. */
+    FailureKind failure = FailureKind::none;
 };
 
 using FormatOutcomes = std::array<FormatOutcome, numFormatSlots>;

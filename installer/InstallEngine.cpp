@@ -45,11 +45,14 @@ bool discard (FileOperations& operations, const juce::File& copy, const juce::Fi
     return false;
 }
 
-juce::Result noFolderSet()  { return juce::Result::fail ("no install folder is set"); }
+using Change = InstallEngine::Change;
 
-juce::Result folderCannotBeUsed (const juce::Result& why)
+Change failed (const juce::Result& why)  { return { why, FailureKind::other, false }; }
+Change noFolderSet()  { return { juce::Result::fail ("no install folder is set"), FailureKind::installFolder, false }; }
+
+Change folderCannotBeUsed (const juce::Result& why)
 {
-    return juce::Result::fail ("the install folder cannot be used: " + why.getErrorMessage());
+    return { juce::Result::fail ("the install folder cannot be used: " + why.getErrorMessage()), FailureKind::installFolder, false };
 }
 
 /** Whether a bundle's change begins with the tidy-up of what an earlier attempt left, or the
@@ -77,9 +80,8 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
 
 namespace
 {
-juce::Result install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                      FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, bool* restartNeeded,
-                      TidyUp tidyUp)
+Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
+                FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
 {
     if (installFolder == juce::File())
         return noFolderSet();
@@ -89,28 +91,28 @@ juce::Result install (const BundleArchive::Archive& archive, const juce::File& i
         return folderCannotBeUsed (folder);
 
     if (archive.data == nullptr)
-        return payloadArchivesStatus();
+        return failed (payloadArchivesStatus());
 
     const auto bundle = installFolder.getChildFile (bundleName);
     const auto staging = stagingFor (bundle), previous = previousFor (bundle);
     if (tidyUp == TidyUp::first)
         tidyUpBundle (operations, bundle);
     if (FileSystem::pathExists (staging) || FileSystem::pathExists (previous))
-        return juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName());
+        return failed (juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName()));
 
     // The user knows the bundle's name, not its staging copy's.
     const SystemError::ShownAs shown { staging, bundle };
     if (const auto unpacked = BundleArchive::unpack (archive, bundleName, staging, operations, reusable, progress); unpacked.failed())
     {
         discard (operations, staging, bundle);
-        return unpacked;
+        return failed (unpacked);
     }
 
     const bool hadBundle = FileSystem::pathExists (bundle);
     if (const auto aside = hadBundle ? operations.rename (bundle, previous) : juce::Result::ok(); aside.failed())
     {
         discard (operations, staging, bundle);
-        return aside;
+        return failed (aside);
     }
     if (const auto placed = operations.rename (staging, bundle); placed.failed())
     {
@@ -118,57 +120,48 @@ juce::Result install (const BundleArchive::Archive& archive, const juce::File& i
         if (hadBundle)
             operations.rename (previous, bundle);
         discard (operations, staging, bundle);
-        return placed;
+        return failed (placed);
     }
-
-    const bool waits = discard (operations, previous, bundle);
-    if (restartNeeded != nullptr)
-        *restartNeeded = waits;
-    return juce::Result::ok();
+    return { juce::Result::ok(), FailureKind::none, discard (operations, previous, bundle) };
 }
 
-juce::Result uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
-                        bool* restartNeeded, TidyUp tidyUp)
+Change uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations, TidyUp tidyUp)
 {
     if (installFolder == juce::File())
         return noFolderSet();
 
     const auto bundle = installFolder.getChildFile (bundleName);
     if (! FileSystem::pathExists (installFolder))
-        return juce::Result::ok();
+        return {};
     if (const auto folder = FileTrust::checkFolder (installFolder); folder.failed())
         return folderCannotBeUsed (folder);
 
     if (tidyUp == TidyUp::first)
         tidyUpBundle (operations, bundle);
     if (! FileSystem::pathExists (bundle))
-        return juce::Result::ok();
+        return {};
 
     // One rename takes the whole bundle away from its name, or leaves it whole there; the
     // removal after it can then stop halfway without leaving a broken bundle that still counts
     // as installed.
     const auto leftover = newLeftoverFor (bundle);
     if (const auto away = operations.rename (bundle, leftover); away.failed())
-        return away;
-    const bool waits = removeLeftover (operations, leftover);
-    if (restartNeeded != nullptr)
-        *restartNeeded = waits;
-    return juce::Result::ok();
+        return failed (away);
+    return { juce::Result::ok(), FailureKind::none, removeLeftover (operations, leftover) };
 }
 } // namespace
 
-juce::Result InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                           FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress,
-                                           bool* restartNeeded)
+InstallEngine::Change InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                                                    FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress)
 {
     return install (BundleArchive::Archive (archive.data, (size_t) archive.size), installFolder, bundleName, operations, reusable,
-                    progress, restartNeeded, TidyUp::first);
+                    progress, TidyUp::first);
 }
 
-juce::Result InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations,
-                                             bool* restartNeeded)
+InstallEngine::Change InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
+                                                      FileOperations& operations)
 {
-    return uninstall (installFolder, bundleName, operations, restartNeeded, TidyUp::first);
+    return uninstall (installFolder, bundleName, operations, TidyUp::first);
 }
 
 void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
@@ -223,13 +216,13 @@ FormatOutcomes InstallEngine::runPass (const PassLock& lock, const Selection& se
 
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
-        bool waits = false;
-        const auto ended = uninstallMode ? uninstall (folder, name, operations, &waits, TidyUp::doneByThePass)
+        const auto ended = uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
                                          : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress,
-                                                    &waits, TidyUp::doneByThePass);
-        outcome.ok = ended.wasOk();
-        outcome.reason = ended.getErrorMessage();
-        outcome.restartNeeded = outcome.ok && waits;
+                                                    TidyUp::doneByThePass);
+        outcome.ok = ended.result.wasOk();
+        outcome.reason = ended.result.getErrorMessage();
+        outcome.failure = ended.failure;
+        outcome.restartNeeded = outcome.ok && ended.restartNeeded;
 
         if (progress != nullptr)
         {

@@ -20,23 +20,35 @@
 */
 namespace InstallEngine
 {
+    /** How changing one bundle ended. */
+    struct Change
+    {
+        juce::Result result = juce::Result::ok();
+
+        /** For a failed result, what kind of failure it is. */
+        FailureKind failure = FailureKind::none;
+
+        /** It succeeded, but some of the copy it replaced or removed could only be scheduled
+            for removal at the next restart.
+        */
+        bool restartNeeded = false;
+    };
+
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing).
         An install folder that users other than administrators can change, or one below such a
         folder, is refused (FileTrust::makeFolder): the failure's message says why. With progress,
         the bytes written are counted there, and a stop asked for there leaves the old bundle in
-        place (BundleArchive::unpack). restartNeeded, when given, is set to whether some of the
-        bundle it replaced could only be scheduled for removal at the next restart.
+        place (BundleArchive::unpack).
     */
-    juce::Result installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                        FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr,
-                        PassProgress* progress = nullptr, bool* restartNeeded = nullptr);
+    Change installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
+                          FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr,
+                          PassProgress* progress = nullptr);
 
     /** Removes the bundle named bundleName from installFolder; ok when none is there. An
-        install folder that is not trusted is refused as for installBundle; restartNeeded as
-        for installBundle, of the bundle removed.
+        install folder that is not trusted is refused as for installBundle.
     */
-    juce::Result uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
-                          FileOperations& = FileOperations::system(), bool* restartNeeded = nullptr);
+    Change uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
+                            FileOperations& = FileOperations::system());
 
     /** The start-up step: every shipped slot's bundle in a trusted folder gets the tidy-up that
         a pass for it begins with.

@@ -1,6 +1,5 @@
 #include "InstallPass.h"
 
-#include "FileTrust.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "PassLog.h"
@@ -15,14 +14,13 @@ void readBefore (FormatOutcome& f, const InstalledCopy& copy)
 }
 
 /** The engine names the folder; a folder the user never chose comes from the settings file, and
-    that file is what they must change.
+    that file is what they must change when the folder is what failed.
 */
-juce::String withSettingsFile (const InstallSession& session, int slot, const juce::String& reason)
+juce::String withSettingsFile (const InstallSession& session, int slot, const FormatOutcome& f)
 {
-    const auto& folder = session.installFolders[(size_t) slot];
-    if (folder == defaultInstallFolders()[(size_t) slot] || FileTrust::checkFolder (folder).wasOk())
-        return reason;
-    return reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
+    if (f.failure != FailureKind::installFolder || session.installFolders[(size_t) slot] == defaultInstallFolders()[(size_t) slot])
+        return f.reason;
+    return f.reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
 }
 void logTo (const juce::File& folder, const InstallPass::Request& request, InstallPass::Outcome& outcome)
 {
@@ -121,7 +119,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         if (! f.asked)
             continue;
         if (! f.ok)
-            f.reason = withSettingsFile (session, slot, f.reason);
+            f.reason = withSettingsFile (session, slot, f);
         const auto after = installedCopy (slot, session.installFolders, productName);
         f.installedAfter = after.installed;
         f.versionAfter = after.version;

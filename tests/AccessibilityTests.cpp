@@ -30,7 +30,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     ScreenSurroundings surroundings;
     const juce::String product (ProductInfo::name()), version ("v" + productFileVersion() + " INSTALLED");
     const auto update = ". Select to update CLAP to " + ProductInfo::version();
-    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap"));
+    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap").result);
     MainComponent screen;      // CLAP installed, and so selected
     screen.addToDesktop (0);   // the framework describes only what is in a window
     screen.setVisible (true);

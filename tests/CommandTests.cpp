@@ -98,7 +98,7 @@ TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
 
 TEST_F (CommandTest, HoverHelpTexts)
 {
-    InstallEngine::installBundle (payloadArchive (0), screen->installFolders[0], screen->productName + ".vst3");
+    InstallEngine::installBundle (payloadArchive (0), screen->installFolders[0], screen->productName + ".vst3").result;
     const juce::String version (ProductInfo::version());
 
     struct Case { const char* name; bool shift; juce::String expected; };
@@ -125,7 +125,7 @@ TEST_F (CommandTest, HoverHelpTexts)
     EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "");
 
     // The disk is asked every time.
-    InstallEngine::uninstallBundle (screen->installFolders[0], screen->productName + ".vst3");
+    InstallEngine::uninstallBundle (screen->installFolders[0], screen->productName + ".vst3").result;
     EXPECT_EQ (screen->helpTextFor (button ("VST3")), "Select to install VST3");
 
     // Leaving a button empties the label.

@@ -119,7 +119,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         { "the bundle is in use", 1, [&] (Arrangement& a)
           {
               const auto clap = bundleFile (1, defaultInstallFolders(), product);
-              InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName());
+              InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName()).result;
              #if JUCE_LINUX
               // A mount point cannot be renamed, even by root: what a host's open file is on Windows.
               const auto stand = SystemFolders::temporary().getChildFile ("held");

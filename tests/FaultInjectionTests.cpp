@@ -26,7 +26,7 @@ class Folder
 public:
     Folder()
     {
-        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), bundleName));
+        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), bundleName).result);
         old = snapshotTree (bundle());
     }
 
@@ -72,7 +72,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, counting));
+        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, counting).result);
     }
     const auto fresh = unpacked (vst3Zip ("new"));
 
@@ -84,7 +84,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing);
+            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing).result;
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
             if (kind == Kind::create || kind == Kind::write || kind == Kind::flush)
@@ -101,7 +101,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), bundleName, counting));
+        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), bundleName, counting).result);
     }
 
     for (const auto& [kind, name] : kinds)
@@ -111,7 +111,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), bundleName, failing);
+            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), bundleName, failing).result;
 
             if (uninstalled)
                 EXPECT_FALSE (FileSystem::pathExists (f.bundle()));
@@ -148,7 +148,7 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         Folder f;
         PassProgress progress;
         StoppingOperations stopping (progress, nth);
-        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, stopping, nullptr, &progress);
+        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, stopping, nullptr, &progress).result;
 
         if (result.wasOk())
         {
@@ -191,11 +191,10 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
             SCOPED_TRACE (juce::String (uninstall ? "uninstall" : "install") + (systemSchedules ? ", scheduled" : ", not scheduled"));
             Folder f;
             HeldOperations held (systemSchedules);
-            bool restartNeeded = ! systemSchedules;
-            EXPECT_OK (uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held, &restartNeeded)
-                                 : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held, nullptr, nullptr,
-                                                                 &restartNeeded));
-            EXPECT_EQ (restartNeeded, systemSchedules);
+            const auto changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held)
+                                           : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held);
+            EXPECT_OK (changed.result);
+            EXPECT_EQ (changed.restartNeeded, systemSchedules);
             ASSERT_EQ (held.scheduled.size(), 1);
             EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (bundleName + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
             f.expectNothingBesideTheBundle (true);

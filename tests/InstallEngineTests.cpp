@@ -85,7 +85,7 @@ protected:
     juce::File folder() const   { return root / "VST3"; }
     juce::File bundle() const   { return folder().getChildFile (vst3Bundle); }
 
-    juce::Result install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle); }
+    juce::Result install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle).result; }
 
     void expectOnlyTheBundleIn (const juce::File& f)
     {
@@ -119,7 +119,7 @@ TEST_F (InstallEngineTest, TheShippedArchivesInstallAndUninstall)
         SCOPED_TRACE (formatNames[slot]);
         const auto name = product + formatExtensions[slot];
         const auto slotFolder = root / ("missing/" + formatNames[slot]);
-        ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), slotFolder, name));   // creates the folder
+        ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), slotFolder, name).result);   // creates the folder
         EXPECT_TRUE (slotFolder.getChildFile (name).exists());
 
         juce::ZipFile zip (new juce::MemoryInputStream (payloadArchive (slot).data, (size_t) payloadArchive (slot).size, false), true);
@@ -135,10 +135,10 @@ TEST_F (InstallEngineTest, TheShippedArchivesInstallAndUninstall)
         }
         expectOnlyTheBundleIn (slotFolder);
 
-        EXPECT_TRUE (InstallEngine::uninstallBundle (slotFolder, name));
+        EXPECT_TRUE (InstallEngine::uninstallBundle (slotFolder, name).result);
         EXPECT_FALSE (slotFolder.getChildFile (name).exists());
         EXPECT_TRUE (slotFolder.isDirectory());                             // the folder itself stays
-        EXPECT_TRUE (InstallEngine::uninstallBundle (slotFolder, name));   // nothing to remove: success
+        EXPECT_TRUE (InstallEngine::uninstallBundle (slotFolder, name).result);   // nothing to remove: success
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChe
             const auto file = bundle().getChildFile ("Contents/" + module);
             EXPECT_EQ (file.getSize(), size);
             EXPECT_EQ (file.loadFileAsString(), contents);
-            ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+            ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
         }
         EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "leftovers";
     }
@@ -233,8 +233,8 @@ TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChe
 TEST_F (InstallEngineTest, AnUnwritableFolderFails)
 {
     (root / "a file").replaceWithText ("not a folder");
-    EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file/VST3", vst3Bundle));
-    EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file", vst3Bundle));
+    EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file/VST3", vst3Bundle).result);
+    EXPECT_FALSE (InstallEngine::installBundle (resourceOf (smallVst3 ("x")), root / "a file", vst3Bundle).result);
 }
 
 TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
@@ -282,7 +282,7 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
 
     ASSERT_TRUE (bundle().deleteRecursively() && outside.createSymbolicLink (bundle(), true));
     EXPECT_TRUE (isFormatInstalled (0, folders, product));
-    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
     EXPECT_FALSE (isFormatInstalled (0, folders, product));
     EXPECT_EQ (snapshotTree (outside), before);
 }
@@ -300,7 +300,7 @@ TEST_F (InstallEngineTest, ReadOnlyFilesInTheOldBundleDoNotHoldItBack)
     expectOnlyTheBundleIn (folder());
 
     ASSERT_TRUE (bundle().getChildFile ("desktop.ini").setReadOnly (true));
-    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 
@@ -383,7 +383,7 @@ TEST_F (InstallEngineTest, LeftoversOfAKilledPassAreTidiedUp)
     ASSERT_OK (install (smallVst3 ("old")));
     ASSERT_TRUE (bundle().moveFileTo (previous));
     staging.getChildFile ("half").replaceWithText ("written");
-    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 
     // Killed after the swap, before the old bundle went: the next install removes it.
@@ -502,7 +502,7 @@ TEST_F (InstallEngineTest, AFileInUseIsLeftUnderAnotherNameForTheNextRestart)
     ASSERT_NE (held, INVALID_HANDLE_VALUE);
     const bool installed = install (smallVst3 ("new"));
     const auto afterInstall = leftovers();
-    const bool uninstalled = InstallEngine::uninstallBundle (folder(), vst3Bundle);
+    const bool uninstalled = InstallEngine::uninstallBundle (folder(), vst3Bundle).result;
     CloseHandle (held);
 
     EXPECT_TRUE (installed);
@@ -538,9 +538,9 @@ TEST_F (InstallEngineTest, WhatTheRestartRemovesLiesWhereNoUserCanBendItsPath)
 
     ASSERT_OK (install (smallVst3 ("old")));
     mapLoaded();
-    bool restartNeeded = false;
-    EXPECT_OK (InstallEngine::uninstallBundle (folder(), vst3Bundle, FileOperations::system(), &restartNeeded));
-    EXPECT_TRUE (restartNeeded);
+    const auto removed = InstallEngine::uninstallBundle (folder(), vst3Bundle);
+    EXPECT_OK (removed.result);
+    EXPECT_TRUE (removed.restartNeeded);
 
     // The module alone is left, moved out of the bundle's tree into the install folder itself;
     // the rest of the tree is gone now, so no folder a user might change is on its way.
@@ -561,8 +561,9 @@ TEST_F (InstallEngineTest, WhatTheRestartRemovesLiesWhereNoUserCanBendItsPath)
     const auto held = CreateFileW (module().getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE (held, INVALID_HANDLE_VALUE);
-    EXPECT_OK (InstallEngine::uninstallBundle (folder(), vst3Bundle, FileOperations::system(), &restartNeeded));
-    EXPECT_FALSE (restartNeeded);
+    const auto notMoved = InstallEngine::uninstallBundle (folder(), vst3Bundle);
+    EXPECT_OK (notMoved.result);
+    EXPECT_FALSE (notMoved.restartNeeded);
     EXPECT_FALSE (pendingRemovals().containsIgnoreCase ("x86_64-win")) << "a path through a folder users can change waits for the restart";
     CloseHandle (held);
     EXPECT_OK (install (smallVst3 ("once more")));
@@ -629,7 +630,7 @@ TEST_F (InstallEngineTest, WhatCannotBeRemovedNeverBlocksALaterPass)
 
     // An uninstall that cannot remove everything still takes the bundle's name away whole.
     ScopedTmpfs heldOnUninstall (bundle().getChildFile ("Contents/held"), "size=1m");
-    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
     EXPECT_FALSE (FileSystem::pathExists (bundle()));
     EXPECT_EQ (leftovers().size(), 3);
 
@@ -716,7 +717,7 @@ TEST_F (InstallEngineTest, AReadOnlyFolderFailsAndKeepsTheBundleWhole)
     ASSERT_TRUE (disk.remount (MS_RDONLY, "size=8m"));
 
     EXPECT_FALSE (install (smallVst3 ("new")));
-    EXPECT_FALSE (InstallEngine::uninstallBundle (folder(), vst3Bundle));
+    EXPECT_FALSE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
     EXPECT_EQ (snapshotTree (bundle()), before);
 }
 #endif

@@ -18,7 +18,7 @@ protected:
     void installBeforeStart (int slot)
     {
         ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot],
-                                                   product + formatExtensions[slot]));
+                                                   product + formatExtensions[slot]).result);
     }
 
     MainComponent& start()

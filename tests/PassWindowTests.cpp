@@ -73,7 +73,7 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 {
     ScreenSurroundings surroundings;
     const auto product = ProductInfo::name();
-    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (0), defaultInstallFolders()[0], product + ".vst3"));
+    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (0), defaultInstallFolders()[0], product + ".vst3").result);
     const auto vst3Before = snapshotTree (defaultInstallFolders()[0]);
 
     MainComponent screen;

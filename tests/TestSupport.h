@@ -271,7 +271,7 @@ public:
     ~ScreenSurroundings()
     {
         for (int slot = 0; slot < numFormatSlots; ++slot)
-            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], ProductInfo::name() + formatExtensions[slot]);
+            InstallEngine::uninstallBundle (defaultInstallFolders()[(size_t) slot], ProductInfo::name() + formatExtensions[slot]).result;
        #if JUCE_LINUX
         unsetenv ("TMPDIR");
        #endif
