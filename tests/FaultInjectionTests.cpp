@@ -184,15 +184,31 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
         juce::Array<juce::File> scheduled;
     };
 
+    // One bundle alone, and the same within a pass, whose record for the format says so.
+    for (const bool throughAPass : { false, true })
     for (const bool uninstall : { false, true })
     {
         for (const bool systemSchedules : { true, false })
         {
-            SCOPED_TRACE (juce::String (uninstall ? "uninstall" : "install") + (systemSchedules ? ", scheduled" : ", not scheduled"));
+            SCOPED_TRACE (juce::String (uninstall ? "uninstall" : "install") + (systemSchedules ? ", scheduled" : ", not scheduled")
+                          + (throughAPass ? ", in a pass" : ""));
             Folder f;
             HeldOperations held (systemSchedules);
-            const auto changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held)
-                                           : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held);
+            InstallEngine::Change changed;
+            if (throughAPass)
+            {
+                const auto lock = PassLock::acquire ({ f.root / "maker", f.root / "administrators" });
+                ASSERT_NE (lock, nullptr);
+                const auto outcome = InstallEngine::runPass (*lock, { true, false, false }, uninstall ? PassAction::uninstall : PassAction::install,
+                                                             { f.folder(), f.root / "CLAP", f.root / "AAX" }, ProductInfo::name(),
+                                                             [&f] (int) { return resourceOf (f.newZip); }, nullptr, held)[0];
+                changed = { outcome.ok ? juce::Result::ok() : juce::Result::fail (outcome.reason), outcome.failure, outcome.restartNeeded };
+            }
+            else
+            {
+                changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held)
+                                    : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held);
+            }
             EXPECT_OK (changed.result);
             EXPECT_EQ (changed.restartNeeded, systemSchedules);
             ASSERT_EQ (held.scheduled.size(), 1);

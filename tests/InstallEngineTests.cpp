@@ -352,16 +352,21 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
     unpackNew (root / "expected");
     const auto installedNew = snapshotTree (root / "expected");
     const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
+    // At the next start, or at the start of the next pass, whichever formats that pass is for.
+    for (const bool byAPass : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (juce::String (c.what) + (byAPass ? ", then a pass for CLAP" : ", then a start"));
         ASSERT_OK (install (oldZip));
         const auto installedOld = snapshotTree (bundle());
         c.killed();
 
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        InstallEngine::tidyUp (*lock, folders, product);
+        if (byAPass)
+            EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (*lock, { false, true, false }, PassAction::uninstall, folders, product)));
+        else
+            InstallEngine::tidyUp (*lock, folders, product);
 
         if (c.expected == none)
         {
