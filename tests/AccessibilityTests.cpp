@@ -1,5 +1,6 @@
 #include "InstallEngine.h"
 #include "MainComponent.h"
+#include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 {
     using Role = juce::AccessibilityRole;
     ScreenSurroundings surroundings;
-    const juce::String product (ProductInfo::name()), version ("v" + productFileVersion() + " INSTALLED");
+    const juce::String version ("v" + productFileVersion() + " INSTALLED");
     const auto update = ". Select to update CLAP to " + ProductInfo::version();
-    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (1), defaultInstallFolders()[1], product + ".clap").result);
+    ASSERT_OK (installStandIn (1));
     MainComponent screen;      // CLAP installed, and so selected
     screen.addToDesktop (0);   // the framework describes only what is in a window
     screen.setVisible (true);
@@ -89,7 +90,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 
     screen.formatSelected = { false, false, false };
     screen.installSelected();
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
+    ASSERT_TRUE (finishPass (screen));
     // A failure is an alert, as the framework's own are: read whole, focusable (the keyboard tests
     // show it takes the focus), and pressed away.
     const auto failed = read (*screen.resultPanel);

@@ -43,7 +43,6 @@ protected:
     juce::String path (int slot) const  { return bundle (slot).getFullPathName(); }
 
     ScreenSurroundings surroundings;
-    const juce::String product = ProductInfo::name();
     juce::StringArray out, error;
 };
 

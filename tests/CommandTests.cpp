@@ -3,32 +3,14 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "FileSystem.h"
+#include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class CommandTest : public testing::Test
-{
-protected:
-    juce::Button& button (const juce::String& name)
-    {
-        for (auto* child : screen->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getName() == name)
-                return *b;
-        throw std::runtime_error ("no button " + name.toStdString());
-    }
-
-    void click (const juce::String& name)
-    {
-        screen->buttonClicked (&button (name));
-        ASSERT_TRUE (runMessagesUntil ([this] { return ! screen->passRunning(); }));
-    }
-
-    ScreenSurroundings surroundings;
-    std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();
-};
+class CommandTest : public testing::Test, protected ScreenUnderTest {};
 
 using Selection = std::array<bool, 3>;
 } // namespace
@@ -98,7 +80,7 @@ TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
 
 TEST_F (CommandTest, HoverHelpTexts)
 {
-    InstallEngine::installBundle (payloadArchive (0), screen->installFolders[0], screen->productName + ".vst3").result;
+    EXPECT_OK (installStandIn (0));
     const juce::String version (ProductInfo::version());
 
     struct Case { const char* name; bool shift; juce::String expected; };

@@ -97,7 +97,6 @@ protected:
             GTEST_SKIP() << "needs root, to act as a standard user beside it";
     }
 
-    juce::File makerFolder() const  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
     juce::File bundle (int slot) const  { return bundleFile (slot, defaultInstallFolders(), product); }
 
     int run (const juce::String& arguments)
@@ -109,7 +108,6 @@ protected:
     }
 
     ScreenSurroundings surroundings;
-    const juce::String product = ProductInfo::name();
     juce::StringArray out, error;
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include "PassLog.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
+#include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,9 @@
 
 namespace
 {
-const juce::String product = ProductInfo::name();
 
-juce::File makerFolder()  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
 juce::File settingsFile() { return makerFolder().getChildFile (SettingsFile::fileName); }
-juce::File logFile()      { return makerFolder().getChildFile (PassLog::fileName); }
+juce::File logFile()      { return makerLog(); }
 
 /** The bundle path a pass started now would use, with the settings file as it is. */
 juce::File sessionBundle (int slot)
@@ -226,7 +225,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
             screen.formatSelected = {};
             screen.formatSelected[(size_t) c.slot] = true;
             screen.installSelected();
-            ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
+            ASSERT_TRUE (finishPass (screen));
             ASSERT_NE (screen.resultPanel, nullptr);
             EXPECT_FALSE (screen.resultPanel->succeeded);
             EXPECT_EQ (screen.resultPanel->getTitle(), "Operation failed!");
@@ -270,7 +269,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     MainComponent screen;
     screen.formatSelected = {};
     screen.installSelected();
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! screen.passRunning(); }));
+    ASSERT_TRUE (finishPass (screen));
     const juce::String nothing = "nothing was selected: choose the formats to install";
     EXPECT_EQ (screen.resultPanel->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
     EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "

@@ -7,15 +7,15 @@
 namespace
 {
 using Kind = FileOperations::Kind;
-const juce::String bundleName = ProductInfo::name() + ".vst3";
+const juce::String vst3Bundle = ProductInfo::name() + ".vst3";
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
                                                { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" } };
 
 juce::MemoryBlock vst3Zip (const juce::String& text)
 {
-    return makeZip ({ { bundleName + "/Contents/", "" },
-                      { bundleName + "/desktop.ini", "[.ShellClassInfo]\r\n" + text },
-                      { bundleName + "/Contents/x86_64-win/" + bundleName, text.repeatedString (text, 500) } });
+    return makeZip ({ { vst3Bundle + "/Contents/", "" },
+                      { vst3Bundle + "/desktop.ini", "[.ShellClassInfo]\r\n" + text },
+                      { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, text.repeatedString (text, 500) } });
 }
 
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
@@ -26,12 +26,12 @@ class Folder
 public:
     Folder()
     {
-        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), bundleName).result);
+        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), vst3Bundle).result);
         old = snapshotTree (bundle());
     }
 
     juce::File folder() const  { return root / "VST3"; }
-    juce::File bundle() const  { return folder().getChildFile (bundleName); }
+    juce::File bundle() const  { return folder().getChildFile (vst3Bundle); }
 
     /** Beside the bundle there may only be leftovers, and only when a removal failed; the next
         start's tidy-up then clears them without touching the bundle.
@@ -42,7 +42,7 @@ public:
         {
             if (f != bundle())
             {
-                EXPECT_TRUE (leftoversAllowed && f.getFileName().startsWith (bundleName + ".qv-leftover-")) << f.getFileName();
+                EXPECT_TRUE (leftoversAllowed && f.getFileName().startsWith (vst3Bundle + ".qv-leftover-")) << f.getFileName();
             }
         }
 
@@ -62,8 +62,8 @@ public:
 std::map<juce::String, juce::MemoryBlock> unpacked (const juce::MemoryBlock& zip)
 {
     TempFolder scratch;
-    EXPECT_OK (BundleArchive::unpack (zip.getData(), zip.getSize(), bundleName, scratch / bundleName));
-    return snapshotTree (scratch / bundleName);
+    EXPECT_OK (BundleArchive::unpack (zip.getData(), zip.getSize(), vst3Bundle, scratch / vst3Bundle));
+    return snapshotTree (scratch / vst3Bundle);
 }
 } // namespace
 
@@ -72,7 +72,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, counting).result);
+        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, counting).result);
     }
     const auto fresh = unpacked (vst3Zip ("new"));
 
@@ -84,7 +84,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, failing).result;
+            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, failing).result;
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
             if (kind == Kind::create || kind == Kind::write || kind == Kind::flush)
@@ -101,7 +101,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), bundleName, counting).result);
+        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), vst3Bundle, counting).result);
     }
 
     for (const auto& [kind, name] : kinds)
@@ -111,7 +111,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), bundleName, failing).result;
+            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), vst3Bundle, failing).result;
 
             if (uninstalled)
                 EXPECT_FALSE (FileSystem::pathExists (f.bundle()));
@@ -148,7 +148,7 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         Folder f;
         PassProgress progress;
         StoppingOperations stopping (progress, nth);
-        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, stopping, nullptr, &progress).result;
+        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, stopping, nullptr, &progress).result;
 
         if (result.wasOk())
         {
@@ -206,13 +206,13 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
             }
             else
             {
-                changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), bundleName, held)
-                                    : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), bundleName, held);
+                changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), vst3Bundle, held)
+                                    : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, held);
             }
             EXPECT_OK (changed.result);
             EXPECT_EQ (changed.restartNeeded, systemSchedules);
             ASSERT_EQ (held.scheduled.size(), 1);
-            EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (bundleName + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
+            EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (vst3Bundle + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
             f.expectNothingBesideTheBundle (true);
         }
     }

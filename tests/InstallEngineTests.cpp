@@ -24,7 +24,6 @@
 
 namespace
 {
-const juce::String product (ProductInfo::name());
 const juce::String vst3Bundle = product + ".vst3";
 
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }

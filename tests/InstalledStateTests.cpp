@@ -18,7 +18,6 @@ juce::File unpackModule (const juce::File& as)
     return as;
 }
 
-const juce::String product (ProductInfo::name());
 } // namespace
 
 TEST (InstalledState, StatusTextFollowsTheDisk)

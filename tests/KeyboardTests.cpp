@@ -3,6 +3,7 @@
 #include "KeyModifiers.h"
 #include "MainComponent.h"
 #include "Palette.h"
+#include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace
 /** The main screen in a window of its own on the test display, driven through the window's own
     key handling, as the system's key events are.
 */
-class KeyboardTest : public testing::Test
+class KeyboardTest : public testing::Test, protected ScreenUnderTest
 {
 protected:
     KeyboardTest()
@@ -69,11 +70,6 @@ protected:
         const auto* focused = juce::Component::getCurrentlyFocusedComponent();
         return focused == nullptr ? "nothing" : focused->getName();
     }
-
-    bool installed (int slot) const  { return isFormatInstalled (slot, screen->installFolders, screen->productName); }
-
-    ScreenSurroundings surroundings;
-    std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();
 };
 
 const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);

@@ -17,8 +17,7 @@ class MainComponentTest : public testing::Test
 protected:
     void installBeforeStart (int slot)
     {
-        ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot],
-                                                   product + formatExtensions[slot]).result);
+        ASSERT_OK (installStandIn (slot));
     }
 
     MainComponent& start()
@@ -29,7 +28,6 @@ protected:
 
     juce::Image snapshot()  { return screen->createComponentSnapshot (screen->getLocalBounds(), true, 1.0f); }
 
-    const juce::String product { ProductInfo::name() };
     ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen;
 };

@@ -25,10 +25,8 @@
 
 namespace
 {
-const juce::String product = ProductInfo::name();
 
-juce::File makerFolder()  { return SettingsFile::folderIn (SystemFolders::commonAppData()); }
-juce::File logFile()      { return makerFolder().getChildFile (PassLog::fileName); }
+juce::File logFile()      { return makerLog(); }
 
 InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection formats)
 {

@@ -72,8 +72,7 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
 TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 {
     ScreenSurroundings surroundings;
-    const auto product = ProductInfo::name();
-    ASSERT_TRUE (InstallEngine::installBundle (payloadArchive (0), defaultInstallFolders()[0], product + ".vst3").result);
+    ASSERT_OK (installStandIn (0));
     const auto vst3Before = snapshotTree (defaultInstallFolders()[0]);
 
     MainComponent screen;

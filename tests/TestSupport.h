@@ -4,6 +4,9 @@
 #include "CommandLine.h"
 #include "CustomLookAndFeel.h"
 #include "InstallEngine.h"
+#include "InstallSession.h"
+#include "InstalledState.h"
+#include "PassLog.h"
 #include "ProductInfo.h"
 
 #include <juce_core/juce_core.h>
@@ -21,6 +24,13 @@ namespace juce
     // The framework's own step of its message loop, which it declares only inside itself.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
+
+/** The product this build carries, as the installer names its bundles. */
+inline const juce::String product = ProductInfo::name();
+
+/** The maker's folder and its log on this test's drive C, where the installer finds them. */
+inline juce::File makerFolder()  { return machineLockFolders().maker; }
+inline juce::File makerLog()     { return makerFolder().getChildFile (PassLog::fileName); }
 
 /** A juce::Result as an assertion that prints the failure's message, not just "false". */
 inline testing::AssertionResult isOk (const juce::Result& result)
@@ -253,6 +263,14 @@ private:
     const juce::String path;
 };
 #endif
+
+/** The slot's stand-in bundle from the carried archive, installed in its default folder as a
+    user's earlier install left it; for instance before a screen starts.
+*/
+inline juce::Result installStandIn (int slot)
+{
+    return InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot], bundleName (slot, product)).result;
+}
 
 /** What a main screen under test lives in: drive C and the temporary folder point at fresh
     folders, and whatever a test installed into the default folders goes again afterwards (under

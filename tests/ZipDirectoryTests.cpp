@@ -7,8 +7,8 @@
 
 namespace
 {
-const juce::String bundleName = ProductInfo::name() + ".vst3";
-const juce::String entryName = bundleName + "/Contents/module";
+const juce::String vst3Bundle = ProductInfo::name() + ".vst3";
+const juce::String entryName = vst3Bundle + "/Contents/module";
 
 /** An archive's bytes, with the offsets of its records and a way to change their fields. */
 struct Archive
@@ -142,14 +142,14 @@ TEST (ZipDirectory, TheInstallerAndTheBuildRefuseTheSameArchivesInTheSameWords)
 
         EXPECT_EQ (ZipDirectory::read (archive.bytes.getData(), archive.bytes.getSize()).result.getErrorMessage(), expected);
         TempFolder target;
-        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), bundleName, target / bundleName).getErrorMessage(),
+        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), vst3Bundle, target / vst3Bundle).getErrorMessage(),
                    expected);
 
        #ifdef QV_PAYLOAD_CHECK
         const auto file = scratch / "vst3.zip";
         ASSERT_TRUE (file.replaceWithData (archive.bytes.getData(), archive.bytes.getSize()));
         juce::ChildProcess check;
-        ASSERT_TRUE (check.start (juce::StringArray { QV_PAYLOAD_CHECK, file.getFullPathName(), bundleName }));
+        ASSERT_TRUE (check.start (juce::StringArray { QV_PAYLOAD_CHECK, file.getFullPathName(), vst3Bundle }));
         const auto said = check.readAllProcessOutput();
         ASSERT_TRUE (check.waitForProcessToFinish (30000));      // its output can end before it does
         EXPECT_EQ (check.getExitCode(), 1u);
@@ -174,7 +174,7 @@ TEST (ZipDirectory, AnEntryPackedWithAnotherMethodIsNamedNotCalledDamaged)
         archive.set16 (archive.central() + 10, (juce::uint16) c.method);
         EXPECT_OK (ZipDirectory::read (archive.bytes.getData(), archive.bytes.getSize()).result);
         TempFolder target;
-        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), bundleName, target / bundleName).getErrorMessage(),
+        EXPECT_EQ (BundleArchive::unpack (archive.bytes.getData(), archive.bytes.getSize(), vst3Bundle, target / vst3Bundle).getErrorMessage(),
                    "the archive uses a compression the installer does not read: entry \"" + entryName + "\" is packed with "
                        + c.named + "; only stored and deflated entries can be installed");
     }
@@ -193,7 +193,7 @@ TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
         EXPECT_EQ (directory.entries[0].size, 18u);
 
         TempFolder target;
-        ASSERT_OK (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), bundleName, target / bundleName));
+        ASSERT_OK (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), vst3Bundle, target / vst3Bundle));
         EXPECT_EQ ((target / entryName).loadFileAsString(), "the module's bytes");
     }
 }
