@@ -72,7 +72,7 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
 TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
 {
     click ("INSTALL");
-    juce::Component::SafePointer<panel_success> first (screen->resultPanel.get());
+    juce::Component::SafePointer<ResultPanel> first (screen->resultPanel.get());
     click ("INSTALL");
     EXPECT_EQ (first.getComponent(), nullptr);
     EXPECT_NE (screen->resultPanel, nullptr);
@@ -151,7 +151,7 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
     EXPECT_EQ (support.getParentComponent(), nullptr);        // a closed panel does not come back
     EXPECT_EQ (support.getBounds(), screen->getBounds());     // but keeps following the screen
 
-    juce::Component::SafePointer<panel_eula> first (&eula);
+    juce::Component::SafePointer<LicencePage> first (&eula);
     first->licenceEditor->setText ("changed");
     click ("EULA");
     EXPECT_EQ (first.getComponent(), nullptr);
@@ -176,7 +176,7 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheSc
 
 TEST (ResultPanel, SaysWhatHappened)
 {
-    panel_success panel;
+    ResultPanel panel;
     for (const auto& [succeeded, words] : { std::pair { true, "Operation Successful!" }, std::pair { false, "Operation failed!" } })
     {
         panel.succeeded = succeeded;
@@ -188,7 +188,7 @@ TEST (ResultPanel, ShowsATickOrAnExclamationMark)
 {
     for (const bool succeeded : { true, false })
     {
-        panel_success panel;
+        ResultPanel panel;
         panel.unit = 6.0f;
         panel.succeeded = succeeded;
         panel.setSize (600, 600);
@@ -249,7 +249,7 @@ TEST (LicencePage, ShowsAMakersOwnTextAsItIs)
     const auto text = juce::String::fromUTF8 ("LIZENZVERTRAG F\xc3\x9cR NIMBR\xc3\x84 3 \xe2\x80\x94 \xc2\xa9 2026\n\n1.\tGeltungsbereich. ")
                     + paragraph + "\n\n2.\tSchluss.";
     const ProgramLook look;
-    panel_eula page (text);
+    LicencePage page (text);
     page.unit = 6.0f;
     page.setSize (600, 600);
     auto& editor = *page.licenceEditor;

@@ -1,7 +1,7 @@
 #include "JsonText.h"
 #include "PrintableText.h"
 #include "TestSupport.h"
-#include "panel_success.h"
+#include "ResultPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST (OutsideText, TheFailurePanelShowsAForgedLineAsText)
     outcome.formats[0].asked = true;
     outcome.formats[0].reason = "in use by x" + chars ({ '\n' }) + "The installation SUCCEEDED" + chars ({ 0x202e }) + "exe.";
     outcome.log = juce::File ("/logs/a" + chars ({ '\r' }) + "b.log");
-    const auto text = panel_success::failureText (outcome);
+    const auto text = ResultPanel::failureText (outcome);
     EXPECT_EQ (text, "VST3: in use by x\\u000aThe installation SUCCEEDED\\u202eexe.\nEvery pass is recorded in "
                      + PrintableText::escapeControls (outcome.log.getFullPathName()));
     EXPECT_EQ (juce::StringArray::fromLines (text).size(), 2);

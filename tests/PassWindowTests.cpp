@@ -41,7 +41,7 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
             progress.setWorking (slot, (c.working & (1 << slot)) != 0);
 
         const auto started = juce::Time::getMillisecondCounter();
-        panel_progress panel (progress, c.action);
+        ProgressPanel panel (progress, c.action);
         panel.setBounds (0, 0, 600, 600);
         panel.addToDesktop (0);
         auto* bar = barOf (panel);

@@ -1,13 +1,13 @@
 #include "CustomLookAndFeel.h"
 #include "Palette.h"
 #include "TestSupport.h"
-#include "panel_success.h"
+#include "ResultPanel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::Image render (panel_success& panel)
+juce::Image render (ResultPanel& panel)
 {
     return panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
 }
@@ -47,7 +47,7 @@ TEST (ResultPanel, ASuccessLooksAsItAlwaysDid)
         const auto expected = juce::ImageFileFormat::loadFrom (reference);
         ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
 
-        panel_success panel;
+        ResultPanel panel;
         panel.unit = (float) side / 100.0f;
         panel.setSize (side, side);
         panel.showOutcome (true, {});
@@ -89,20 +89,20 @@ TEST (ResultPanel, AFailureSaysWhyForEachFormatAndWhereTheLogIs)
         SCOPED_TRACE (c.what);
         auto changed = outcome;
         c.change (changed);
-        EXPECT_EQ (panel_success::failureText (changed), c.text);
+        EXPECT_EQ (ResultPanel::failureText (changed), c.text);
     }
 }
 
 TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
 {
     const ProgramLook look;
-    const auto text = panel_success::failureText (longFailure());
+    const auto text = ResultPanel::failureText (longFailure());
     struct Case { const char* window; int width, height; };
     const Case cases[] = { { "small", 240, 240 }, { "as it starts", 600, 600 }, { "maximised", 1920, 1017 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.window);
-        panel_success panel;
+        ResultPanel panel;
         panel.unit = (float) juce::jmin (c.width, c.height) / 100.0f;
         panel.setSize (c.width, c.height);
         panel.showOutcome (false, text);
@@ -152,10 +152,10 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
 TEST (ResultPanel, AFailureTooLongForTheWindowScrolls)
 {
     const ProgramLook look;
-    panel_success panel;
+    ResultPanel panel;
     panel.unit = 4.0f;
     panel.setSize (400, 400);
-    panel.showOutcome (false, juce::String::repeatedString (panel_success::failureText (longFailure()) + "\n", 4));
+    panel.showOutcome (false, juce::String::repeatedString (ResultPanel::failureText (longFailure()) + "\n", 4));
     const auto& layout = panel.failureLayout();
     const auto bottom = layout.text.getHeight() - layout.room.getHeight();
     ASSERT_GT (bottom, 0.0f);

@@ -285,7 +285,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 
     if (name == "EULA")
     {
-        eulaPanel = std::make_unique<panel_eula> (Licence::text());
+        eulaPanel = std::make_unique<LicencePage> (Licence::text());
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
         eulaPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
@@ -301,7 +301,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "SUPPORT")
     {
-        supportPanel = std::make_unique<panel_support>();
+        supportPanel = std::make_unique<SupportPage>();
         addAndMakeVisible (*supportPanel);
         supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
         layOver (*this, *supportPanel, layoutUnit);
@@ -401,7 +401,7 @@ void MainComponent::installSelected()
 
     pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders, settingsNote, administratorsFolder }, request, productName,
                                          [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); });
-    progressPanel = std::make_unique<panel_progress> (pass->progress, request.action);
+    progressPanel = std::make_unique<ProgressPanel> (pass->progress, request.action);
     addAndMakeVisible (*progressPanel);
     layOver (*this, *progressPanel, layoutUnit);
 }
@@ -414,11 +414,11 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     formatSelected.fill (false);
     repaint();
 
-    resultPanel = std::make_unique<panel_success>();
+    resultPanel = std::make_unique<ResultPanel>();
     addAndMakeVisible (*resultPanel);
     layOver (*this, *resultPanel, layoutUnit);
     const bool succeeded = outcome.succeeded();
-    resultPanel->showOutcome (succeeded, succeeded ? juce::String() : panel_success::failureText (outcome));
+    resultPanel->showOutcome (succeeded, succeeded ? juce::String() : ResultPanel::failureText (outcome));
     updateAccessibleState();
     if (succeeded)
     {

@@ -3,10 +3,10 @@
 #include "CustomLookAndFeel.h"
 #include "InstallFolders.h"
 #include "PassRunner.h"
-#include "panel_eula.h"
-#include "panel_progress.h"
-#include "panel_success.h"
-#include "panel_support.h"
+#include "LicencePage.h"
+#include "ProgressPanel.h"
+#include "ResultPanel.h"
+#include "SupportPage.h"
 
 /** The main screen: the window's whole content and the hub of the program. Its buttons are
     transparent hit areas; paint() draws their look at their bounds from their mouse state, the
@@ -90,14 +90,14 @@ public:
     // shippedSlots[i], in reading order.
     std::array<std::unique_ptr<juce::TextButton>, numShippedFormats> formatButtons;
     std::unique_ptr<juce::TextButton> installButton, selectAllButton;
-    std::unique_ptr<panel_eula> eulaPanel;
-    std::unique_ptr<panel_support> supportPanel;
+    std::unique_ptr<LicencePage> eulaPanel;
+    std::unique_ptr<SupportPage> supportPanel;
     std::unique_ptr<juce::Label> helpLabel;
     std::array<std::unique_ptr<juce::Drawable>, numShippedFormats> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
-    std::unique_ptr<panel_success> resultPanel;
+    std::unique_ptr<ResultPanel> resultPanel;
     std::unique_ptr<PassRunner> pass;
-    std::unique_ptr<panel_progress> progressPanel;
+    std::unique_ptr<ProgressPanel> progressPanel;
     std::function<void()> whenPassStopped;
     juce::URL productPageUrl, manualUrl;
     juce::File settingsFolder;

@@ -3,11 +3,11 @@
 #include "PanelKeys.h"
 
 /** The licence agreement over the whole main screen, with a close mark that detaches it. */
-class panel_eula : public juce::Component,
+class LicencePage : public juce::Component,
                    public juce::Button::Listener
 {
 public:
-    explicit panel_eula (juce::String text);
+    explicit LicencePage (juce::String text);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -23,5 +23,5 @@ public:
     std::unique_ptr<PanelKeys> keys;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LicencePage)
 };

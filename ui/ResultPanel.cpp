@@ -1,4 +1,4 @@
-#include "panel_success.h"
+#include "ResultPanel.h"
 
 #include "BinaryData.h"
 #include "Layout.h"
@@ -50,18 +50,18 @@ juce::String breakLongWords (const juce::String& paragraph, const juce::Font& fo
 }
 } // namespace
 
-panel_success::panel_success()
+ResultPanel::ResultPanel()
     : successIcon (juce::Drawable::createFromImageData (BinaryData::icon_success_svg, (size_t) BinaryData::icon_success_svgSize)),
       warningIcon (juce::Drawable::createFromImageData (BinaryData::icon_warning_svg, (size_t) BinaryData::icon_warning_svgSize))
 {
 }
 
-juce::String panel_success::outcomeText() const
+juce::String ResultPanel::outcomeText() const
 {
     return succeeded ? "Operation Successful!" : "Operation failed!";
 }
 
-juce::String panel_success::failureText (const InstallPass::Outcome& outcome)
+juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
 {
     juce::StringArray paragraphs;
     if (outcome.reason.isNotEmpty())
@@ -88,7 +88,7 @@ juce::String panel_success::failureText (const InstallPass::Outcome& outcome)
     return paragraphs.joinIntoString ("\n");
 }
 
-void panel_success::showOutcome (bool outcome, const juce::String& text)
+void ResultPanel::showOutcome (bool outcome, const juce::String& text)
 {
     succeeded = outcome;
     reason = outcome ? juce::String() : text;
@@ -103,12 +103,12 @@ void panel_success::showOutcome (bool outcome, const juce::String& text)
     repaint();
 }
 
-juce::Rectangle<float> panel_success::boxIn (juce::Rectangle<int> panelBounds, float unit)
+juce::Rectangle<float> ResultPanel::boxIn (juce::Rectangle<int> panelBounds, float unit)
 {
     return panelBounds.toFloat().reduced (35.0f * unit);
 }
 
-void panel_success::drawBox (juce::Graphics& g, juce::Rectangle<float> box, float unit)
+void ResultPanel::drawBox (juce::Graphics& g, juce::Rectangle<float> box, float unit)
 {
     g.setColour (juce::Colours::black);
     g.fillRoundedRectangle (box, unit);
@@ -116,7 +116,7 @@ void panel_success::drawBox (juce::Graphics& g, juce::Rectangle<float> box, floa
     g.drawRoundedRectangle (box, unit, 0.25f * unit);
 }
 
-panel_success::FailureLayout panel_success::layOutFailure() const
+ResultPanel::FailureLayout ResultPanel::layOutFailure() const
 {
     const float u = unit;
     const auto square = layoutSquare (*this).toFloat();
@@ -145,18 +145,18 @@ panel_success::FailureLayout panel_success::layOutFailure() const
     return layout;
 }
 
-void panel_success::resized()
+void ResultPanel::resized()
 {
     layOut();
 }
 
-void panel_success::layOut()
+void ResultPanel::layOut()
 {
     laidOut = layOutFailure();
     scrollBy (0.0f);    // the room may have grown past what was scrolled
 }
 
-void panel_success::paint (juce::Graphics& g)
+void ResultPanel::paint (juce::Graphics& g)
 {
     if (! succeeded)
         return paintFailure (g);
@@ -171,7 +171,7 @@ void panel_success::paint (juce::Graphics& g)
     g.drawText (outcomeText(), box.reduced (2.0f * u), juce::Justification::centredBottom, true);
 }
 
-void panel_success::paintFailure (juce::Graphics& g)
+void ResultPanel::paintFailure (juce::Graphics& g)
 {
     const float u = unit;
     const auto& layout = laidOut;
@@ -195,7 +195,7 @@ void panel_success::paintFailure (juce::Graphics& g)
                 juce::Justification::centred, false);
 }
 
-void panel_success::scrollBy (float pixels)
+void ResultPanel::scrollBy (float pixels)
 {
     if (succeeded)
         return;
@@ -208,7 +208,7 @@ void panel_success::scrollBy (float pixels)
     }
 }
 
-bool panel_success::keyPressed (const juce::KeyPress& key)
+bool ResultPanel::keyPressed (const juce::KeyPress& key)
 {
     if (succeeded)
         return false;
@@ -225,24 +225,24 @@ bool panel_success::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void panel_success::mouseDown (const juce::MouseEvent&)
+void ResultPanel::mouseDown (const juce::MouseEvent&)
 {
     if (! succeeded)
         dismiss (false);
 }
 
-void panel_success::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void ResultPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
     scrollBy (-wheel.deltaY * 40.0f * unit);
 }
 
-void panel_success::dismiss (bool byKey)
+void ResultPanel::dismiss (bool byKey)
 {
     if (auto handler = std::exchange (onDismiss, nullptr))
         handler (byKey);    // may delete this panel
 }
 
-std::unique_ptr<juce::AccessibilityHandler> panel_success::createAccessibilityHandler()
+std::unique_ptr<juce::AccessibilityHandler> ResultPanel::createAccessibilityHandler()
 {
     if (succeeded)
         return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::unspecified);

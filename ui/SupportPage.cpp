@@ -1,4 +1,4 @@
-#include "panel_support.h"
+#include "SupportPage.h"
 
 #include "BinaryData.h"
 #include "CloseMark.h"
@@ -19,7 +19,7 @@ juce::Colour tileColour (const juce::Button& b)
 }
 } // namespace
 
-panel_support::panel_support()
+SupportPage::SupportPage()
 {
     discordIcon = makeSurfaceIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
     mailIcon = makeSurfaceIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
@@ -39,7 +39,7 @@ panel_support::panel_support()
                                         *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
 
-void panel_support::paint (juce::Graphics& g)
+void SupportPage::paint (juce::Graphics& g)
 {
     const float u = unit;
     const auto origin = layoutSquare (*this).getPosition();
@@ -93,7 +93,7 @@ void panel_support::paint (juce::Graphics& g)
         drawFocusRing (g, (ringed->getBounds() - origin).toFloat(), u);
 }
 
-void panel_support::resized()
+void SupportPage::resized()
 {
     const float u = unit;
     const auto origin = layoutSquare (*this).getPosition();
@@ -102,7 +102,7 @@ void panel_support::resized()
     setBoundsRounded (*mailButton, origin, 10.0f * u, 35.0f * u, 10.0f * u, 10.0f * u);
 }
 
-void panel_support::buttonClicked (juce::Button* button)
+void SupportPage::buttonClicked (juce::Button* button)
 {
     const auto name = button->getName();
     if (name == "X")
@@ -121,7 +121,7 @@ void panel_support::buttonClicked (juce::Button* button)
     }
 }
 
-void panel_support::closePanel (bool byKey)
+void SupportPage::closePanel (bool byKey)
 {
     detachFromParent (*this);
     if (onClose != nullptr)

@@ -1,11 +1,11 @@
-#include "panel_eula.h"
+#include "LicencePage.h"
 
 #include "CloseMark.h"
 #include "FocusRing.h"
 #include "Layout.h"
 #include "Palette.h"
 
-panel_eula::panel_eula (juce::String text)
+LicencePage::LicencePage (juce::String text)
 {
     licenceEditor = std::make_unique<juce::TextEditor>();
     addAndMakeVisible (*licenceEditor);
@@ -27,7 +27,7 @@ panel_eula::panel_eula (juce::String text)
                                         *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
 
-void panel_eula::paint (juce::Graphics& g)
+void LicencePage::paint (juce::Graphics& g)
 {
     const float u = unit;
     g.fillAll (colour_background);
@@ -40,7 +40,7 @@ void panel_eula::paint (juce::Graphics& g)
         drawFocusRing (g, (ringed->getBounds() - layoutSquare (*this).getPosition()).toFloat(), u);
 }
 
-void panel_eula::resized()
+void LicencePage::resized()
 {
     const float u = unit;
     const auto origin = layoutSquare (*this).getPosition();
@@ -48,12 +48,12 @@ void panel_eula::resized()
     setBoundsRounded (*closeButton, origin, 88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u);
 }
 
-void panel_eula::buttonClicked (juce::Button*)
+void LicencePage::buttonClicked (juce::Button*)
 {
     closePanel (false);
 }
 
-void panel_eula::closePanel (bool byKey)
+void LicencePage::closePanel (bool byKey)
 {
     detachFromParent (*this);
     if (onClose != nullptr)

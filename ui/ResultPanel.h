@@ -15,10 +15,10 @@
     meanwhile, and is presented to screen readers as an alert. A text too long for the screen
     scrolls with the mouse wheel and the arrow, page, Home and End keys.
 */
-class panel_success : public juce::Component
+class ResultPanel : public juce::Component
 {
 public:
-    panel_success();
+    ResultPanel();
 
     /** "Operation Successful!" or "Operation failed!", as the panel shows it. */
     juce::String outcomeText() const;
@@ -80,5 +80,5 @@ private:
 
     FailureLayout laidOut;
     float scroll = 0.0f;
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_success)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResultPanel)
 };

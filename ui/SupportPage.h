@@ -5,11 +5,11 @@
 /** The support channels (Discord and e-mail tiles) and the about text over the whole main
     screen, with a close mark that detaches it.
 */
-class panel_support : public juce::Component,
+class SupportPage : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    panel_support();
+    SupportPage();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -28,5 +28,5 @@ public:
     std::unique_ptr<PanelKeys> keys;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_support)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SupportPage)
 };

@@ -10,11 +10,11 @@
     pass is doing above a bar for the bytes written. Screen readers find the bar as a progress
     bar with its value.
 */
-class panel_progress : public juce::Component,
+class ProgressPanel : public juce::Component,
                        private juce::Timer
 {
 public:
-    panel_progress (const PassProgress&, InstallPass::Action);
+    ProgressPanel (const PassProgress&, InstallPass::Action);
 
     /** What the box says the pass is doing: "Installing VST3 and CLAP", say. */
     juce::String words() const  { return text; }
@@ -39,5 +39,5 @@ private:
     juce::String text;
     juce::ProgressBar bar { fraction };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_progress)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressPanel)
 };

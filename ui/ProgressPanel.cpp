@@ -1,8 +1,8 @@
-#include "panel_progress.h"
+#include "ProgressPanel.h"
 
-#include "panel_success.h"
+#include "ResultPanel.h"
 
-panel_progress::panel_progress (const PassProgress& p, InstallPass::Action a)
+ProgressPanel::ProgressPanel (const PassProgress& p, InstallPass::Action a)
     : progress (p), action (a)
 {
     addChildComponent (bar);
@@ -10,7 +10,7 @@ panel_progress::panel_progress (const PassProgress& p, InstallPass::Action a)
     startTimerHz (PassProgress::updatesPerSecond);
 }
 
-void panel_progress::timerCallback()
+void ProgressPanel::timerCallback()
 {
     if (! shown && juce::Time::getMillisecondCounter() - startedAt < (juce::uint32) PassProgress::quietMs)
         return;
@@ -35,26 +35,26 @@ void panel_progress::timerCallback()
     }
 }
 
-juce::Rectangle<float> panel_progress::box() const
+juce::Rectangle<float> ProgressPanel::box() const
 {
-    return panel_success::boxIn (getLocalBounds(), unit);
+    return ResultPanel::boxIn (getLocalBounds(), unit);
 }
 
-void panel_progress::resized()
+void ProgressPanel::resized()
 {
     const auto b = box();
     bar.setBounds (juce::Rectangle<float> (b.getX() + 3.0f * unit, b.getCentreY() - 0.75f * unit, b.getWidth() - 6.0f * unit, 1.5f * unit)
                        .getSmallestIntegerContainer());
 }
 
-void panel_progress::paint (juce::Graphics& g)
+void ProgressPanel::paint (juce::Graphics& g)
 {
     if (! shown)
         return;
 
     const float u = unit;
     const auto b = box();
-    panel_success::drawBox (g, b, u);
+    ResultPanel::drawBox (g, b, u);
 
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);
