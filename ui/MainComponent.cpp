@@ -281,26 +281,24 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (passRunning())
         return;
-    const auto name = button->getName();
+    const auto [command, slot] = commandOf (*button);
 
-    if (name == "EULA")
+    switch (command)
     {
+    case Command::licence:
         eulaPanel = std::make_unique<LicencePage> (Licence::text());
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
         eulaPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
         pageOpened (*eulaPanel, *eulaPanel->keys);
-    }
-    else if (name == "WEBSITE")
-    {
+        break;
+    case Command::website:
         openLink (productPageUrl);
-    }
-    else if (name == "MANUAL")
-    {
+        break;
+    case Command::manual:
         openLink (manualUrl);
-    }
-    else if (name == "SUPPORT")
-    {
+        break;
+    case Command::support:
         supportPanel = std::make_unique<SupportPage>();
         addAndMakeVisible (*supportPanel);
         supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
@@ -308,23 +306,40 @@ void MainComponent::buttonClicked (juce::Button* button)
         supportPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
         supportPanel->openLink = [this] (const juce::URL& link) { openLink (link); };
         pageOpened (*supportPanel, *supportPanel->keys);
-    }
-    else if (const auto slot = formatNames.indexOf (name); slot >= 0)
-    {
+        break;
+    case Command::toggleFormat:
         formatSelected[(size_t) slot] = ! formatSelected[(size_t) slot];
         repaint();
-    }
-    else if (name == "INSTALL")
-    {
+        break;
+    case Command::install:
         installSelected();
-    }
-    else if (name == "SELECT_ALL")
-    {
+        break;
+    case Command::selectAll:
         for (const auto shipped : shippedSlots)
             formatSelected[(size_t) shipped] = true;
         repaint();
+        break;
+    case Command::none:
+        break;
     }
     updateAccessibleState();
+}
+
+MainComponent::ButtonCommand MainComponent::commandOf (const juce::Button& button) const
+{
+    constexpr Command extras[] = { Command::licence, Command::manual, Command::website, Command::support };     // as extraNames
+    static_assert (std::size (extras) == std::tuple_size_v<decltype (extraButtons)>);
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+        if (&button == extraButtons[i].get())
+            return { extras[i], -1 };
+    for (size_t cell = 0; cell < formatButtons.size(); ++cell)
+        if (&button == formatButtons[cell].get())
+            return { Command::toggleFormat, shippedSlots[cell] };
+    if (&button == installButton.get())
+        return { Command::install, -1 };
+    if (&button == selectAllButton.get())
+        return { Command::selectAll, -1 };
+    return { Command::none, -1 };
 }
 
 void MainComponent::openLink (const juce::URL& link)
@@ -337,16 +352,20 @@ void MainComponent::openLink (const juce::URL& link)
 
 juce::String MainComponent::helpTextFor (const juce::Button& button) const
 {
-    const auto name = button.getName();
-    if (name == "EULA")     return "Click to read End-User License Agreement";
-    if (name == "MANUAL")   return "Click to open product manual in your web browser";
-    if (name == "WEBSITE")  return "Click to open product page on the Quorvane website";
-    if (name == "SUPPORT")  return "Email and Discord support";
-    if (name == "INSTALL")  return "Click to install selected. Shift-click to uninstall selected";
-
-    if (const auto slot = formatNames.indexOf (name); slot >= 0)
-        return isFormatInstalled (slot, installFolders, productName) ? "Select to update " + name + " to " + productVersion
-                                                                       : "Select to install " + name;
+    const auto [command, slot] = commandOf (button);
+    switch (command)
+    {
+    case Command::licence:   return "Click to read End-User License Agreement";
+    case Command::manual:    return "Click to open product manual in your web browser";
+    case Command::website:   return "Click to open product page on the Quorvane website";
+    case Command::support:   return "Email and Discord support";
+    case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
+    case Command::toggleFormat:
+        return isFormatInstalled (slot, installFolders, productName) ? "Select to update " + formatNames[slot] + " to " + productVersion
+                                                                       : "Select to install " + formatNames[slot];
+    case Command::selectAll:
+    case Command::none:      break;
+    }
     return {};
 }
 

@@ -49,7 +49,7 @@ public:
     /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
     void followShiftKey();
 
-    /** Runs the command of the clicked button, told apart by its component name. */
+    /** Runs the command of the clicked button (commandOf). */
     void buttonClicked (juce::Button*) override;
 
     /** Opens a link for the signed-in user; when nothing could, the help line says so. */
@@ -122,6 +122,15 @@ public:
     juce::String helpTextFor (const juce::Button&) const;
 
 private:
+    /** What a button of the screen does, and for a format button, which slot it is for. */
+    enum class Command { none, licence, manual, website, support, toggleFormat, install, selectAll };
+    struct ButtonCommand
+    {
+        Command command;
+        int slot;
+    };
+    ButtonCommand commandOf (const juce::Button&) const;
+
     /** What the screen showed as a pass began, by keyboardOrder() and slot: it goes on showing
         that until the pass ends, whatever the mouse, the keys or the disk do meanwhile.
     */
