@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need, and builds the
 # Windows target's libpng, libjpeg and libdeflate once. Safe to run again: it only does what is missing.
+# usage: setup.sh [--packages-only]   (the libraries are then left to scripts/mingw_deps.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paths.sh"
@@ -56,6 +57,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+[ "${1:-}" = --packages-only ] && exit 0
 if [ ! -f "$QV_MINGW_PREFIX/.qv-deps-1" ]; then
     echo "Building libpng and libjpeg-turbo for Windows into $QV_MINGW_PREFIX"
 fi

@@ -24,8 +24,20 @@ report() {
 }
 trap report EXIT
 
-stage setup "$here/setup.sh"
+stage setup "$here/setup.sh" --packages-only
+# The Windows target's libraries build beside the native build: much of their build is fetching
+# and configuring, which leaves the processors to the native one.
+libraries_log=$(mktemp)
+"$here/mingw_deps.sh" "$QV_MINGW_PREFIX" >"$libraries_log" 2>&1 & libraries=$!
 stage "linux build" "$here/build.sh" linux
+windows_libraries() {
+    local status=0
+    wait "$libraries" || status=$?
+    [ "$status" = 0 ] || cat "$libraries_log" >&2
+    rm -f "$libraries_log"
+    return "$status"
+}
+stage "windows libs" windows_libraries
 stage "windows build" "$here/build.sh" windows
 for target in linux windows; do
     stage "$target tests" ctest --test-dir "$QV_BUILD_ROOT/$target" -j "$jobs" --output-on-failure --no-tests=error
