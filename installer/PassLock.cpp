@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "FileTrust.h"
+#include "SystemError.h"
 
 namespace
 {
@@ -17,13 +18,32 @@ PassLock::Attempt failed (PassLock::Attempt attempt, PassLock::Attempt::Failure 
     return attempt;
 }
 
+/** Takes back a folder that should be administrators' own from whoever made it first: when it
+    is there but not trusted, while the folders above it keep their children in place, it is
+    moved aside beside itself, as <name>.untrusted-<random>, and made anew for administrators.
+*/
+juce::Result moveAsideAndMakeAnew (const juce::File& folder, juce::File& movedTo)
+{
+    if (FileTrust::checkFolder (folder).wasOk())
+        return juce::Result::fail (folder.getFullPathName() + " needs no taking back");
+    // Only where nobody else can put it back or swap the new one meanwhile.
+    if (const auto above = FileTrust::checkKeepsChildrenInPlace (folder.getParentDirectory()); above.failed())
+        return above;
+
+    movedTo = folder.getSiblingFile (folder.getFileName() + ".untrusted-"
+                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    if (! FileSystem::moveWithoutReplacing (folder, movedTo))
+        return SystemError::lastError ("move aside", folder);
+    return FileTrust::makeFolder (folder);
+}
+
 /** A maker's folder that is there but not ours to use (a user made it first), moved aside and
     made anew; ok when it is now ours, with what was done in the notes.
 */
 juce::Result takeBack (const juce::File& folder, const juce::Result& whyNotUsable, juce::StringArray& notes)
 {
     juce::File movedTo;
-    const auto taken = FileTrust::takeBackFolder (folder, movedTo);
+    const auto taken = moveAsideAndMakeAnew (folder, movedTo);
     if (taken.failed())
         return juce::Result::fail (whyNotUsable.getErrorMessage() + "; moving it aside failed: " + taken.getErrorMessage());
     notes.add (folder.getFullPathName() + " could be changed by users other than administrators: it was moved to "

@@ -36,14 +36,6 @@ namespace FileTrust
     */
     juce::Result checkKeepsChildrenInPlace (const juce::File& folder);
 
-    /** Takes back a folder that should be administrators' own (the maker's folder) from
-        whoever made it first: when the folder is there but not trusted, while the folders above
-        it are (on Windows: keep their children in place), it is moved aside beside itself, as
-        <name>.untrusted-<random>, and made anew for administrators. Ok with where the old one
-        went; a failure says why. Nothing is moved otherwise.
-    */
-    juce::Result takeBackFolder (const juce::File& folder, juce::File& movedTo);
-
     /** What readTrustedFile found: the contents, or what kept it from them. */
     struct TrustedRead
     {
