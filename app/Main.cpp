@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "EventWake.h"
+#include "InstallSession.h"
 #include "InstallerInfo.h"
 #include "KeyModifiers.h"
 #include "MainComponent.h"
+#include "ProductInfo.h"
 #include "SquareClient.h"
 #include "SquareContentConstrainer.h"
 #include "WorkAreaFit.h"
@@ -52,7 +54,7 @@ public:
                               DocumentWindow::allButtons)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (screen = new MainComponent(), true);
+            setContentOwned (screen = new MainComponent (InstallSession::begin (ProductInfo::name())), true);
             setResizable (true, true);
             setConstrainer (&squareContent);
             // The title bar and the resizing above made the system window this one stays.

@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 #include "BundleArchive.h"
+#include "InstallSession.h"
 #include "MainComponent.h"
+#include "ProductInfo.h"
 
 #include "DisplayAtoms.h"       // last: X11's macros clash with the framework's names
 
@@ -50,7 +52,7 @@ void passProbe()
     for (int slot = 0; slot < numFormatSlots; ++slot)
         bytes += BundleArchive::unpackedSize (payloadArchive (slot).data, payloadArchive (slot).size);
 
-    MainComponent screen;
+    MainComponent screen (InstallSession::begin (ProductInfo::name()));
     juce::DocumentWindow window ("qv_installer", juce::Colours::black, juce::DocumentWindow::allButtons);
     window.setUsingNativeTitleBar (true);
     window.setContentNonOwned (&screen, true);

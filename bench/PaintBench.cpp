@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 #include "InstallEngine.h"
+#include "InstallSession.h"
 #include "MainComponent.h"
+#include "ProductInfo.h"
 
 #include <cstdio>
 
@@ -11,7 +13,7 @@ void benchPaint()
     const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench", {}, false);
     setenv ("WINEPREFIX", work.getFullPathName().toRawUTF8(), 1);
 
-    MainComponent screen;
+    MainComponent screen (InstallSession::begin (ProductInfo::name()));
     juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
     constexpr int paints = 200;
     const auto paintAll = [&]
@@ -27,7 +29,7 @@ void benchPaint()
     paintAll();     // glyphs and icon paths are cached on first use
     const auto none = medianMilliseconds (runs, [] {}, paintAll);
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        InstallEngine::installBundle (payloadArchive (slot), screen.installFolders[(size_t) slot],
+        InstallEngine::installBundle (payloadArchive (slot), screen.session.installFolders[(size_t) slot],
                                       screen.productName + formatExtensions[slot]).result;
     const auto all = medianMilliseconds (runs, [] {}, paintAll);
 

@@ -3,7 +3,9 @@
 // Starts the framework and opens a window with the installer's main screen, or with an empty
 // component, the way the installer opens its own; prints "painted" at the first paint of the
 // content and quits. qv_bench times it from process start to that line.
+#include "InstallSession.h"
 #include "MainComponent.h"
+#include "ProductInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +25,8 @@ void firstPaintDone()
 
 struct MainScreen : MainComponent
 {
+    MainScreen() : MainComponent (InstallSession::begin (ProductInfo::name())) {}
+
     void paint (juce::Graphics& g) override
     {
         MainComponent::paint (g);

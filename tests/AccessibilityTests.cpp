@@ -32,7 +32,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     const juce::String version ("v" + productFileVersion() + " INSTALLED");
     const auto update = ". Select to update CLAP to " + ProductInfo::version();
     ASSERT_OK (installStandIn (1));
-    MainComponent screen;      // CLAP installed, and so selected
+    MainComponent screen (InstallSession::begin (product));      // CLAP installed, and so selected
     screen.addToDesktop (0);   // the framework describes only what is in a window
     screen.setVisible (true);
 

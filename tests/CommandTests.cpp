@@ -65,7 +65,7 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         EXPECT_EQ (screen->resultPanel->isVisible(), ! c.succeeded);
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        EXPECT_EQ (FileSystem::pathExists (screen->installFolders[(size_t) slot].getChildFile (screen->productName + formatExtensions[slot])),
+        EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->productName + formatExtensions[slot])),
                    slot == 1);
 }
 
@@ -107,7 +107,7 @@ TEST_F (CommandTest, HoverHelpTexts)
     EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "");
 
     // The disk is asked every time.
-    InstallEngine::uninstallBundle (screen->installFolders[0], screen->productName + ".vst3").result;
+    InstallEngine::uninstallBundle (screen->session.installFolders[0], screen->productName + ".vst3").result;
     EXPECT_EQ (screen->helpTextFor (button ("VST3")), "Select to install VST3");
 
     // Leaving a button empties the label.
@@ -142,7 +142,7 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
                      || support.isParentOf (screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())));
     }
 
-    EXPECT_EQ (support.settingsFolderPath, screen->settingsFolder.getFullPathName());
+    EXPECT_EQ (support.settingsFolderPath, screen->session.settingsFolder.getFullPathName());
 
     support.buttonClicked (support.closeButton.get());
     EXPECT_EQ (support.getParentComponent(), nullptr);

@@ -250,7 +250,7 @@ TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewh
 
     // The window preselects only what is installed.
     {
-        MainComponent screen;
+        MainComponent screen (InstallSession::begin (product));
         EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { false, false, false }));
     }
 
@@ -288,7 +288,7 @@ TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)
         chmod (pathOf (temporary), 0755);
         c.make();
         {
-            MainComponent screen;
+            MainComponent screen (InstallSession::begin (product));
         }
         EXPECT_EQ (c.kept.existsAsFile(), ! c.removed);
         c.kept.deleteFile();

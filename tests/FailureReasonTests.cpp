@@ -221,7 +221,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         expectLogged();
 
         {
-            MainComponent screen;
+            MainComponent screen (InstallSession::begin (product));
             screen.formatSelected = {};
             screen.formatSelected[(size_t) c.slot] = true;
             screen.installSelected();
@@ -266,7 +266,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
                                                         + damaged.formats[0].path.getFullPathName() + "; reason: " + crc + "\n"));
 
     // Nothing selected: the window's INSTALL with no format chosen.
-    MainComponent screen;
+    MainComponent screen (InstallSession::begin (product));
     screen.formatSelected = {};
     screen.installSelected();
     ASSERT_TRUE (finishPass (screen));

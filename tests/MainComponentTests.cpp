@@ -22,7 +22,7 @@ protected:
 
     MainComponent& start()
     {
-        screen = std::make_unique<MainComponent>();
+        screen = std::make_unique<MainComponent> (InstallSession::begin (product));
         return *screen;
     }
 
@@ -64,7 +64,7 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
     EXPECT_EQ (s.helpLabel->getText(), InstallerInfo::version);
     EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
     EXPECT_EQ (s.productName, ProductInfo::name());
-    EXPECT_EQ (s.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
+    EXPECT_EQ (s.session.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
     EXPECT_FALSE (s.uninstallMode);
 }
 
@@ -174,7 +174,7 @@ TEST_F (MainComponentTest, HostileSettingsFilesStartWithTheDefaults)
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText (contents);
 
-        EXPECT_EQ (start().installFolders, defaultInstallFolders());
+        EXPECT_EQ (start().session.installFolders, defaultInstallFolders());
         EXPECT_EQ (settings.loadFileAsString(), contents);
         screen = nullptr;
     }

@@ -75,7 +75,7 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     ASSERT_OK (installStandIn (0));
     const auto vst3Before = snapshotTree (defaultInstallFolders()[0]);
 
-    MainComponent screen;
+    MainComponent screen (InstallSession::begin (product));
     screen.addToDesktop (0);
     screen.formatSelected = { true, true, true };
 
@@ -125,6 +125,6 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 
     EXPECT_EQ (snapshotTree (defaultInstallFolders()[0]), vst3Before);
     for (int slot = 1; slot < numFormatSlots; ++slot)
-        EXPECT_FALSE (isFormatInstalled (slot, screen.installFolders, product)) << formatNames[slot];
+        EXPECT_FALSE (isFormatInstalled (slot, screen.session.installFolders, product)) << formatNames[slot];
     screen.removeFromDesktop();
 }

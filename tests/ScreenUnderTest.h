@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE (finishPass (*screen));
     }
 
-    bool installed (int slot) const  { return installedCopy (slot, screen->installFolders, screen->productName).installed; }
+    bool installed (int slot) const  { return installedCopy (slot, screen->session.installFolders, screen->productName).installed; }
 
     ScreenSurroundings surroundings;
-    std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent>();
+    std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent> (InstallSession::begin (product));
 };

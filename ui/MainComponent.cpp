@@ -26,7 +26,7 @@ juce::String selectAllDescription()
 }
 } // namespace
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (InstallSession begun) : session (std::move (begun))
 {
     // Typefaces chosen under another look before this one are forgotten.
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
@@ -49,20 +49,13 @@ MainComponent::MainComponent()
     productPageUrl = juce::URL (ProductInfo::pageUrl());
     manualUrl = juce::URL (ProductInfo::manualUrl());
 
-    // Whatever a killed pass left is put right before the screen shows the installed state.
-    const auto session = InstallSession::begin (productName);
-    settingsFolder = session.settingsFolder;
-    installFolders = session.installFolders;
-    settingsNote = session.settingsNote;
-    administratorsFolder = session.administratorsFolder;
-
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
 
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
         const auto slot = shippedSlots[cell];
-        formatSelected[(size_t) slot] = isFormatInstalled (slot, installFolders, productName);
+        formatSelected[(size_t) slot] = isFormatInstalled (slot, session.installFolders, productName);
         formatButtons[cell] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
@@ -251,7 +244,7 @@ void MainComponent::updateAccessibleState()
         const auto slot = shippedSlots[cell];
         auto& button = *formatButtons[cell];
         button.setToggleState (formatSelected[(size_t) slot], juce::dontSendNotification);
-        button.setDescription (installStatusText (slot, installFolders, productName) + ". " + helpTextFor (button));
+        button.setDescription (installStatusText (slot, session.installFolders, productName) + ". " + helpTextFor (button));
     }
     installButton->setTitle (uninstallMode ? "UNINSTALL" : "INSTALL");
 }
@@ -301,7 +294,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     case Command::support:
         supportPanel = std::make_unique<SupportPage>();
         addAndMakeVisible (*supportPanel);
-        supportPanel->settingsFolderPath = settingsFolder.getFullPathName();
+        supportPanel->settingsFolderPath = session.settingsFolder.getFullPathName();
         layOver (*this, *supportPanel, layoutUnit);
         supportPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
         supportPanel->openLink = [this] (const juce::URL& link) { openLink (link); };
@@ -361,7 +354,7 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     case Command::support:   return "Email and Discord support";
     case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
     case Command::toggleFormat:
-        return isFormatInstalled (slot, installFolders, productName) ? "Select to update " + formatNames[slot] + " to " + productVersion
+        return isFormatInstalled (slot, session.installFolders, productName) ? "Select to update " + formatNames[slot] + " to " + productVersion
                                                                        : "Select to install " + formatNames[slot];
     case Command::selectAll:
     case Command::none:      break;
@@ -412,13 +405,13 @@ void MainComponent::installSelected()
     }
     for (const auto slot : shippedSlots)
     {
-        const auto copy = installedCopy (slot, installFolders, productName);
+        const auto copy = installedCopy (slot, session.installFolders, productName);
         look.installed[(size_t) slot] = copy.installed;
         look.versions[(size_t) slot] = copy.version;
     }
     frozenLook = look;
 
-    pass = std::make_unique<PassRunner> (InstallSession { settingsFolder, installFolders, settingsNote, administratorsFolder }, request, productName,
+    pass = std::make_unique<PassRunner> (session, request, productName,
                                          [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); });
     progressPanel = std::make_unique<ProgressPanel> (pass->progress, request.action);
     addAndMakeVisible (*progressPanel);
@@ -493,7 +486,7 @@ bool MainComponent::looksInstalled (int slot, juce::String& version) const
         version = frozenLook->versions[(size_t) slot];
         return frozenLook->installed[(size_t) slot];
     }
-    const auto copy = installedCopy (slot, installFolders, productName);
+    const auto copy = installedCopy (slot, session.installFolders, productName);
     version = copy.version;
     return copy.installed;
 }

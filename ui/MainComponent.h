@@ -19,7 +19,10 @@ class MainComponent : public juce::Component,
                       private juce::KeyListener
 {
 public:
-    MainComponent();
+    /** The screen of a session begun before it (InstallSession::begin): whatever a killed pass
+        left is put right before the screen first shows the installed state.
+    */
+    explicit MainComponent (InstallSession);
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -100,12 +103,10 @@ public:
     std::unique_ptr<ProgressPanel> progressPanel;
     std::function<void()> whenPassStopped;
     juce::URL productPageUrl, manualUrl;
-    juce::File settingsFolder;
     bool uninstallMode = false;
     std::array<bool, numFormatSlots> formatSelected {};
-    InstallFolders installFolders;
-    juce::File administratorsFolder;
-    juce::String settingsNote;      // why the settings file was not used, for each pass's log record
+    /** The folders and the settings file's note that every pass of this screen's uses. */
+    const InstallSession session;
 
     /** SELECT ALL, the format buttons, the extras and INSTALL. */
     static constexpr size_t numButtons = 6 + (size_t) numShippedFormats;
