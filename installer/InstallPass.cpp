@@ -22,10 +22,26 @@ juce::String withSettingsFile (const InstallSession& session, int slot, const Fo
         return f.reason;
     return f.reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
 }
-void logTo (const juce::File& folder, const InstallPass::Request& request, InstallPass::Outcome& outcome)
+/** The record goes to the folder's log; should that log be held open by someone who lets no one
+    write it, to the administrators' own folder, where no user can hold one, saying why.
+*/
+void logTo (const juce::File& folder, const InstallSession& session, const InstallPass::Request& request, InstallPass::Outcome& outcome)
 {
-    if (PassLog::append (folder, request.frontEnd, outcome).wasOk())
+    const auto written = PassLog::append (folder, request.frontEnd, outcome);
+    if (written.wasOk())
+    {
         outcome.log = folder.getChildFile (PassLog::fileName);
+        return;
+    }
+    if (folder == session.administratorsFolder)
+        return;
+    auto moved = outcome;
+    juce::StringArray notes { outcome.note, "the log in " + folder.getFullPathName() + " could not be written ("
+                                            + written.getErrorMessage() + "): this record is written here instead" };
+    notes.removeEmptyStrings();
+    moved.note = notes.joinIntoString ("; ");
+    if (PassLog::append (session.administratorsFolder, request.frontEnd, moved).wasOk())
+        outcome.log = session.administratorsFolder.getChildFile (PassLog::fileName);
 }
 } // namespace
 
@@ -95,7 +111,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         for (auto& f : outcome.formats)
             if (f.asked)
                 f.reason = reason;
-        logTo (logFolder, request, outcome);
+        logTo (logFolder, session, request, outcome);
         return outcome;
     };
 
@@ -124,6 +140,6 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         f.installedAfter = after.installed;
         f.versionAfter = after.version;
     }
-    logTo (logFolder, request, outcome);
+    logTo (logFolder, session, request, outcome);
     return outcome;
 }

@@ -62,6 +62,7 @@ protected:
         // Under Wine the maker's folder is the whole test run's: each test starts a log of its own.
         logFile().deleteFile();
         logFile().getSiblingFile (juce::String (PassLog::fileName) + ".1").deleteFile();
+        machineLockFolders().administrators.getChildFile (PassLog::fileName).deleteFile();
     }
 
     ScreenSurroundings surroundings;
@@ -252,6 +253,26 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstAndHoldsOpenStopsNoPass)
         aside.deleteRecursively();
 }
 
+TEST_F (PassLogTest, ALogAUserHoldsOpenLosesNoRecord)
+{
+    // Users may read the log, and so hold it open letting others read it but not write it.
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    const auto before = logFile().loadFileAsString();
+    const auto held = CreateFileW (logFile().getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    CloseHandle (held);
+
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    EXPECT_EQ (logFile().loadFileAsString(), before);
+    EXPECT_EQ (installed.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
+    const auto lines = recordInAdministratorsFolder();
+    EXPECT_TRUE (lines[2].startsWith ("note: the log in " + makerFolder().getFullPathName() + " could not be written (")) << lines[2];
+    EXPECT_TRUE (lines[4].startsWith ("CLAP: install ok")) << lines[4];
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+}
+
 TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
 {
     // An older version's lock file, which users may open, held by one who lets others read it
@@ -347,6 +368,11 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
     EXPECT_EQ (logFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_TRUE (PassLog::append (makerFolder(), "window", outcome).failed());
     ASSERT_TRUE (logFile().deleteRecursively());
+    // No record is lost for it: it goes to the administrators' own folder, saying why.
+    EXPECT_EQ (outcome.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
+    const auto moved = recordInAdministratorsFolder();
+    EXPECT_TRUE (moved[2].startsWith ("note: the log in " + makerFolder().getFullPathName() + " could not be written (")) << moved[2];
+    EXPECT_TRUE (moved[2].endsWith ("): this record is written here instead")) << moved[2];
 
    #if JUCE_LINUX
     // A link where the log belongs is not followed: what it points to stays as it was.
