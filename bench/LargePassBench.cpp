@@ -67,7 +67,7 @@ void passProbe()
     juce::Timer::callAfterDelay (1000, [&]
     {
         idle = privateMegabytes();
-        screen.formatSelected = { true, true, true };
+        screen.model.setSelection ({ true, true, true });
         watch.longestGap = 0;
         started = juce::Time::getMillisecondCounterHiRes();
         screen.installSelected();

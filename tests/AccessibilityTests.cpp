@@ -88,7 +88,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     EXPECT_EQ (read (*screen.supportPanel->mailButton).title, "E-mail");
     EXPECT_EQ (read (*screen.supportPanel->closeButton).title, "Close");
 
-    screen.formatSelected = { false, false, false };
+    screen.model.setSelection ({ false, false, false });
     screen.installSelected();
     ASSERT_TRUE (finishPass (screen));
     // A failure is an alert, as the framework's own are: read whole, focusable (the keyboard tests

@@ -34,7 +34,7 @@ TEST_F (CommandTest, ClicksChangeTheSelectionAndLayPanels)
     {
         SCOPED_TRACE (c.name);
         click (c.name);
-        EXPECT_EQ (screen->formatSelected, c.selected);
+        EXPECT_EQ (screen->model.selection(), c.selected);
         EXPECT_EQ (screen->eulaPanel != nullptr, c.eula);
         EXPECT_EQ (screen->supportPanel != nullptr, c.support);
         EXPECT_EQ (screen->resultPanel, nullptr);
@@ -52,10 +52,10 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
 
     for (const auto& c : cases)
     {
-        screen->formatSelected = c.selected;
-        screen->uninstallMode = c.uninstall;
+        screen->model.setSelection (c.selected);
+        screen->model.setUninstallMode (c.uninstall);
         click ("INSTALL");
-        EXPECT_EQ (screen->formatSelected, (Selection { false, false, false }));
+        EXPECT_EQ (screen->model.selection(), (Selection { false, false, false }));
         ASSERT_NE (screen->resultPanel, nullptr);
         EXPECT_EQ (screen->resultPanel->succeeded, c.succeeded);
         EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->layoutUnit);
@@ -98,7 +98,7 @@ TEST_F (CommandTest, HoverHelpTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        screen->uninstallMode = c.shift;
+        screen->model.setUninstallMode (c.shift);
         EXPECT_EQ (screen->helpTextFor (button (c.name)), c.expected);
     }
 
@@ -165,7 +165,7 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheSc
     {
         SCOPED_TRACE (succeeds ? "success" : "failure");
         screen->setSize (600, 600);
-        screen->formatSelected = { succeeds, false, false };
+        screen->model.setSelection ({ succeeds, false, false });
         click ("INSTALL");
         ASSERT_EQ (screen->resultPanel->succeeded, succeeds);
         screen->setSize (750, 750);

@@ -251,7 +251,7 @@ TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewh
     // The window preselects only what is installed.
     {
         MainComponent screen (InstallSession::begin (product));
-        EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { false, false, false }));
+        EXPECT_EQ (screen.model.selection(), (std::array<bool, 3> { false, false, false }));
     }
 
     // An install puts the real bundle in the link's place.

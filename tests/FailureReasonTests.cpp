@@ -222,8 +222,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
 
         {
             MainComponent screen (InstallSession::begin (product));
-            screen.formatSelected = {};
-            screen.formatSelected[(size_t) c.slot] = true;
+            screen.model.setSelection ({});
+            screen.model.select ((size_t) c.slot, true);
             screen.installSelected();
             ASSERT_TRUE (finishPass (screen));
             ASSERT_NE (screen.resultPanel, nullptr);
@@ -267,7 +267,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
 
     // Nothing selected: the window's INSTALL with no format chosen.
     MainComponent screen (InstallSession::begin (product));
-    screen.formatSelected = {};
+    screen.model.setSelection ({});
     screen.installSelected();
     ASSERT_TRUE (finishPass (screen));
     const juce::String nothing = "nothing was selected: choose the formats to install";

@@ -97,7 +97,7 @@ TEST_F (KeyboardTest, TabWalksTheButtonsInReadingOrderAndWraps)
 
 TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
 {
-    const auto vst3 = [this] { return screen->formatSelected[0]; };
+    const auto vst3 = [this] { return screen->model.isSelected (0); };
 
     // Space and Return run the focused button's command; Escape does nothing on the screen.
     tab (2);
@@ -116,7 +116,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     press (juce::KeyPress::returnKey);
     EXPECT_TRUE (installed (0));
     EXPECT_FALSE (installed (1));
-    screen->formatSelected[0] = true;
+    screen->model.select (0, true);
     press (juce::KeyPress::returnKey, shift);
     EXPECT_FALSE (installed (0));
 
@@ -124,7 +124,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     for (const auto* panelName : { "EULA", "SUPPORT" })
     {
         SCOPED_TRACE (panelName);
-        screen->formatSelected = { true, false, false };
+        screen->model.setSelection ({ true, false, false });
         click (*screen->extraButtons[(size_t) extraNames.indexOf (panelName)]);
         juce::Component* panel = juce::String (panelName) == "EULA" ? (juce::Component*) screen->eulaPanel.get()
                                                                     : (juce::Component*) screen->supportPanel.get();
@@ -139,13 +139,13 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
         press (juce::KeyPress::returnKey, shift);
         press (juce::KeyPress::returnKey);
         EXPECT_FALSE (installed (0));
-        EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { true, false, false }));
+        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { true, false, false }));
         EXPECT_EQ (panel->getParentComponent(), screen.get());
 
         // Not even with the focus somehow left on a button beneath.
         screen->formatButtons[1]->grabKeyboardFocus();
         press (juce::KeyPress::returnKey);
-        EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { true, false, false }));
+        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { true, false, false }));
         panel->grabKeyboardFocus();
 
         press (juce::KeyPress::escapeKey);
@@ -160,10 +160,10 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     click (*screen->formatButtons[1]);
     EXPECT_FALSE (screen->showFocusRing);
     EXPECT_EQ (focusedName(), "");      // the screen itself
-    const auto selection = screen->formatSelected;
+    const auto selection = screen->model.selection();
     press (juce::KeyPress::returnKey);
     press (juce::KeyPress::spaceKey);
-    EXPECT_EQ (screen->formatSelected, selection);
+    EXPECT_EQ (screen->model.selection(), selection);
 }
 
 TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
@@ -388,7 +388,7 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        screen->formatSelected = { false, false, false };       // nothing selected: the pass fails
+        screen->model.setSelection ({ false, false, false });       // nothing selected: the pass fails
         screen->installButton->grabKeyboardFocus();
         press (juce::KeyPress::returnKey);
         ASSERT_TRUE (screen->failureShown());
@@ -401,7 +401,7 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
         for (const int key : { (int) juce::KeyPress::tabKey, (int) 'a', (int) juce::KeyPress::downKey })
             press (key);
         ASSERT_EQ (screen->resultPanel.get(), panel);
-        EXPECT_EQ (screen->formatSelected, (std::array<bool, 3> { false, false, false }));
+        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { false, false, false }));
 
         switch (c.way)
         {

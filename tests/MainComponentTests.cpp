@@ -65,7 +65,7 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
     EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
     EXPECT_EQ (s.productName, ProductInfo::name());
     EXPECT_EQ (s.session.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
-    EXPECT_FALSE (s.uninstallMode);
+    EXPECT_FALSE (s.model.uninstallMode());
 }
 
 TEST_F (MainComponentTest, LayoutAt600And750)
@@ -143,11 +143,11 @@ TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
 {
     installBeforeStart (1);
     auto& s = start();
-    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
 
     // Later changes on the disk leave the selection alone.
     installBeforeStart (2);
-    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
 }
 
 TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
@@ -157,7 +157,7 @@ TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
     ASSERT_TRUE (clap.moveFileTo (clap.getSiblingFile (clap.getFileName() + ".qv-previous")));
 
     auto& s = start();
-    EXPECT_EQ (s.formatSelected, (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
     EXPECT_TRUE (clap.existsAsFile());
     EXPECT_EQ (clap.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
@@ -237,7 +237,7 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         { "VST3 not installed, hovered",   [&] { s.formatButtons[0]->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
         { "VST3 pressed: fill unchanged",  [&] { s.formatButtons[0]->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
         { "VST3 unselected: no outline",   [] {}, { 150, 180 }, over (dim.withAlpha (0.35f)) },
-        { "VST3 selected: yellow outline", [&] { s.formatSelected[0] = true; }, { 150, 180 }, colour_yellow },
+        { "VST3 selected: yellow outline", [&] { s.model.select (0, true); }, { 150, 180 }, colour_yellow },
         { "CLAP installed",                [] {}, { 566, 183 }, over (colour_blue.withAlpha (0.9f)) },
         { "CLAP installed, hovered",       [&] { s.formatButtons[1]->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue },
         { "CLAP selected: yellow outline", [] {}, { 440, 180 }, colour_yellow },
@@ -262,7 +262,7 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         for (auto* b : { s.formatButtons[0].get(), s.formatButtons[1].get(), s.extraButtons[0].get(),
                          s.installButton.get(), s.selectAllButton.get() })
             b->setState (juce::Button::buttonNormal);
-        s.formatSelected = { false, true, false };
+        s.model.setSelection ({ false, true, false });
     }
 }
 
@@ -303,7 +303,7 @@ TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
     {
         SCOPED_TRACE (c.flags);
         s.modifierKeysChanged (juce::ModifierKeys (c.flags));
-        EXPECT_EQ (s.uninstallMode, c.uninstall);
+        EXPECT_EQ (s.model.uninstallMode(), c.uninstall);
         EXPECT_EQ (s.lastModifierBits, c.flags & 0xf);
 
         // The caption reads UNINSTALL exactly while shift is held.

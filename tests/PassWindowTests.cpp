@@ -77,7 +77,7 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 
     MainComponent screen (InstallSession::begin (product));
     screen.addToDesktop (0);
-    screen.formatSelected = { true, true, true };
+    screen.model.setSelection ({ true, true, true });
 
     // Another installer holds the lock: the pass waits for it, on its own thread.
     auto held = PassLock::acquire (machineLockFolders());
@@ -104,7 +104,7 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     // Nor does it take commands.
     screen.buttonClicked (screen.selectAllButton.get());
     screen.buttonClicked (screen.formatButtons[1].get());
-    EXPECT_EQ (screen.formatSelected, (std::array<bool, 3> { true, true, true }));
+    EXPECT_EQ (screen.model.selection(), (std::array<bool, 3> { true, true, true }));
     EXPECT_TRUE (screen.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
     ASSERT_TRUE (runMessagesUntil ([&] { return screen.progressPanel->boxShown(); }));

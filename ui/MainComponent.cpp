@@ -55,7 +55,7 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
         const auto slot = shippedSlots[cell];
-        formatSelected[(size_t) slot] = isFormatInstalled (slot, session.installFolders, productName);
+        model.select (slot, isFormatInstalled (slot, session.installFolders, productName));
         formatButtons[cell] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
@@ -192,7 +192,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return false;
     showFocusRing = true;
     if (button == installButton.get())
-        uninstallMode = KeyModifiers::heldWith (key).isShiftDown();
+        model.setUninstallMode (KeyModifiers::heldWith (key).isShiftDown());
     clickByKey = true;
     buttonClicked (button);
     clickByKey = false;
@@ -207,7 +207,7 @@ void MainComponent::mouseDown (const juce::MouseEvent& e)
     if (panelShown())
         return;
 
-    uninstallMode = e.mods.isShiftDown();
+    model.setUninstallMode (e.mods.isShiftDown());
     showFocusRing = false;
     if (focusedButton() != nullptr)
         grabKeyboardFocus();       // no button keeps an invisible focus for Return to find
@@ -226,9 +226,8 @@ void MainComponent::followShiftKey()
         return;
     const bool shift = juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
     lastModifierBits = shift ? (lastModifierBits | 1) : (lastModifierBits & ~1);
-    if (shift == uninstallMode)
+    if (! model.setUninstallMode (shift))
         return;
-    uninstallMode = shift;
     updateAccessibleState();
     repaint();
 }
@@ -243,10 +242,10 @@ void MainComponent::updateAccessibleState()
     {
         const auto slot = shippedSlots[cell];
         auto& button = *formatButtons[cell];
-        button.setToggleState (formatSelected[(size_t) slot], juce::dontSendNotification);
+        button.setToggleState (model.isSelected (slot), juce::dontSendNotification);
         button.setDescription (installStatusText (slot, session.installFolders, productName) + ". " + helpTextFor (button));
     }
-    installButton->setTitle (uninstallMode ? "UNINSTALL" : "INSTALL");
+    installButton->setTitle (model.uninstallMode() ? "UNINSTALL" : "INSTALL");
 }
 
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
@@ -262,7 +261,7 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
             continue;
         if (bit == 0)
         {
-            uninstallMode = (newBits & 1) != 0;
+            model.setUninstallMode ((newBits & 1) != 0);
             updateAccessibleState();
         }
         repaint();
@@ -301,15 +300,14 @@ void MainComponent::buttonClicked (juce::Button* button)
         pageOpened (*supportPanel, *supportPanel->keys);
         break;
     case Command::toggleFormat:
-        formatSelected[(size_t) slot] = ! formatSelected[(size_t) slot];
+        model.toggle (slot);
         repaint();
         break;
     case Command::install:
         installSelected();
         break;
     case Command::selectAll:
-        for (const auto shipped : shippedSlots)
-            formatSelected[(size_t) shipped] = true;
+        model.selectAll();
         repaint();
         break;
     case Command::none:
@@ -392,8 +390,7 @@ void MainComponent::pageClosed (juce::Button& opener, bool byKey)
 
 void MainComponent::installSelected()
 {
-    const InstallPass::Request request { uninstallMode ? InstallPass::Action::uninstall : InstallPass::Action::install,
-                                         formatSelected, "window", nullptr };
+    const InstallPass::Request request { model.action(), model.selection(), "window", nullptr };
 
     // As the screen was last drawn: a clicked INSTALL was drawn pressed.
     Look look;
@@ -423,7 +420,7 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     pass.reset();
     progressPanel.reset();
     frozenLook.reset();
-    formatSelected.fill (false);
+    model.clearSelection();
     repaint();
 
     resultPanel = std::make_unique<ResultPanel>();

@@ -6,6 +6,7 @@
 #include "LicencePage.h"
 #include "ProgressPanel.h"
 #include "ResultPanel.h"
+#include "ScreenModel.h"
 #include "SupportPage.h"
 
 /** The main screen: the window's whole content and the hub of the program. Its buttons are
@@ -103,8 +104,8 @@ public:
     std::unique_ptr<ProgressPanel> progressPanel;
     std::function<void()> whenPassStopped;
     juce::URL productPageUrl, manualUrl;
-    bool uninstallMode = false;
-    std::array<bool, numFormatSlots> formatSelected {};
+    /** The selection and uninstall mode, which the buttons, keys and a pass's end change. */
+    ScreenModel model;
     /** The folders and the settings file's note that every pass of this screen's uses. */
     const InstallSession session;
 

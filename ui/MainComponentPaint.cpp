@@ -105,7 +105,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.fillRoundedRectangle (r, u);
         buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
-        g.drawText (uninstallMode ? "UNINSTALL" : "INSTALL", r.translated (0.0f, 3.5f * u),
+        g.drawText (model.uninstallMode() ? "UNINSTALL" : "INSTALL", r.translated (0.0f, 3.5f * u),
                     juce::Justification::centredBottom, true);
     }
 
@@ -137,7 +137,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> squ
         g.setColour (fill);
         g.fillRoundedRectangle (r, u);
 
-        if (formatSelected[(size_t) slot])
+        if (model.isSelected (slot))
         {
             g.setColour (colour_yellow);
             g.drawRoundedRectangle (r, u, 0.5f * u);
