@@ -9,9 +9,10 @@
 #include "ScreenModel.h"
 #include "SupportPage.h"
 
-/** The main screen: the window's whole content and the hub of the program. Its buttons are
-    transparent hit areas; paint() draws their look at their bounds from their mouse state, the
-    selection, the shift key and the installed state read from the disk.
+/** The main screen: the window's whole content, for a session the program began. Its buttons
+    are transparent hit areas; paint() draws their look at their bounds from their mouse state,
+    the model (the selection, uninstall mode) and the installed state read from the disk. A pass
+    it starts runs on a PassRunner; the screen shows its progress and its result.
 
     Every position and size is a multiple of layoutUnit, one hundredth of the width.
 */
