@@ -35,6 +35,7 @@ passes() {   # passes OUTPUT ARGS...: one pass, its output in OUTPUT, its time i
     milliseconds=$(( ($(date +%s%N) - start) / 1000000 ))
     [ "$code" = 1 ] || fail "$* exited with $code, not 1: $(head -c 600 "$out")"
     [ "$milliseconds" -le 30000 ] || fail "$* took $milliseconds ms"
+    echo "$*, with 4096 hostile holders: $milliseconds ms"
 }
 run=("$@")
 passes "$work/json" --install clap --json
@@ -76,5 +77,4 @@ for f in failures:
 sys.exit(1 if failures else 0)
 PY
 then :; else fail "what the pass showed"; fi
-echo "the last pass with 4096 hostile holders took $milliseconds ms"
 finish
