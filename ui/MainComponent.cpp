@@ -393,7 +393,7 @@ void MainComponent::installSelected()
     const InstallPass::Request request { model.action(), model.selection(), "window", nullptr };
 
     // As the screen was last drawn: a clicked INSTALL was drawn pressed.
-    Look look;
+    ScreenModel::Look look;
     const auto order = keyboardOrder();
     for (size_t i = 0; i < order.size(); ++i)
     {
@@ -406,21 +406,18 @@ void MainComponent::installSelected()
         look.installed[(size_t) slot] = copy.installed;
         look.versions[(size_t) slot] = copy.version;
     }
-    frozenLook = look;
-
-    pass = std::make_unique<PassRunner> (session, request, productName,
-                                         [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); });
-    progressPanel = std::make_unique<ProgressPanel> (pass->progress, request.action);
+    model.startPass (std::make_unique<PassRunner> (session, request, productName,
+                                                   [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); }),
+                     std::move (look));
+    progressPanel = std::make_unique<ProgressPanel> (model.progress(), request.action);
     addAndMakeVisible (*progressPanel);
     layOver (*this, *progressPanel, layoutUnit);
 }
 
 void MainComponent::passEnded (const InstallPass::Outcome& outcome)
 {
-    pass.reset();
     progressPanel.reset();
-    frozenLook.reset();
-    model.clearSelection();
+    const auto whenStopped = model.passEnded();
     repaint();
 
     resultPanel = std::make_unique<ResultPanel>();
@@ -448,16 +445,14 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     followShiftKey();
     juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
 
-    if (whenPassStopped != nullptr)
-        std::exchange (whenPassStopped, nullptr)();
+    if (whenStopped != nullptr)
+        whenStopped();
 }
 
 void MainComponent::stopPassThen (std::function<void()> whenStopped)
 {
-    if (! passRunning())
-        return whenStopped();
-    whenPassStopped = std::move (whenStopped);
-    pass->progress.requestStop();
+    if (! model.stopPassThen (whenStopped))
+        whenStopped();
 }
 
 size_t MainComponent::orderOf (const juce::Button& b) const
@@ -468,20 +463,22 @@ size_t MainComponent::orderOf (const juce::Button& b) const
 
 bool MainComponent::looksOver (const juce::Button& b) const
 {
-    return frozenLook ? frozenLook->over[orderOf (b)] : b.isOver();
+    const auto* frozen = model.frozenLook();
+    return frozen != nullptr ? frozen->over[orderOf (b)] : b.isOver();
 }
 
 bool MainComponent::looksDown (const juce::Button& b) const
 {
-    return frozenLook ? frozenLook->down[orderOf (b)] : b.isDown();
+    const auto* frozen = model.frozenLook();
+    return frozen != nullptr ? frozen->down[orderOf (b)] : b.isDown();
 }
 
 bool MainComponent::looksInstalled (int slot, juce::String& version) const
 {
-    if (frozenLook)
+    if (const auto* frozen = model.frozenLook())
     {
-        version = frozenLook->versions[(size_t) slot];
-        return frozenLook->installed[(size_t) slot];
+        version = frozen->versions[(size_t) slot];
+        return frozen->installed[(size_t) slot];
     }
     const auto copy = installedCopy (slot, session.installFolders, productName);
     version = copy.version;

@@ -77,7 +77,7 @@ public:
     void installSelected();
 
     /** Whether a pass is running. */
-    bool passRunning() const  { return pass != nullptr; }
+    bool passRunning() const  { return model.passRunning(); }
 
     /** Asks a running pass to stop at its next entry and calls whenStopped once it has ended,
         on the message thread; calls it at once when no pass runs.
@@ -101,17 +101,16 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, numShippedFormats> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
     std::unique_ptr<ResultPanel> resultPanel;
-    std::unique_ptr<PassRunner> pass;
-    std::unique_ptr<ProgressPanel> progressPanel;
-    std::function<void()> whenPassStopped;
-    juce::URL productPageUrl, manualUrl;
-    /** The selection and uninstall mode, which the buttons, keys and a pass's end change. */
+    /** The selection, uninstall mode and the pass, which the buttons, keys and a pass's end
+        change; before the progress panel, which shows the pass's progress.
+    */
     ScreenModel model;
+    std::unique_ptr<ProgressPanel> progressPanel;
+    juce::URL productPageUrl, manualUrl;
     /** The folders and the settings file's note that every pass of this screen's uses. */
     const InstallSession session;
 
-    /** SELECT ALL, the format buttons, the extras and INSTALL. */
-    static constexpr size_t numButtons = 6 + (size_t) numShippedFormats;
+    static constexpr size_t numButtons = ScreenModel::numButtons;
 
     /** The buttons in reading order, the order Tab walks them in. */
     std::array<juce::Button*, numButtons> keyboardOrder() const;
@@ -133,17 +132,6 @@ private:
         int slot;
     };
     ButtonCommand commandOf (const juce::Button&) const;
-
-    /** What the screen showed as a pass began, by keyboardOrder() and slot: it goes on showing
-        that until the pass ends, whatever the mouse, the keys or the disk do meanwhile.
-    */
-    struct Look
-    {
-        std::array<bool, numButtons> over {}, down {};
-        std::array<bool, numFormatSlots> installed {};
-        std::array<juce::String, numFormatSlots> versions;
-    };
-    std::optional<Look> frozenLook;
 
     size_t orderOf (const juce::Button&) const;     // its place in keyboardOrder()
     // paint()'s parts, each drawn with the origin at the square's corner.
