@@ -63,6 +63,8 @@ protected:
         logFile().deleteFile();
         logFile().getSiblingFile (juce::String (PassLog::fileName) + ".1").deleteFile();
         machineLockFolders().administrators.getChildFile (PassLog::fileName).deleteFile();
+        // Nor does it meet a settings file that an earlier test left, which would be noted too.
+        makerFolder().getChildFile (SettingsFile::fileName).deleteFile();
     }
 
     ScreenSurroundings surroundings;
