@@ -76,10 +76,7 @@ void tidyUpBundle (FileOperations& operations, const juce::File& bundle)
                                                                           leftoverPrefix (bundle) + "*"))
         operations.remove (leftover);
 }
-} // namespace
 
-namespace
-{
 Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
                 FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
 {
@@ -173,9 +170,8 @@ void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, cons
 }
 
 FormatOutcomes InstallEngine::runPass (const PassLock& lock, const Selection& selected, PassAction action,
-                                                 const InstallFolders& folders, const juce::String& productName,
-                                                 const ArchiveForSlot& archiveFor, PassProgress* progress,
-                                                 FileOperations& operations)
+                                       const InstallFolders& folders, const juce::String& productName,
+                                       const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
 {
     // What killed passes left goes first, for every bundle, and so not again for each one.
     tidyUp (lock, folders, productName, operations);

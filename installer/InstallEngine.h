@@ -66,15 +66,15 @@ namespace InstallEngine
 
     /** One pass over the shipped slots: it begins with the tidy-up (tidyUp), then each selected
         slot is installed from its archive, or uninstalled. Each slot's outcome has its bundle's
-        path and, when it was selected, how it ended: asked, ok, reason and restartNeeded; what
-        is installed before and after is the caller's to read. Installs run side by
-        side, on up to maxInstallWorkers threads; archiveFor is called once for each selected
-        slot, before any is installed.
+        path and, when it was selected, how it ended: asked, ok, reason, failure and
+        restartNeeded; what is installed before and after is the caller's to read. Installs run
+        side by side, on up to maxInstallWorkers threads; archiveFor is called once for each
+        selected slot, before any is installed.
 
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
     FormatOutcomes runPass (const PassLock& passLock, const Selection& selected, PassAction, const InstallFolders&,
-                        const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
-                        PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
+                            const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
+                            PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 }

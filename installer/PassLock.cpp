@@ -70,9 +70,10 @@ PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBac
     if (const auto made = FileTrust::makeFolder (folders.administrators); made.failed())
         return failed (std::move (attempt), Failure::cannotUse, cannotUse (folders.administrators, made));
     auto ours = FileLock::acquire (folders.administrators.getChildFile (fileName), giveUpAt);
+    if (ours.refusal == FileLock::Attempt::Refusal::held)
+        return failed (std::move (attempt), Failure::busy, busy);
     if (ours.lock == nullptr)
-        return failed (std::move (attempt), ours.refusal == FileLock::Attempt::Refusal::held ? Failure::busy : Failure::cannotUse,
-                       ours.refusal == FileLock::Attempt::Refusal::held ? busy : ours.systemText);
+        return failed (std::move (attempt), Failure::cannotUse, ours.systemText);
 
     // makeFolder also checks a folder that is already there: one that users could change would
     // let them swap the lock file or the log, or hold them.

@@ -187,6 +187,16 @@ bool removePath (const juce::String& path)
     return removeOpened (opened.handle, isLinkAttribute (attributesOf (path)));
 }
 
+/** Opens for removal with leave to read the descriptor too, where that may be had; otherwise
+    for removal alone. open (access) opens what is meant.
+*/
+template <typename Open>
+HANDLE openReadingDescriptor (Open open)
+{
+    const auto withDescriptor = open (removalAccess | READ_CONTROL);
+    return withDescriptor != INVALID_HANDLE_VALUE ? withDescriptor : open (removalAccess);
+}
+
 /** Whether nobody but administrators can change what an open folder holds: its descriptor,
     read through the handle, passes the trust rule.
 */
@@ -241,11 +251,8 @@ struct RestartRemoval
         for (const auto& child : children)
         {
             const auto childPath = path + "\\" + juce::String (child.name.c_str());
-            // Its descriptor is read too, where the handle may read it, for the folders below.
-            HANDLE childOpened = openChildForRemoval (opened, child.name, removalAccess | READ_CONTROL);
-            if (childOpened == INVALID_HANDLE_VALUE)
-                childOpened = openChildForRemoval (opened, child.name);
-            const Handle childHandle (childOpened);
+            // Its descriptor is read too, for the folders below.
+            const Handle childHandle (openReadingDescriptor ([&] (ACCESS_MASK access) { return openChildForRemoval (opened, child.name, access); }));
             allGo = (childHandle.isOpen() ? leave (childHandle.handle, childPath, child.isLink, trustedBelow)
                                           : trustedBelow && listAtRestart (childPath)) && allGo;
         }
@@ -351,10 +358,7 @@ bool FileSystem::removeAtRestart (const juce::File& file)
     if (! pathExists (file))
         return false;
     // The folder that holds the tree is the caller's to trust; the tree itself is not.
-    auto opened = openForRemoval (path, removalAccess | READ_CONTROL);
-    if (opened == INVALID_HANDLE_VALUE)
-        opened = openForRemoval (path);
-    const Handle top (opened);
+    const Handle top (openReadingDescriptor ([&] (ACCESS_MASK access) { return openForRemoval (path, access); }));
     return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)), true)
                         : MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
