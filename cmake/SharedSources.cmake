@@ -12,6 +12,7 @@ set(QV_READER_SOURCES
     "${qv_source_root}/readers/ZipDirectory.cpp")
 set(QV_UNPACK_SOURCES
     "${qv_source_root}/installer/BundleArchive.cpp"
+    "${qv_source_root}/installer/FileOperations.cpp"
     "${qv_source_root}/platform/FileSystem_linux.cpp"
     "${qv_source_root}/platform/FileWriter_linux.cpp"
     "${qv_source_root}/platform/SystemError.cpp"

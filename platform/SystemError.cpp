@@ -79,16 +79,12 @@ juce::String SystemError::words (const Report& report)
         return name + " is in use by " + listInWords (names) + ": close " + (names.size() == 1 ? "it" : "them") + " and try again";
     }
 
-    // Only bundles are renamed and removed, and what holds a bundle is nearly always a host that
-    // has the plug-in loaded.
-    const juce::String closeTheHost = "perhaps a running audio host: close your audio software and try again";
-
     switch (report.kind)
     {
         case Kind::diskFull:                return "the disk is full: there is no room to write " + name;
         case Kind::accessDenied:            return "access denied to " + name;
-        case Kind::heldFolder:              return "access denied to " + name + "; a program may be holding a file in it, " + closeTheHost;
-        case Kind::inUse:                   return name + " is in use by another program, " + closeTheHost;
+        case Kind::heldFolder:              return "access denied to " + name + "; a program may be holding a file in it";
+        case Kind::inUse:                   return name + " is in use by another program";
         case Kind::fileWhereFolderBelongs:  return fileWhereFolderBelongs (path);
         case Kind::readOnlyDisk:            return name + " is on a disk that cannot be written";
         case Kind::other:                   break;

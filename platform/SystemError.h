@@ -4,9 +4,10 @@
 
 /** The system's reasons for a failed file operation. The system's side (SystemError_linux,
     SystemError_windows) only tells what happened: a kind, the path it concerns and the system's
-    own words. What the user reads is worded once, here, from that report; the kinds a user can
-    do something about (a full disk, denied access, a file held by another program, a file where
-    a folder belongs) are told apart, anything else keeps the system's own text.
+    own words. What the user reads is worded here from that report, saying only what the system
+    told: the kinds a user can do something about (a full disk, denied access, a file held by
+    another program, a file where a folder belongs) are told apart, anything else keeps the
+    system's own text. A guess at who holds a file is the caller's to add.
 */
 namespace SystemError
 {

@@ -2,6 +2,7 @@
 // on Windows a folder held by a host, which Wine lets be moved) still get the same words as
 // those that FailureReasons makes.
 
+#include "FileOperations.h"
 #include "SystemError.h"
 #include "TestSupport.h"
 
@@ -52,8 +53,12 @@ TEST (SystemError, EachCodeAUserCanActOnHasItsWords)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.words);
-        EXPECT_EQ (SystemError::describe (c.code, "rename", c.path).getErrorMessage(), c.words);
+        EXPECT_EQ (FileOperations::wordsFor (SystemError::reportOf (c.code, "rename", c.path)), c.words);
     }
+
+    // Only a bundle's change guesses at an audio host; the system's own words for a held file
+    // (a log, a lock) say only what is known.
+    EXPECT_EQ (SystemError::words ({ SystemError::Kind::inUse, file, "open", {}, {} }), file.getFullPathName() + " is in use by another program");
 
     // Anything else keeps the system's own words, after what was being done to which path.
    #if JUCE_WINDOWS
@@ -96,7 +101,7 @@ TEST (SystemError, AFileInUseNamesTheProgramsThatHoldIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.words);
-        EXPECT_EQ (SystemError::words ({ c.kind, bundle, "rename", {}, c.holders }), c.words);
+        EXPECT_EQ (FileOperations::wordsFor ({ c.kind, bundle, "rename", {}, c.holders }), c.words);
     }
 
     // As many programs as a user can start, each with the longest name a file may have: the

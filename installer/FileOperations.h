@@ -8,7 +8,9 @@
 /** Every operation that changes the disk while a bundle is installed or removed: renames,
     removals now and at the next restart, new folders and files, the writes into them and the
     flush that makes a written file durable. They are the platform layer's own; they pass
-    through here so that a test can make any one of them fail and show what the engine does then.
+    through here so that a test can make any one of them fail and show what the engine does then,
+    and so that a failed one is worded as a bundle's change: what holds a bundle is nearly always
+    a host with the plug-in loaded.
 */
 class FileOperations
 {
@@ -39,6 +41,9 @@ public:
     */
     juce::Result makeInstallFolder (const juce::File& f)  { return allow (Kind::create) ? FileTrust::makeFolder (f) : refused(); }
 
+    /** The words for a bundle's rename or removal that failed as the report says. */
+    static juce::String wordsFor (const SystemError::Report&);
+
     /** True when the system took the request to remove what is at the path at the next restart. */
     bool removeAtRestart (const juce::File& f)       { return allow (Kind::removeAtRestart) && scheduleRemoval (f); }
 
@@ -65,6 +70,6 @@ private:
     {
         if (! allow (kind))
             return refused();
-        return operation() ? juce::Result::ok() : SystemError::lastError (doing, path);
+        return operation() ? juce::Result::ok() : juce::Result::fail (wordsFor (SystemError::lastReport (doing, path)));
     }
 };
