@@ -92,12 +92,12 @@ void printLines (const std::function<void (const juce::String&)>& print, const j
         print (line);
 }
 
-int printStatus (const InstallSession& session, const juce::String& product, bool json, const CommandLine::Output& output)
+int printStatus (const InstallSession& session, bool json, const CommandLine::Output& output)
 {
     juce::Array<juce::var> formats;
     for (const auto slot : shippedSlots)
     {
-        const auto [bundle, installed, version] = installedCopy (slot, session.installFolders, product);
+        const auto [bundle, installed, version] = session.installedCopy (slot);
 
         if (json)
         {
@@ -142,9 +142,9 @@ juce::String lineFor (int slot, const FormatOutcome& f, bool uninstall)
 
 /** Runs the pass on a thread of its own while this one keeps the progress line up to date. */
 InstallPass::Outcome runShowingProgress (const InstallSession& session, const InstallPass::Request& request,
-                                         const juce::String& product, const std::function<void (const juce::String&)>& show)
+                                         const std::function<void (const juce::String&)>& show)
 {
-    PassThread pass (session, request, product);
+    PassThread pass (session, request);
     bool ended = pass.waitForEnd (PassProgress::quietMs);
     while (! ended)
     {
@@ -157,14 +157,14 @@ InstallPass::Outcome runShowingProgress (const InstallSession& session, const In
     return pass.outcome();
 }
 
-int installOrUninstall (const InstallSession& session, const juce::String& product, const CommandLine::Request& request,
+int installOrUninstall (const InstallSession& session, const CommandLine::Request& request,
                         const CommandLine::Output& output)
 {
     const bool uninstall = request.action == Action::uninstall;
     const InstallPass::Request pass { uninstall ? InstallPass::Action::uninstall : InstallPass::Action::install,
                                       request.formats, "command line", nullptr };
-    const auto outcome = output.progress != nullptr && ! request.quiet ? runShowingProgress (session, pass, product, output.progress)
-                                                                       : InstallPass::run (session, pass, product);
+    const auto outcome = output.progress != nullptr && ! request.quiet ? runShowingProgress (session, pass, output.progress)
+                                                                       : InstallPass::run (session, pass);
 
     if (outcome.reason.isNotEmpty())
         output.error ("qv_installer: " + PrintableText::escapeControls (outcome.reason) + "; nothing was changed.");
@@ -281,10 +281,9 @@ int CommandLine::run (const Request& request, const Output& output)
         return exitSucceeded;
     }
 
-    const auto product = ProductInfo::name();
     // A pass tidies up what killed passes left itself.
-    const auto session = InstallSession::begin (product, request.action == Action::status ? InstallSession::Leftovers::tidyNow
+    const auto session = InstallSession::begin (ProductInfo::name(), request.action == Action::status ? InstallSession::Leftovers::tidyNow
                                                                                           : InstallSession::Leftovers::leaveToThePass);
-    return request.action == Action::status ? printStatus (session, product, request.json, output)
-                                            : installOrUninstall (session, product, request, output);
+    return request.action == Action::status ? printStatus (session, request.json, output)
+                                            : installOrUninstall (session, request, output);
 }

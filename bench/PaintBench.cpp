@@ -30,7 +30,7 @@ void benchPaint()
     const auto none = medianMilliseconds (runs, [] {}, paintAll);
     for (int slot = 0; slot < numFormatSlots; ++slot)
         InstallEngine::installBundle (payloadArchive (slot), screen.session.installFolders[(size_t) slot],
-                                      screen.productName + formatExtensions[slot]).result;
+                                      screen.session.productName + formatExtensions[slot]).result;
     const auto all = medianMilliseconds (runs, [] {}, paintAll);
 
     std::printf ("main screen paint, all three installed: %.2f ms; none installed: %.2f ms; ratio %.2f\n",

@@ -78,8 +78,7 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
     return formats.isEmpty() ? doing : doing + " " + formats.joinIntoString (" and ");
 }
 
-InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const juce::String& productName,
-                                       const InstallEngine::ArchiveForSlot& archiveFor)
+InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const InstallEngine::ArchiveForSlot& archiveFor)
 {
     Outcome outcome;
     outcome.action = request.action;
@@ -92,7 +91,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     {
         auto& f = outcome.formats[(size_t) slot];
         f.asked = asked[(size_t) slot];
-        f.path = bundleFile (slot, session.installFolders, productName);
+        f.path = session.bundle (slot);
     }
 
     // A pass with nothing to do has nothing to wait for.
@@ -119,14 +118,14 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     // read and ours.
     std::array<InstalledCopy, numFormatSlots> before;
     for (const auto slot : shippedSlots)
-        readBefore (outcome.formats[(size_t) slot], before[(size_t) slot] = installedCopy (slot, session.installFolders, productName));
+        readBefore (outcome.formats[(size_t) slot], before[(size_t) slot] = session.installedCopy (slot));
 
     if (! anything)
         return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
     if (lock.lock == nullptr)
         return cannotStart (lock.reason);
 
-    outcome.formats = InstallEngine::runPass (*lock.lock, asked, request.action, session.installFolders, productName, archiveFor,
+    outcome.formats = InstallEngine::runPass (*lock.lock, asked, request.action, session.installFolders, session.productName, archiveFor,
                                               request.progress);
     for (const auto slot : shippedSlots)
     {
@@ -136,7 +135,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
             continue;
         if (! f.ok)
             f.reason = withSettingsFile (session, slot, f);
-        const auto after = installedCopy (slot, session.installFolders, productName);
+        const auto after = session.installedCopy (slot);
         f.installedAfter = after.installed;
         f.versionAfter = after.version;
     }

@@ -68,6 +68,5 @@ namespace InstallPass
         and nothing is changed. archiveFor is called once for each format asked for, on the
         thread that runs the pass, before any is installed.
     */
-    Outcome run (const InstallSession&, const Request&, const juce::String& productName,
-                 const InstallEngine::ArchiveForSlot& archiveFor = payloadArchive);
+    Outcome run (const InstallSession&, const Request&, const InstallEngine::ArchiveForSlot& archiveFor = payloadArchive);
 }

@@ -14,7 +14,7 @@ PassLock::Folders machineLockFolders()
 InstallSession InstallSession::begin (const juce::String& productName, Leftovers leftovers)
 {
     const auto lockFolders = machineLockFolders();
-    InstallSession session { lockFolders.maker, defaultInstallFolders(), {}, lockFolders.administrators };
+    InstallSession session { productName, lockFolders.maker, defaultInstallFolders(), {}, lockFolders.administrators };
     session.settingsNote = SettingsFile::apply (session.settingsFolder, session.installFolders);
 
     if (leftovers == Leftovers::leaveToThePass)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallFolders.h"
+#include "InstalledState.h"
 #include "PassLock.h"
 
 /** Where this machine's maker's folder and administrators' folder are. */
@@ -11,6 +12,9 @@ PassLock::Folders machineLockFolders();
 */
 struct InstallSession
 {
+    /** The product whose bundles this session installs, removes and reads. */
+    juce::String productName;
+
     /** The maker's folder, holding the settings file, the log, and the lock older installers
         take.
     */
@@ -26,6 +30,10 @@ struct InstallSession
     juce::File administratorsFolder;
 
     PassLock::Folders lockFolders() const  { return { settingsFolder, administratorsFolder }; }
+
+    /** Where a format's bundle is, and what is there now, read from the disk at each call. */
+    juce::File bundle (int slot) const                 { return bundleFile (slot, installFolders, productName); }
+    InstalledCopy installedCopy (int slot) const       { return ::installedCopy (slot, installFolders, productName); }
 
     /** What a killed pass left: tidied away at the start (unless another installer is running a
         pass right now, which does it itself), or left to the pass that follows at once.

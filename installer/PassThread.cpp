@@ -1,12 +1,12 @@
 #include "PassThread.h"
 
-PassThread::PassThread (InstallSession s, InstallPass::Request r, juce::String name, Ended e)
-    : session (std::move (s)), request (std::move (r)), productName (std::move (name)), ended (std::move (e))
+PassThread::PassThread (InstallSession s, InstallPass::Request r, Ended e)
+    : session (std::move (s)), request (std::move (r)), ended (std::move (e))
 {
     request.progress = &progress;
     worker = std::thread ([this]
     {
-        result = InstallPass::run (session, request, productName);
+        result = InstallPass::run (session, request);
         endedEvent.signal();
         if (ended)
             ended();

@@ -16,7 +16,7 @@ public:
     using Ended = std::function<void()>;
 
     /** Starts the pass. */
-    PassThread (InstallSession, InstallPass::Request, juce::String productName, Ended ended = {});
+    PassThread (InstallSession, InstallPass::Request, Ended ended = {});
 
     /** Asks the pass to stop at its next entry and waits for it: nothing is left half-written. */
     ~PassThread();
@@ -33,7 +33,6 @@ public:
 private:
     const InstallSession session;
     InstallPass::Request request;
-    const juce::String productName;
     const Ended ended;
     InstallPass::Outcome result;
     juce::WaitableEvent endedEvent { true };

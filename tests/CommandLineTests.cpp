@@ -192,7 +192,7 @@ TEST_F (CommandLineTest, APassWhoseFrontEndGoesAwayStopsBeforeItsNextFormat)
 {
     const auto session = InstallSession::begin (product);
     {
-        PassThread pass (session, { InstallPass::Action::install, { true, true, true }, "window", nullptr }, product);
+        PassThread pass (session, { InstallPass::Action::install, { true, true, true }, "window", nullptr });
         for (int i = 0; i < 2000 && pass.progress.read().done == 0 && ! pass.waitForEnd (0); ++i)
             juce::Thread::sleep (1);
         ASSERT_FALSE (pass.waitForEnd (0)) << "the pass ended before it could be left";

@@ -58,14 +58,14 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         EXPECT_EQ (screen->model.selection(), (Selection { false, false, false }));
         ASSERT_NE (screen->resultPanel, nullptr);
         EXPECT_EQ (screen->resultPanel->succeeded, c.succeeded);
-        EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->layoutUnit);
+        EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->unit());
         EXPECT_EQ (screen->resultPanel->getBounds(), screen->getBounds());
         EXPECT_TRUE (screen->resultPanel->isAlwaysOnTop());
         // A success: the animator's snapshot fades instead. A failure stays to be read.
         EXPECT_EQ (screen->resultPanel->isVisible(), ! c.succeeded);
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->productName + formatExtensions[slot])),
+        EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->session.productName + formatExtensions[slot])),
                    slot == 1);
 }
 
@@ -107,7 +107,7 @@ TEST_F (CommandTest, HoverHelpTexts)
     EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "");
 
     // The disk is asked every time.
-    InstallEngine::uninstallBundle (screen->session.installFolders[0], screen->productName + ".vst3").result;
+    InstallEngine::uninstallBundle (screen->session.installFolders[0], screen->session.productName + ".vst3").result;
     EXPECT_EQ (screen->helpTextFor (button ("VST3")), "Select to install VST3");
 
     // Leaving a button empties the label.
@@ -132,9 +132,9 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
             EXPECT_EQ (panel->getBounds(), screen->getBounds());
             EXPECT_TRUE (panel->isAlwaysOnTop());
         }
-        EXPECT_FLOAT_EQ (eula.unit, screen->layoutUnit);
-        EXPECT_FLOAT_EQ (support.unit, screen->layoutUnit);
-        const auto u = screen->layoutUnit;
+        EXPECT_FLOAT_EQ (eula.unit, screen->unit());
+        EXPECT_FLOAT_EQ (support.unit, screen->unit());
+        const auto u = screen->unit();
         EXPECT_EQ (eula.closeButton->getBounds(), juce::Rectangle<float> (88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u).toNearestInt());
         // The panel opened last is in front, and nothing beneath takes the mouse.
         EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), &support);

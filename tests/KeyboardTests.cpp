@@ -78,13 +78,13 @@ const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
 TEST_F (KeyboardTest, TabWalksTheButtonsInReadingOrderAndWraps)
 {
     const juce::StringArray order { "SELECT_ALL", "VST3", "CLAP", "AAX", "EULA", "MANUAL", "WEBSITE", "SUPPORT", "INSTALL" };
-    EXPECT_FALSE (screen->showFocusRing);
+    EXPECT_FALSE (screen->focusRingShown());
     for (int i = 0; i < 10; ++i)
     {
         tab();
         EXPECT_EQ (focusedName(), order[i % 9]) << "Tab " << i + 1;
     }
-    EXPECT_TRUE (screen->showFocusRing);
+    EXPECT_TRUE (screen->focusRingShown());
     ASSERT_EQ (focusedName(), "SELECT_ALL");
     press (juce::KeyPress::tabKey, shift);
     EXPECT_EQ (focusedName(), "INSTALL");
@@ -158,7 +158,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     tab (2);
     ASSERT_EQ (focusedName(), "VST3");
     click (*screen->formatButtons[1]);
-    EXPECT_FALSE (screen->showFocusRing);
+    EXPECT_FALSE (screen->focusRingShown());
     EXPECT_EQ (focusedName(), "");      // the screen itself
     const auto selection = screen->model.selection();
     press (juce::KeyPress::returnKey);
@@ -241,7 +241,7 @@ TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
                 case Close::clickOnX:   page.clickClose(); break;
             }
             EXPECT_FALSE (screen->panelShown());
-            EXPECT_EQ (screen->showFocusRing, way.byKey);
+            EXPECT_EQ (screen->focusRingShown(), way.byKey);
             EXPECT_EQ (focusedName(), way.byKey ? juce::String (page.opener) : juce::String());
             EXPECT_EQ (screen->helpLabel->getText(),
                        way.byKey ? screen->helpTextFor (*screen->extraButtons[(size_t) extraNames.indexOf (page.opener)]) : juce::String());
@@ -318,7 +318,7 @@ TEST_F (KeyboardTest, ThePagesShowTheRingOnlyForTheKeyboardAndOnlyAroundTheFocus
         const auto byKey = snapshot();
 
         // Every pixel that differs lies on a ring just outside the first control.
-        const auto around = page.first().getBounds().expanded (juce::roundToInt (screen->layoutUnit * 1.2f));
+        const auto around = page.first().getBounds().expanded (juce::roundToInt (screen->unit() * 1.2f));
         const auto inside = page.first().getBounds().reduced (1);
         int ringPixels = 0, elsewhere = 0;
         for (int y = 0; y < byKey.getHeight(); ++y)
@@ -419,7 +419,7 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
         }
         EXPECT_EQ (screen->resultPanel, nullptr);
         EXPECT_FALSE (screen->passRunning()) << "the key that dismissed it started another pass";
-        EXPECT_EQ (screen->showFocusRing, c.byKey);
+        EXPECT_EQ (screen->focusRingShown(), c.byKey);
         EXPECT_EQ (focusedName(), c.byKey ? "INSTALL" : "") << "a click leaves the focus on the screen itself";
     }
 }

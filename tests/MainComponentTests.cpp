@@ -63,7 +63,7 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
     }
     EXPECT_EQ (s.helpLabel->getText(), InstallerInfo::version);
     EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
-    EXPECT_EQ (s.productName, ProductInfo::name());
+    EXPECT_EQ (s.session.productName, ProductInfo::name());
     EXPECT_EQ (s.session.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
     EXPECT_FALSE (s.model.uninstallMode());
 }
@@ -86,7 +86,7 @@ TEST_F (MainComponentTest, LayoutAt600And750)
     {
         SCOPED_TRACE (size.width);
         s.setSize (size.width, size.width);
-        EXPECT_FLOAT_EQ (s.layoutUnit, size.unit);
+        EXPECT_FLOAT_EQ (s.unit(), size.unit);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ (s.extraButtons[i]->getBounds(), size.extras[i]) << i;
         EXPECT_EQ (s.installButton->getBounds(), size.install);
@@ -109,7 +109,7 @@ TEST_F (MainComponentTest, AnyWindowShapeShowsTheSquareScreenCentredOnTheBackgro
     {
         SCOPED_TRACE (juce::String (w) + "x" + juce::String (h));
         s.setSize (w, h);
-        EXPECT_FLOAT_EQ (s.layoutUnit, 7.81f);          // from the shorter side
+        EXPECT_FLOAT_EQ (s.unit(), 7.81f);          // from the shorter side
         for (auto* child : s.getChildren())
             EXPECT_TRUE (s.getLocalBounds().contains (child->getBounds())) << child->getName();
 
@@ -185,7 +185,7 @@ TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
     installBeforeStart (1);      // CLAP installed: a blue field; VST3 and AAX grey ones
     auto& s = start();
     const auto image = snapshot();
-    const auto u = s.layoutUnit;
+    const auto u = s.unit();
 
     // How many pixels of a region pass a test.
     const auto count = [&] (juce::Rectangle<int> region, std::function<bool (juce::Colour)> passes)
@@ -304,7 +304,7 @@ TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
         SCOPED_TRACE (c.flags);
         s.modifierKeysChanged (juce::ModifierKeys (c.flags));
         EXPECT_EQ (s.model.uninstallMode(), c.uninstall);
-        EXPECT_EQ (s.lastModifierBits, c.flags & 0xf);
+        EXPECT_EQ (s.modifierBits(), c.flags & 0xf);
 
         // The caption reads UNINSTALL exactly while shift is held.
         const auto now = caption();

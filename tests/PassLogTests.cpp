@@ -30,7 +30,7 @@ juce::File logFile()      { return makerLog(); }
 
 InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection formats)
 {
-    return InstallPass::run (InstallSession::begin (product), { action, formats, "command line" }, product);
+    return InstallPass::run (InstallSession::begin (product), { action, formats, "command line" });
 }
 
 /** Whether the text is nothing but whole records, each of a first line with the time, a second

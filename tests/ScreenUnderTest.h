@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE (finishPass (*screen));
     }
 
-    bool installed (int slot) const  { return installedCopy (slot, screen->session.installFolders, screen->productName).installed; }
+    bool installed (int slot) const  { return screen->session.installedCopy (slot).installed; }
 
     ScreenSurroundings surroundings;
     std::unique_ptr<MainComponent> screen = std::make_unique<MainComponent> (InstallSession::begin (product));

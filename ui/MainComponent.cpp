@@ -44,7 +44,6 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     buttonIcons[4] = makeSurfaceIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
 
     platformSuffix = " for Windows";
-    productName = ProductInfo::name();
     productVersion = ProductInfo::version();
     productPageUrl = juce::URL (ProductInfo::pageUrl());
     manualUrl = juce::URL (ProductInfo::manualUrl());
@@ -55,7 +54,7 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
         const auto slot = shippedSlots[cell];
-        model.select (slot, isFormatInstalled (slot, session.installFolders, productName));
+        model.select (slot, session.installedCopy (slot).installed);
         formatButtons[cell] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
@@ -71,7 +70,7 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     // The keyboard and assistive technology reach every command; nothing here changes what a
     // mouse user sees. The header is drawn, so the screen itself carries its words.
     setWantsKeyboardFocus (true);
-    setTitle (productName.toUpperCase() + " DEMO");
+    setTitle (session.productName.toUpperCase() + " DEMO");
     setDescription ("Version " + productVersion + platformSuffix + ". Quorvane Plugin Manager v" + InstallerInfo::version);
     for (auto* button : keyboardOrder())
     {
@@ -242,8 +241,9 @@ void MainComponent::updateAccessibleState()
     {
         const auto slot = shippedSlots[cell];
         auto& button = *formatButtons[cell];
+        const auto copy = session.installedCopy (slot);
         button.setToggleState (model.isSelected (slot), juce::dontSendNotification);
-        button.setDescription (installStatusText (slot, session.installFolders, productName) + ". " + helpTextFor (button));
+        button.setDescription (installStatusText (copy.installed, copy.version) + ". " + helpTextFor (button));
     }
     installButton->setTitle (model.uninstallMode() ? "UNINSTALL" : "INSTALL");
 }
@@ -352,7 +352,7 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     case Command::support:   return "Email and Discord support";
     case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
     case Command::toggleFormat:
-        return isFormatInstalled (slot, session.installFolders, productName) ? "Select to update " + formatNames[slot] + " to " + productVersion
+        return session.installedCopy (slot).installed ? "Select to update " + formatNames[slot] + " to " + productVersion
                                                                        : "Select to install " + formatNames[slot];
     case Command::selectAll:
     case Command::none:      break;
@@ -402,11 +402,11 @@ void MainComponent::installSelected()
     }
     for (const auto slot : shippedSlots)
     {
-        const auto copy = installedCopy (slot, session.installFolders, productName);
+        const auto copy = session.installedCopy (slot);
         look.installed[(size_t) slot] = copy.installed;
         look.versions[(size_t) slot] = copy.version;
     }
-    model.startPass (std::make_unique<PassRunner> (session, request, productName,
+    model.startPass (std::make_unique<PassRunner> (session, request,
                                                    [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); }),
                      std::move (look));
     progressPanel = std::make_unique<ProgressPanel> (model.progress(), request.action);
@@ -480,7 +480,7 @@ bool MainComponent::looksInstalled (int slot, juce::String& version) const
         version = frozen->versions[(size_t) slot];
         return frozen->installed[(size_t) slot];
     }
-    const auto copy = installedCopy (slot, session.installFolders, productName);
+    const auto copy = session.installedCopy (slot);
     version = copy.version;
     return copy.installed;
 }

@@ -84,12 +84,25 @@ public:
     */
     void stopPassThen (std::function<void()> whenStopped);
 
+    /** One hundredth of the square's side: the unit of every position and size. */
+    float unit() const  { return layoutUnit; }
+
+    /** Whether the keyboard has been used since the last click: the focused button is ringed. */
+    bool focusRingShown() const  { return showFocusRing; }
+
+    /** The modifier keys as the screen last saw them (juce::ModifierKeys' flags, the low four). */
+    int modifierBits() const  { return lastModifierBits; }
+
+private:
     // The record, in the order its members are built and, reversed, released. The look and feel
     // comes before every member that owns a component, so it outlives every child drawn with it.
     int lastModifierBits = 0;
     CustomLookAndFeel customLookAndFeel;
     float layoutUnit = 9.0f;
-    juce::String productName, productVersion, platformSuffix;
+    juce::String productVersion, platformSuffix;
+
+public:
+    // The screen's parts, reached by tests as a user reaches them: by clicking and reading.
     std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
     // One button and icon a shipped format, by cell of the format grid: cell i shows
     // shippedSlots[i], in reading order.
@@ -106,17 +119,16 @@ public:
     */
     ScreenModel model;
     std::unique_ptr<ProgressPanel> progressPanel;
+private:
     juce::URL productPageUrl, manualUrl;
-    /** The folders and the settings file's note that every pass of this screen's uses. */
+public:
+    /** The product, the folders and the settings file's note that every pass of this screen's uses. */
     const InstallSession session;
 
     static constexpr size_t numButtons = ScreenModel::numButtons;
 
     /** The buttons in reading order, the order Tab walks them in. */
     std::array<juce::Button*, numButtons> keyboardOrder() const;
-
-    /** Whether the keyboard has been used since the last click: the focused button is ringed. */
-    bool showFocusRing = false;
 
     /** The help text for the mouse over a button: a format button's says whether it would
         install or update, from the disk as it is now; empty for a button without help.
@@ -147,6 +159,7 @@ private:
 
     /** Set while a key runs a button, which is then not drawn pressed. */
     bool clickByKey = false;
+    bool showFocusRing = false;
 
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     juce::Button* focusedButton() const;

@@ -55,7 +55,7 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
     const juce::Rectangle<float> header (4.0f * u, 8.0f * u, w, 12.0f * u);
     g.setColour (colour_text_dim);
     g.setFont (9.0f * u);
-    g.drawText (productName.toUpperCase() + " DEMO", header, juce::Justification::topLeft, true);
+    g.drawText (session.productName.toUpperCase() + " DEMO", header, juce::Justification::topLeft, true);
 
     g.setFont (4.0f * u);
     g.setColour (colour_text_dim.withAlpha (0.5f));

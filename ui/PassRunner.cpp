@@ -1,9 +1,8 @@
 #include "PassRunner.h"
 
-PassRunner::PassRunner (InstallSession session, InstallPass::Request request, juce::String productName, Finished f)
+PassRunner::PassRunner (InstallSession session, InstallPass::Request request, Finished f)
     : finished (std::move (f)),
-      pass (std::make_unique<PassThread> (std::move (session), std::move (request), std::move (productName),
-                                          [this] { triggerAsyncUpdate(); })),
+      pass (std::make_unique<PassThread> (std::move (session), std::move (request), [this] { triggerAsyncUpdate(); })),
       progress (pass->progress)
 {
 }

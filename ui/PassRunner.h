@@ -19,7 +19,7 @@ public:
     /** Starts the pass. finished is called on the message thread once it has ended, and may
         delete this runner.
     */
-    PassRunner (InstallSession, InstallPass::Request, juce::String productName, Finished finished);
+    PassRunner (InstallSession, InstallPass::Request, Finished finished);
 
     /** Stops the pass at its next entry and waits for it: nothing is left half-written. */
     ~PassRunner() override;
