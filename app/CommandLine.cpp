@@ -11,6 +11,7 @@
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
+#include "VerifyReport.h"
 
 namespace
 {
@@ -20,6 +21,12 @@ using Action = CommandLine::Request::Action;
 juce::String formatChoices()
 {
     return shippedFormats (true).joinIntoString (", ") + " or all";
+}
+
+/** "--status, --install, --uninstall, --verify and --repair", with "or" in place of "and". */
+juce::String actionOptions (const char* lastJoin)
+{
+    return "--status, --install, --uninstall, --verify " + juce::String (lastJoin) + " --repair";
 }
 
 juce::String needsFormats (const juce::String& option)
@@ -52,7 +59,8 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
 juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
-    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS] [--json] [--quiet]\n"
+    return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS | --verify [FORMATS]\n"
+           "                    | --repair [FORMATS]] [--json] [--quiet]\n"
            "       qv_installer --licence | --version | --help\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
@@ -61,6 +69,11 @@ juce::String helpText()
            "  --status             one line per format: format, installed or not, version, bundle path\n"
            "  --install FORMATS    install these formats, replacing any installed copy\n"
            "  --uninstall FORMATS  remove these formats\n"
+           "  --verify [FORMATS]   whether each format (all it carries, without a list) is installed\n"
+           "                       at the version it carries and whole: every file's name, size and\n"
+           "                       CRC-32 against the carried archive; changes nothing on the disk\n"
+           "  --repair [FORMATS]   install again each format that is installed at the carried version\n"
+           "                       and not whole; the others are left as they are\n"
            "  --json               with any of those: the same as a JSON array, one object a format\n"
            "  --quiet              no progress line while a pass runs (none is shown where standard\n"
            "                       error is not a terminal)\n"
@@ -75,9 +88,11 @@ juce::String helpText()
            "  " + settings.getFullPathName() + "\n"
            "\n"
            "Exit codes:\n"
-           "     0  every requested format succeeded\n"
-           "     1  a format failed\n"
+           "     0  every requested format succeeded; with --verify: every one is installed and whole\n"
+           "     1  a format failed; with --verify: one is damaged, another version, or cannot be\n"
+           "        compared\n"
            "     2  the arguments could not be understood\n"
+           "  1605  with --verify: a format is not installed, and none is damaged\n"
            "  1618  another installer kept the machine busy for too long: try again later\n"
            "  3010  every requested format succeeded, and a restart finishes removing files\n"
            "        that were in use\n"
@@ -125,16 +140,21 @@ juce::var versionOrNull (const juce::String& version)
     return version.isEmpty() ? juce::var() : juce::var (version);
 }
 
-juce::String lineFor (int slot, const FormatOutcome& f, bool uninstall)
+juce::String lineFor (int slot, const FormatOutcome& f, PassAction action)
 {
+    const bool uninstall = action == PassAction::uninstall;
     const auto path = PrintableText::escapeControls (f.path.getFullPathName());
     juce::String what;
-    if (! f.ok)
+    if (action == PassAction::repair && ! f.reinstalled)
+        what = PrintableText::escapeControls (f.found) + (f.ok ? ": left alone" : ": " + PrintableText::escapeControls (f.reason));
+    else if (! f.ok)
         what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + PrintableText::escapeControls (f.reason);
     else if (! uninstall)
-        what = "installed " + ProductInfo::version() + " at " + path;
+        what = "installed " + ProductInfo::version() + (f.reinstalled ? " again at " : " at ") + path;
     else
         what = f.installedBefore ? "uninstalled from " + path : "was not installed at " + path;
+    if (f.reinstalled)
+        what = PrintableText::escapeControls (f.found) + ": " + what;
     if (f.restartNeeded)
         what << "; files that were in use are removed at the next restart";
     return formatNames[slot] + ": " + what;
@@ -160,9 +180,10 @@ InstallPass::Outcome runShowingProgress (const InstallSession& session, const In
 int installOrUninstall (const InstallSession& session, const CommandLine::Request& request,
                         const CommandLine::Output& output)
 {
-    const bool uninstall = request.action == Action::uninstall;
-    const InstallPass::Request pass { uninstall ? InstallPass::Action::uninstall : InstallPass::Action::install,
-                                      request.formats, "command line", nullptr };
+    const auto action = request.action == Action::uninstall ? PassAction::uninstall
+                      : request.action == Action::repair    ? PassAction::repair
+                                                            : PassAction::install;
+    const InstallPass::Request pass { action, request.formats, "command line", nullptr };
     const auto outcome = output.progress != nullptr && ! request.quiet ? runShowingProgress (session, pass, output.progress)
                                                                        : InstallPass::run (session, pass);
 
@@ -179,25 +200,51 @@ int installOrUninstall (const InstallSession& session, const CommandLine::Reques
         {
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("format", formatNames[slot]);
-            entry->setProperty ("action", uninstall ? "uninstall" : "install");
+            entry->setProperty ("action", wordFor (action));
             entry->setProperty ("ok", f.ok);
             entry->setProperty ("version_before", versionOrNull (f.versionBefore));
             entry->setProperty ("version_after", versionOrNull (f.versionAfter));
             entry->setProperty ("path", f.path.getFullPathName());
             entry->setProperty ("reason", f.ok ? juce::var() : juce::var (f.reason));
             entry->setProperty ("restart_needed", f.restartNeeded);
+            if (action == PassAction::repair)
+            {
+                entry->setProperty ("found", f.found);
+                entry->setProperty ("reinstalled", f.reinstalled);
+            }
             formats.add (juce::var (entry));
         }
         else if (outcome.reason.isEmpty())
         {
-            output.out (lineFor (slot, f, uninstall));
+            output.out (lineFor (slot, f, action));
         }
     }
     if (request.json)
         printLines (output.out, JsonText::write (formats));
     return CommandLine::exitCodeFor (outcome);
 }
+/** Checks the formats asked for without taking a lock or writing anything, beside any pass. */
+int verify (const CommandLine::Request& request, const CommandLine::Output& output)
+{
+    const auto session = InstallSession::beginReadOnly (ProductInfo::name());
+    if (session.settingsNote.isNotEmpty())
+        output.error ("qv_installer: " + PrintableText::escapeControls (session.settingsNote));
+    std::vector<FormatCheck> checks;
+    for (const auto slot : shippedSlots)
+        if (request.formats[(size_t) slot])
+            checks.push_back (FormatCheck::of (session, slot, payloadArchive (slot)));
+    printLines (output.out, VerifyReport::text (checks, request.json));
+    return CommandLine::exitCodeFor (checks);
+}
 } // namespace
+
+int CommandLine::exitCodeFor (const std::vector<FormatCheck>& checks)
+{
+    const auto any = [&checks] (auto test) { return std::any_of (checks.begin(), checks.end(), test); };
+    if (any ([] (const FormatCheck& c) { return c.installed() && c.state != FormatCheck::State::intact; }))
+        return exitFailed;
+    return any ([] (const FormatCheck& c) { return ! c.installed(); }) ? exitNotInstalled : exitSucceeded;
+}
 
 int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
 {
@@ -218,7 +265,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
     const auto choose = [&request] (Action action, const juce::String& option)
     {
         if (request.action != Action::window && request.error.isEmpty())
-            request.error = "choose one of --status, --install and --uninstall, not " + option + " as well";
+            request.error = "choose one of " + actionOptions ("and") + ", not " + option + " as well";
         request.action = action;
     };
 
@@ -227,6 +274,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         const auto& argument = arguments[i];
         const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
         const bool takesFormats = option == "--install" || option == "--uninstall";
+        const bool mayTakeFormats = option == "--verify" || option == "--repair";
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
             return { Action::help, {}, false, false, {} };
@@ -250,14 +298,29 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
                 request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
                                               option, request.formats);
         }
+        else if (mayTakeFormats)
+        {
+            // The list is optional: without one, every format this installer carries.
+            choose (option == "--verify" ? Action::verify : Action::repair, option);
+            const bool valueFollows = ! argument.containsChar ('=');
+            const bool listFollows = valueFollows && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("-")
+                                  && arguments[i + 1] != "/?";
+            if (request.error.isNotEmpty())
+                continue;
+            if (valueFollows && ! listFollows)
+                parseFormats ("all", option, request.formats);
+            else
+                request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
+                                              option, request.formats);
+        }
         else
             request.error = "unknown option \"" + PrintableText::escapeControls (argument) + "\"";
     }
 
     if (request.error.isEmpty() && json && request.action == Action::window)
-        request.error = "--json goes with --status, --install or --uninstall";
+        request.error = "--json goes with " + actionOptions ("or");
     if (request.error.isEmpty() && quiet && request.action == Action::window)
-        request.error = "--quiet goes with --status, --install or --uninstall";
+        request.error = "--quiet goes with " + actionOptions ("or");
     request.json = json;
     request.quiet = quiet;
     return request;
@@ -281,6 +344,8 @@ int CommandLine::run (const Request& request, const Output& output)
         return exitSucceeded;
     }
 
+    if (request.action == Action::verify)
+        return verify (request, output);
     // A pass tidies up what killed passes left itself.
     const auto session = InstallSession::begin (ProductInfo::name(), request.action == Action::status ? InstallSession::Leftovers::tidyNow
                                                                                           : InstallSession::Leftovers::leaveToThePass);

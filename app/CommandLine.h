@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormatCheck.h"
 #include "InstallPass.h"
 
 #include <functional>
@@ -19,6 +20,7 @@ namespace CommandLine
         exitSucceeded     = 0,      // every requested format succeeded
         exitFailed        = 1,      // a format failed, or the window could not open
         exitUsage         = 2,      // the arguments could not be understood
+        exitNotInstalled  = 1605,   // --verify: a format asked for is not installed (and none is damaged)
         exitBusy          = 1618,   // another installer kept the machine busy for too long
         exitRestartNeeded = 3010    // every requested format succeeded; a restart finishes the job
     };
@@ -26,9 +28,14 @@ namespace CommandLine
     /** The exit code for a pass's outcome. */
     int exitCodeFor (const InstallPass::Outcome&);
 
+    /** The exit code for what --verify found: 1 when a format is damaged, at another version or
+        cannot be compared; else exitNotInstalled when one is not installed; else 0.
+    */
+    int exitCodeFor (const std::vector<FormatCheck>&);
+
     struct Request
     {
-        enum class Action { window, help, licence, version, status, install, uninstall };
+        enum class Action { window, help, licence, version, status, install, uninstall, verify, repair };
 
         Action action = Action::window;
         InstallEngine::Selection formats {};

@@ -76,12 +76,9 @@ const char* const trailingData = "has data after the end of its compressed strea
 juce::Result stopped()  { return juce::Result::fail (PassProgress::stoppedReason); }
 juce::Result outOfMemory()  { return juce::Result::fail ("there is not enough memory to unpack"); }
 
-/** The entry breaks a rule: the archive is damaged there. An archive that breaks a rule is
-    damaged, whatever the rule; what the system refuses while writing comes up in the system's
-    own words instead (SystemError), so the user is never told to fetch a new installer for a
-    full disk.
-*/
-juce::Result damagedEntry (const Entry& e, const juce::String& what)  { return ZipDirectory::damaged ("entry \"" + e.name + "\" " + what); }
+// An entry that breaks a rule is damage, whatever the rule; what the system refuses while
+// writing comes up in the system's own words instead (SystemError), so the user is never told
+// to fetch a new installer for a full disk.
 
 /** The whole entry in one call, into the buffer, then out in one write: about twice as fast as
     zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
@@ -95,11 +92,11 @@ juce::Result decodeWhole (Writer& writer, const Entry& e, const juce::uint8* pac
     switch (libdeflate_deflate_decompress_ex (&decompressor, packed, e.packedSize, out, e.size, &used, &produced))
     {
         case LIBDEFLATE_SUCCESS:               break;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:    return damagedEntry (e, longerOrShorter);
-        default:                               return damagedEntry (e, "has damaged compressed data");
+        case LIBDEFLATE_INSUFFICIENT_SPACE:    return ZipDirectory::damagedEntry (e, longerOrShorter);
+        default:                               return ZipDirectory::damagedEntry (e, "has damaged compressed data");
     }
     if (used != e.packedSize)
-        return damagedEntry (e, trailingData);
+        return ZipDirectory::damagedEntry (e, trailingData);
     return writer.write (out, produced);
 }
 
@@ -153,8 +150,8 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
-        return damagedEntry (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
-    return unused == 0 ? juce::Result::ok() : damagedEntry (e, trailingData);
+        return ZipDirectory::damagedEntry (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
+    return unused == 0 ? juce::Result::ok() : ZipDirectory::damagedEntry (e, trailingData);
 }
 
 /** A stored entry, written in parts, so that a stop need not wait for the whole of a large one. */
@@ -188,9 +185,9 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
 {
     auto& operations = u.operations;
     if (e.dataOffset > zipSize || e.packedSize > zipSize - e.dataOffset)
-        return damagedEntry (e, "has data that runs past the end of the archive");
+        return ZipDirectory::damagedEntry (e, "has data that runs past the end of the archive");
     if (e.method == 0 && e.packedSize != e.size)
-        return damagedEntry (e, longerOrShorter);
+        return ZipDirectory::damagedEntry (e, longerOrShorter);
 
     if (destination != target)
         if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
@@ -212,9 +209,9 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
     if (result.wasOk())
         result = operations.flush (*writer.out);
     if (result.wasOk() && writer.written != e.size)
-        result = damagedEntry (e, longerOrShorter);
+        result = ZipDirectory::damagedEntry (e, longerOrShorter);
     if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
-        result = damagedEntry (e, "unpacks with a CRC-32 other than the archive's");
+        result = ZipDirectory::damagedEntry (e, "unpacks with a CRC-32 other than the archive's");
     return result;
 }
 } // namespace
@@ -258,13 +255,13 @@ juce::Result BundleArchive::unpack (const Archive& archive, const juce::String& 
         if (progress != nullptr && progress->stopRequested())
             return stopped();
         if (const auto name = EntryName::check (e.name, bundleName); name.failed())
-            return damagedEntry (e, name.getErrorMessage());
+            return ZipDirectory::damagedEntry (e, name.getErrorMessage());
         const auto destination = destinationOf (e.name, target);
 
         if (EntryName::isFolder (e.name))
         {
             if (e.size != 0)
-                return damagedEntry (e, "is a folder with data");
+                return ZipDirectory::damagedEntry (e, "is a folder with data");
             if (const auto folder = makeFolder (operations, target, destination); folder.failed())
                 return folder;
             continue;

@@ -6,8 +6,13 @@
 
 #include <array>
 
-/** What a pass does to the formats asked for. */
-enum class PassAction { install, uninstall };
+/** What a pass does to the formats asked for. A repair installs again those that are installed
+    at the carried version and not whole (FormatCheck), and leaves the others as they are.
+*/
+enum class PassAction { install, uninstall, repair };
+
+/** "install", "uninstall" or "repair". */
+juce::String wordFor (PassAction);
 
 /** What kind of failure a format's reason tells of, where the pass words something after it. */
 enum class FailureKind
@@ -43,6 +48,12 @@ struct FormatOutcome
 
     /** What kind of failure the reason tells of. */
     FailureKind failure = FailureKind::none;
+
+    /** What a repair found before it acted (FormatCheck::words), and whether it installed the
+        format again for it; empty and false for other passes.
+    */
+    juce::String found {};
+    bool reinstalled = false;
 };
 
 using FormatOutcomes = std::array<FormatOutcome, numFormatSlots>;

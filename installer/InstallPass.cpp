@@ -1,5 +1,6 @@
 #include "InstallPass.h"
 
+#include "FormatCheck.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "PassLog.h"
@@ -43,6 +44,36 @@ void logTo (const juce::File& folder, const InstallSession& session, const Insta
     if (PassLog::append (session.administratorsFolder, request.frontEnd, moved).wasOk())
         outcome.log = session.administratorsFolder.getChildFile (PassLog::fileName);
 }
+/** Checks each format a repair was asked for, under the pass's lock, and says which are to be
+    installed again: those at the carried version that are not whole. The others are left alone;
+    one whose archive cannot be read fails.
+*/
+InstallEngine::Selection findWhatToRepair (const InstallSession& session, const InstallEngine::Selection& asked,
+                                           const InstallEngine::ArchiveForSlot& archive, FormatOutcomes& formats)
+{
+    InstallEngine::Selection damaged {};
+    for (const auto slot : shippedSlots)
+    {
+        auto& f = formats[(size_t) slot];
+        if (! asked[(size_t) slot])
+            continue;
+        const auto check = FormatCheck::of (session, slot, archive (slot));
+        f.found = check.words();
+        f.ok = check.state != FormatCheck::State::notCompared;
+        f.reason = f.ok ? juce::String() : check.reason;
+        f.failure = f.ok ? FailureKind::none : FailureKind::other;
+        damaged[(size_t) slot] = check.state == FormatCheck::State::damaged;
+    }
+    return damaged;
+}
+
+/** The engine's outcome for a format a repair installed again, with what the repair found. */
+FormatOutcome withFindings (FormatOutcome ran, const FormatOutcome& checked)
+{
+    ran.found = checked.found;
+    ran.reinstalled = true;
+    return ran;
+}
 } // namespace
 
 bool InstallPass::Outcome::succeeded() const
@@ -74,7 +105,7 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
     for (int slot = 0; slot < numFormatSlots; ++slot)
         if (now.isWorking (slot))
             formats.add (formatNames[slot]);
-    const juce::String doing = action == Action::install ? "Installing" : "Uninstalling";
+    const juce::String doing = action == Action::install ? "Installing" : action == Action::uninstall ? "Uninstalling" : "Repairing";
     return formats.isEmpty() ? doing : doing + " " + formats.joinIntoString (" and ");
 }
 
@@ -121,15 +152,25 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         readBefore (outcome.formats[(size_t) slot], before[(size_t) slot] = session.installedCopy (slot));
 
     if (! anything)
-        return cannotStart ("nothing was selected: choose the formats to " + juce::String (request.action == Action::install ? "install" : "uninstall"));
+        return cannotStart ("nothing was selected: choose the formats to " + wordFor (request.action));
     if (lock.lock == nullptr)
         return cannotStart (lock.reason);
 
-    outcome.formats = InstallEngine::runPass (*lock.lock, asked, request.action, session.installFolders, session.productName, archiveFor,
-                                              request.progress);
+    // Each archive is asked for once, however many steps of the pass read it.
+    std::array<Resource, numFormatSlots> archives {};
+    for (const auto slot : shippedSlots)
+        if (asked[(size_t) slot])
+            archives[(size_t) slot] = archiveFor (slot);
+    const auto archive = [&archives] (int slot) { return archives[(size_t) slot]; };
+
+    const auto changing = request.action == Action::repair ? findWhatToRepair (session, asked, archive, outcome.formats) : asked;
+    const auto ran = InstallEngine::runPass (*lock.lock, changing, request.action == Action::repair ? Action::install : request.action,
+                                             session.installFolders, session.productName, archive, request.progress);
     for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
+        if (changing[(size_t) slot])
+            f = request.action == Action::repair ? withFindings (ran[(size_t) slot], f) : ran[(size_t) slot];
         readBefore (f, before[(size_t) slot]);
         if (! f.asked)
             continue;

@@ -42,4 +42,9 @@ struct InstallSession
 
     /** Reads the settings file, then deals with leftovers. */
     static InstallSession begin (const juce::String& productName, Leftovers = Leftovers::tidyNow);
+
+    /** A session that changes nothing on the disk: the settings file is read as begin reads it,
+        but neither it nor any folder is made, and no lock is taken; leftovers are left alone.
+    */
+    static InstallSession beginReadOnly (const juce::String& productName);
 };

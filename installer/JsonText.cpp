@@ -51,9 +51,32 @@ void writeValue (juce::MemoryOutputStream& out, const juce::var& value)
         out << (static_cast<bool> (value) ? "true" : "false");
     else if (value.isInt() || value.isInt64())
         out << juce::String ((juce::int64) value);
+    else if (const auto* array = value.getArray())
+    {
+        out << '[';
+        for (int i = 0; i < array->size(); ++i)
+        {
+            out << (i > 0 ? ", " : "");
+            writeValue (out, array->getReference (i));
+        }
+        out << ']';
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        out << '{';
+        const auto& properties = object->getProperties();
+        for (int p = 0; p < properties.size(); ++p)
+        {
+            out << (p > 0 ? ", " : "");
+            writeString (out, properties.getName (p).toString());
+            out << ": ";
+            writeValue (out, properties.getValueAt (p));
+        }
+        out << '}';
+    }
     else
     {
-        jassert (value.isString());     // flat objects only
+        jassert (value.isString());
         writeString (out, value.toString());
     }
 }

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** The command line's JSON: arrays of flat objects whose values are strings, booleans, whole
-    numbers or null, laid out as the framework's writer lays them out. Every string is written so
+/** The command line's JSON: arrays of objects whose values are strings, booleans, whole numbers,
+    null, or arrays and objects of those, written on one line; each top-level object's members
+    one to a line, as the framework's writer lays them out. Every string is written so
     that any JSON parser reads it back as it was: quotes and backslashes escaped, and every other
     character outside printable ASCII (controls, separators, bidirectional controls, letters
     beyond ASCII) as \uXXXX, in UTF-16 pairs beyond the first plane. Linear in the text's length.

@@ -31,7 +31,7 @@ juce::String utcTime (juce::Time time)
 
 std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::String& frontEnd, juce::Time time)
 {
-    const auto action = juce::String (outcome.action == InstallPass::Action::install ? "install" : "uninstall");
+    const auto action = wordFor (outcome.action);
     juce::String text;
     text << utcTime (time) << " " << action << " from the " << frontEnd << ": "
          << (outcome.succeeded() ? "succeeded" : "FAILED") << "\n"
@@ -53,6 +53,8 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
         text << "; before: " << versionText (f.installedBefore, f.versionBefore)
              << "; after: " << versionText (f.installedAfter, f.versionAfter)
              << "; at " << PrintableText::escapeControls (f.path.getFullPathName());
+        if (f.found.isNotEmpty())
+            text << "; found: " << PrintableText::escapeControls (f.found) << (f.reinstalled ? "; installed again" : "; left alone");
         if (f.asked && ! f.ok)
             text << "; reason: " << PrintableText::escapeControls (f.reason);
         if (f.restartNeeded)

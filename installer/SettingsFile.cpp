@@ -46,8 +46,10 @@ juce::String refusalWords (const FileTrust::TrustedRead& read)
     return {};
 }
 
+enum class MakeFolders { no, yes };
+
 /** Reads the file's folders into folders; why the file was ignored, or nothing. */
-juce::String read (const juce::File& file, InstallFolders& folders)
+juce::String read (const juce::File& file, InstallFolders& folders, MakeFolders makeFolders)
 {
     // Anyone who could have written the file could steer where the elevated installer writes
     // and what it removes; it is judged by the handle it is read through.
@@ -64,7 +66,7 @@ juce::String read (const juce::File& file, InstallFolders& folders)
             continue;
         // Made only below a folder that users cannot change; a pass into a folder that is not
         // trusted fails, saying why.
-        if (! FileSystem::pathExists (folder))
+        if (makeFolders == MakeFolders::yes && ! FileSystem::pathExists (folder))
             FileTrust::makeFolder (folder);
         folders[(size_t) slot] = folder;
     }
@@ -91,6 +93,10 @@ void write (const juce::File& file, const InstallFolders& folders, FileOperation
             return;
     }
     operations.rename (temporary.getFile(), file);
+}
+juce::String notUsed (const juce::File& file, const juce::String& whyIgnored)
+{
+    return whyIgnored.isEmpty() ? juce::String() : "the settings file " + file.getFullPathName() + " was not used: " + whyIgnored;
 }
 } // namespace
 
@@ -137,6 +143,11 @@ juce::String SettingsFile::apply (const juce::File& settingsFolder, InstallFolde
         write (file, folders, operations);
         return {};
     }
-    const auto whyIgnored = read (file, folders);
-    return whyIgnored.isEmpty() ? juce::String() : "the settings file " + file.getFullPathName() + " was not used: " + whyIgnored;
+    return notUsed (file, read (file, folders, MakeFolders::yes));
+}
+
+juce::String SettingsFile::applyReadOnly (const juce::File& settingsFolder, InstallFolders& folders)
+{
+    const auto file = settingsFolder.getChildFile (fileName);
+    return file.existsAsFile() ? notUsed (file, read (file, folders, MakeFolders::no)) : juce::String();
 }

@@ -34,4 +34,7 @@ namespace SettingsFile
         was none.
     */
     juce::String apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& = FileOperations::system());
+
+    /** The same reading, for what only looks at the disk: no file is written and no folder made. */
+    juce::String applyReadOnly (const juce::File& settingsFolder, InstallFolders& folders);
 }

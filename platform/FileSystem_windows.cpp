@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "FileTrust.h"
+#include "TreeHandles_windows.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -38,21 +39,8 @@ DWORD attributesOf (const juce::String& path)  { return GetFileAttributesW (wide
 bool isFolderAttribute (DWORD a)     { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool isLinkAttribute (DWORD a)       { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-/*  Removal walks a tree by handle, never by path: each folder is opened as itself (a junction or
-    link is opened as the link, not followed), its children are listed from that handle and
-    opened relative to it, and each is deleted through its own handle. A standard user who can
-    write inside an old bundle cannot swap a folder for a junction between a look and a delete,
-    because there is no second look up of a path: the elevated removal never leaves the tree.
-*/
-struct Handle
-{
-    explicit Handle (HANDLE h) : handle (h) {}
-    ~Handle()  { if (isOpen()) CloseHandle (handle); }
-    bool isOpen() const  { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
-    HANDLE handle;
-    JUCE_DECLARE_NON_COPYABLE (Handle)
-};
-
+// Removal walks a tree by handle (TreeHandles) and deletes each entry through its own handle:
+// the elevated removal never leaves the tree.
 constexpr DWORD removalAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 
 /** Opens a path as itself, for removal. */
@@ -62,51 +50,9 @@ HANDLE openForRemoval (const juce::String& path, ACCESS_MASK access = removalAcc
                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-/** Opens a child of an open folder by its name, relative to the folder's handle, as itself. */
 HANDLE openChildForRemoval (HANDLE folder, const std::wstring& name, ACCESS_MASK access = removalAccess)
 {
-    UNICODE_STRING childName { (USHORT) (name.size() * sizeof (wchar_t)), (USHORT) (name.size() * sizeof (wchar_t)),
-                               const_cast<wchar_t*> (name.data()) };
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes (&attributes, &childName, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status {};
-    HANDLE child = INVALID_HANDLE_VALUE;
-    const auto result = NtCreateFile (&child, access, &attributes, &status, nullptr, 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                      FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (result < 0)
-    {
-        SetLastError (RtlNtStatusToDosError (result));
-        return INVALID_HANDLE_VALUE;
-    }
-    return child;
-}
-
-/** A child's name, and whether the listing says it is a link or junction. */
-struct Child
-{
-    std::wstring name;
-    bool isLink;
-};
-
-/** The children of an open folder, read from its handle. */
-bool listChildren (HANDLE folder, std::vector<Child>& children)
-{
-    alignas (8) BYTE buffer[64 * 1024];
-    for (auto kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo)
-    {
-        if (! GetFileInformationByHandleEx (folder, kind, buffer, sizeof (buffer)))
-            return GetLastError() == ERROR_NO_MORE_FILES;
-        for (auto* entry = reinterpret_cast<FILE_FULL_DIR_INFO*> (buffer);;
-             entry = reinterpret_cast<FILE_FULL_DIR_INFO*> (reinterpret_cast<BYTE*> (entry) + entry->NextEntryOffset))
-        {
-            const std::wstring name (entry->FileName, entry->FileNameLength / sizeof (wchar_t));
-            if (name != L"." && name != L"..")
-                children.push_back ({ name, (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 });
-            if (entry->NextEntryOffset == 0)
-                break;
-        }
-    }
+    return TreeHandles::openChild (folder, name, access);
 }
 
 /** Whether an opened entry is a folder whose children are walked, not a link. Either look
@@ -130,16 +76,16 @@ bool removeOpened (HANDLE opened, bool listedAsLink)
 
     if (isFolderToWalk (tag, listedAsLink))
     {
-        std::vector<Child> children;
-        if (! listChildren (opened, children))
+        std::vector<TreeHandles::Child> children;
+        if (! TreeHandles::listChildren (opened, children))
             return false;
         bool allRemoved = true;
         for (const auto& child : children)
         {
             HANDLE childOpened = INVALID_HANDLE_VALUE;
             retryingWhileHeld ([&] { return (childOpened = openChildForRemoval (opened, child.name)) != INVALID_HANDLE_VALUE; });
-            const Handle childHandle (childOpened);
-            allRemoved = childHandle.isOpen() && removeOpened (childHandle.handle, child.isLink) && allRemoved;
+            const TreeHandles::Handle childHandle (childOpened);
+            allRemoved = childHandle.isOpen() && removeOpened (childHandle.handle, child.isLink()) && allRemoved;
         }
         if (! allRemoved)
             return false;
@@ -181,7 +127,7 @@ bool removePath (const juce::String& path)
 {
     HANDLE top = INVALID_HANDLE_VALUE;
     retryingWhileHeld ([&] { return (top = openForRemoval (path)) != INVALID_HANDLE_VALUE; });
-    const Handle opened (top);
+    const TreeHandles::Handle opened (top);
     if (! opened.isOpen())
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
     return removeOpened (opened.handle, isLinkAttribute (attributesOf (path)));
@@ -243,8 +189,8 @@ struct RestartRemoval
             return removeNow (opened) || (plainFile && moveBeside (opened)) || (trustedWay && listAtRestart (path));
         }
 
-        std::vector<Child> children;
-        if (! listChildren (opened, children))
+        std::vector<TreeHandles::Child> children;
+        if (! TreeHandles::listChildren (opened, children))
             return false;
         const bool trustedBelow = trustedWay && onlyAdministratorsChange (opened);
         bool allGo = true;
@@ -252,8 +198,8 @@ struct RestartRemoval
         {
             const auto childPath = path + "\\" + juce::String (child.name.c_str());
             // Its descriptor is read too, for the folders below.
-            const Handle childHandle (openReadingDescriptor ([&] (ACCESS_MASK access) { return openChildForRemoval (opened, child.name, access); }));
-            allGo = (childHandle.isOpen() ? leave (childHandle.handle, childPath, child.isLink, trustedBelow)
+            const TreeHandles::Handle childHandle (openReadingDescriptor ([&] (ACCESS_MASK access) { return openChildForRemoval (opened, child.name, access); }));
+            allGo = (childHandle.isOpen() ? leave (childHandle.handle, childPath, child.isLink(), trustedBelow)
                                           : trustedBelow && listAtRestart (childPath)) && allGo;
         }
         return removeNow (opened) || (allGo && trustedWay && listAtRestart (path));
@@ -289,7 +235,7 @@ private:
     }
 
     const juce::String beside, prefix;
-    const Handle besideFolder;
+    const TreeHandles::Handle besideFolder;
     int moved = 0;
 };
 } // namespace
@@ -358,7 +304,7 @@ bool FileSystem::removeAtRestart (const juce::File& file)
     if (! pathExists (file))
         return false;
     // The folder that holds the tree is the caller's to trust; the tree itself is not.
-    const Handle top (openReadingDescriptor ([&] (ACCESS_MASK access) { return openForRemoval (path, access); }));
+    const TreeHandles::Handle top (openReadingDescriptor ([&] (ACCESS_MASK access) { return openForRemoval (path, access); }));
     return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)), true)
                         : MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }

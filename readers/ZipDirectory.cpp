@@ -49,6 +49,11 @@ juce::Result ZipDirectory::damaged (const juce::String& why)
     return juce::Result::fail ("the archive is damaged: " + why);
 }
 
+juce::Result ZipDirectory::damagedEntry (const Entry& e, const juce::String& what)
+{
+    return damaged ("entry \"" + e.name + "\" " + what);
+}
+
 juce::Result ZipDirectory::unreadableMethod (const juce::String& entryName, int method)
 {
     // Methods from the ZIP application note (PKWARE's APPNOTE.TXT) that archivers still write.

@@ -36,6 +36,9 @@ struct ZipDirectory
     /** The reason an archive is refused, for any rule of the archive's: the words a user sees. */
     static juce::Result damaged (const juce::String& why);
 
+    /** The same for one entry: what follows its quoted name. */
+    static juce::Result damagedEntry (const Entry&, const juce::String& what);
+
     /** The only compression methods read: stored and deflated. */
     static bool isReadableMethod (int method)  { return method == 0 || method == 8; }
 

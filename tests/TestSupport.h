@@ -3,6 +3,7 @@
 #include "BundleArchive.h"
 #include "CommandLine.h"
 #include "CustomLookAndFeel.h"
+#include "FormatCheck.h"
 #include "InstallEngine.h"
 #include "InstallSession.h"
 #include "InstalledState.h"
@@ -78,13 +79,7 @@ bool runMessagesUntil (Done done)
 /** The product version as its stand-in modules carry it, a four-number file version: "3.0.14"
     gives "3.0.14.0".
 */
-inline juce::String productFileVersion()
-{
-    auto parts = juce::StringArray::fromTokens (ProductInfo::version(), ".", {});
-    while (parts.size() < 4)
-        parts.add ("0");
-    return parts.joinIntoString (".");
-}
+inline juce::String productFileVersion()  { return carriedFileVersion(); }
 
 /** The whole records of the maker's log: each ends with an empty line, and a part after the
     last one is no record.

@@ -1,0 +1,57 @@
+#include "VerifyReport.h"
+
+#include "FormatTable.h"
+
+#include "JsonText.h"
+#include "PrintableText.h"
+
+namespace
+{
+/** {"count": 7, "names": ["first", …]}, or null when nothing was compared. */
+juce::var namesOrNull (const FormatCheck& check, const BundleCheck::Names& names)
+{
+    if (check.state != FormatCheck::State::intact && check.state != FormatCheck::State::damaged)
+        return {};
+    juce::Array<juce::var> shown;
+    for (const auto& name : names.first)
+        shown.add (name);
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("count", names.count);
+    object->setProperty ("names", shown);
+    return juce::var (object);
+}
+
+juce::var jsonOf (const FormatCheck& check)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("format", formatNames[check.slot]);
+    entry->setProperty ("installed", check.installed());
+    entry->setProperty ("version", check.installed() && check.version.isNotEmpty() ? juce::var (check.version) : juce::var());
+    entry->setProperty ("carried_version", check.carriedVersion);
+    entry->setProperty ("intact", check.state == FormatCheck::State::intact);
+    entry->setProperty ("changed", namesOrNull (check, check.differences.changed));
+    entry->setProperty ("missing", namesOrNull (check, check.differences.missing));
+    entry->setProperty ("extra", namesOrNull (check, check.differences.extra));
+    return juce::var (entry);
+}
+
+juce::String lineOf (const FormatCheck& check)
+{
+    const auto version = check.installed() && check.version.isNotEmpty() ? "; " + check.version : juce::String();
+    return PrintableText::escapeControls (formatNames[check.slot] + ": " + check.words() + version + " at " + check.path.getFullPathName());
+}
+} // namespace
+
+juce::String VerifyReport::text (const std::vector<FormatCheck>& checks, bool json)
+{
+    juce::Array<juce::var> formats;
+    juce::StringArray lines;
+    for (const auto& check : checks)
+    {
+        if (json)
+            formats.add (jsonOf (check));
+        else
+            lines.add (lineOf (check));
+    }
+    return json ? JsonText::write (formats) : lines.joinIntoString ("\n");
+}

@@ -1,0 +1,178 @@
+#include "BundleCheck.h"
+
+#include "EntryName.h"
+#include "FileTree.h"
+
+#include <libdeflate.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+/** A path below the bundle as the file system tells names apart. */
+juce::String keyOf (const juce::StringArray& parts)
+{
+    const auto joined = parts.joinIntoString ("/");
+   #if JUCE_WINDOWS
+    return joined.toLowerCase();
+   #else
+    return joined;
+   #endif
+}
+
+juce::StringArray parentOf (juce::StringArray parts)
+{
+    parts.remove (parts.size() - 1);
+    return parts;
+}
+
+/** What the archive holds at one path below the bundle. */
+struct Expected
+{
+    juce::StringArray parts;
+    bool folder = false;
+    juce::uint64 size = 0;
+    juce::uint32 crc = 0;
+    bool seen = false;      // something is there
+    bool found = false;     // a file is there, of foundSize bytes
+    juce::uint64 foundSize = 0;
+};
+
+class Check
+{
+public:
+    Check (const juce::String& name, const juce::File& bundle) : bundleName (name), tree (bundle) {}
+
+    juce::Result readArchive (const ZipDirectory& directory)
+    {
+        if (directory.result.failed())
+            return directory.result;
+        for (const auto& e : directory.entries)
+        {
+            if (const auto name = EntryName::check (e.name, bundleName); name.failed())
+                return ZipDirectory::damagedEntry (e, name.getErrorMessage());
+            const auto parts = EntryName::partsBelowBundle (e.name);
+            for (int depth = 0; depth < parts.size(); ++depth)
+                expect (juce::StringArray (parts.begin(), depth), true, 0, 0);
+            if (! parts.isEmpty() || ! EntryName::isFolder (e.name))
+                if (expect (parts, EntryName::isFolder (e.name), e.size, e.crc) && ! EntryName::isFolder (e.name))
+                    filesInOrder.push_back (keyOf (parts));
+        }
+        return juce::Result::ok();
+    }
+
+    BundleCheck::Differences compare()
+    {
+        const auto& root = tree.root();
+        const auto rootExpected = expected.find ({});
+        const bool rootIsFolder = rootExpected == expected.end() || rootExpected->second.folder;
+        if (root.kind != (rootIsFolder ? FileTree::Kind::folder : FileTree::Kind::file))
+            differences.changed.add (bundleName);
+        else if (rootIsFolder)
+            walk ({});
+        else
+            found (rootExpected->second, root.size);
+
+        for (const auto& key : filesInOrder)
+            checkFile (expected.at (key));
+        return differences;
+    }
+
+private:
+    /** True when the path was not expected before. */
+    bool expect (const juce::StringArray& parts, bool folder, juce::uint64 size, juce::uint32 crc)
+    {
+        return expected.insert ({ keyOf (parts), Expected { parts, folder, size, crc } }).second;
+    }
+
+    juce::String shown (const juce::StringArray& parts) const
+    {
+        return parts.isEmpty() ? bundleName : bundleName + "/" + parts.joinIntoString ("/");
+    }
+
+    void walk (const juce::StringArray& folder)
+    {
+        entered.insert (keyOf (folder));
+        for (const auto& item : tree.itemsIn (folder))
+        {
+            auto parts = folder;
+            parts.add (item.name);
+            const auto at = expected.find (keyOf (parts));
+            if (at == expected.end())
+            {
+                differences.extra.add (shown (parts));
+                continue;
+            }
+            at->second.seen = true;
+            if (at->second.folder && item.kind == FileTree::Kind::folder)
+                walk (at->second.parts);
+            else if (! at->second.folder && item.kind == FileTree::Kind::file)
+                found (at->second, item.size);
+            else
+                differences.changed.add (shown (at->second.parts));
+        }
+    }
+
+    static void found (Expected& file, juce::uint64 size)
+    {
+        file.found = true;
+        file.foundSize = size;
+    }
+
+    void checkFile (const Expected& file)
+    {
+        if (! file.found)
+        {
+            // Something else in its place was reported as changed; below something reported
+            // as changed, a file is not missing but out of sight.
+            if (! file.seen && ! file.parts.isEmpty() && entered.count (keyOf (parentOf (file.parts))) != 0)
+                differences.missing.add (shown (file.parts));
+            return;
+        }
+        if (file.foundSize != file.size || ! sameContents (file))
+            differences.changed.add (shown (file.parts));
+    }
+
+    bool sameContents (const Expected& file) const
+    {
+        juce::uint32 crc = 0;
+        juce::uint64 length = 0;
+        const auto read = tree.read (file.parts, [&] (const void* data, size_t size)
+        {
+            crc = libdeflate_crc32 (crc, data, size);
+            length += size;
+        });
+        return read.wasOk() && length == file.size && crc == file.crc;
+    }
+
+    const juce::String bundleName;
+    const FileTree tree;
+    std::map<juce::String, Expected> expected;
+    std::vector<juce::String> filesInOrder;
+    std::set<juce::String> entered;
+    BundleCheck::Differences differences;
+};
+} // namespace
+
+void BundleCheck::Names::add (const juce::String& name)
+{
+    ++count;
+    const auto at = std::lower_bound (first.begin(), first.end(), name,
+                                      [] (const juce::String& a, const juce::String& b) { return a.compareNatural (b) < 0; });
+    const auto index = (int) (at - first.begin());
+    if (index < shown)
+    {
+        first.insert (index, name);
+        if (first.size() > shown)
+            first.remove (shown);
+    }
+}
+
+BundleCheck::Comparison BundleCheck::compare (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+{
+    Check check (bundleName, bundle);
+    if (const auto read = check.readArchive (archive.directory); read.failed())
+        return { read, {} };
+    return { juce::Result::ok(), check.compare() };
+}

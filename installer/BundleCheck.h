@@ -1,0 +1,48 @@
+#pragma once
+
+#include "BundleArchive.h"
+
+/** Whether an installed bundle holds exactly what an archive carries for it: every file's name,
+    size and CRC-32 (from the archive's own records), the files it lacks, and what lies in it
+    that the archive does not hold. Nothing is written, and no link or junction is followed:
+    a link stands where the archive has a file or folder (changed) or where it has nothing
+    (extra). Names compare as the file system does: on Windows, whatever their case.
+*/
+namespace BundleCheck
+{
+    /** A few names of one kind of difference, the first in name order, and how many there are
+        in all; memory stays bounded however many there are.
+    */
+    struct Names
+    {
+        static constexpr int shown = 5;
+
+        juce::StringArray first;
+        int count = 0;
+
+        void add (const juce::String& name);
+        bool isEmpty() const  { return count == 0; }
+    };
+
+    struct Differences
+    {
+        Names changed;      // a file whose size or contents differ, or something else where a file or folder belongs
+        Names missing;      // a file the archive holds that is not there, in a folder that is
+        Names extra;        // something the archive does not hold; a folder is not entered
+
+        bool none() const  { return changed.isEmpty() && missing.isEmpty() && extra.isEmpty(); }
+    };
+
+    struct Comparison
+    {
+        /** Ok, or why the archive could not be read; then nothing was compared. */
+        juce::Result archive = juce::Result::ok();
+        Differences differences;
+    };
+
+    /** Compares the bundle at its path with the archive's entries below bundleName. Each file
+        whose size matches is read once, in the archive's order; names are reported as the
+        archive spells them, parts joined with '/', below bundleName.
+    */
+    Comparison compare (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+}

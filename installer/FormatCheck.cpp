@@ -1,0 +1,80 @@
+#include "FormatCheck.h"
+
+#include "ListInWords.h"
+#include "ProductInfo.h"
+
+namespace
+{
+juce::String namesInWords (const juce::String& kind, const BundleCheck::Names& names)
+{
+    auto shown = names.first;
+    if (const auto more = names.count - shown.size(); more > 0)
+        shown.add (juce::String (more) + " more");
+    return juce::String (names.count) + " " + kind + " (" + listInWords (shown) + ")";
+}
+} // namespace
+
+juce::String carriedFileVersion()
+{
+    auto parts = juce::StringArray::fromTokens (ProductInfo::version(), ".", {});
+    while (parts.size() < 4)
+        parts.add ("0");
+    return parts.joinIntoString (".");
+}
+
+bool sameVersion (const juce::String& a, const juce::String& b)
+{
+    const auto x = juce::StringArray::fromTokens (a, ".", {}), y = juce::StringArray::fromTokens (b, ".", {});
+    for (int i = 0; i < juce::jmax (x.size(), y.size()); ++i)
+    {
+        // A part that is not there is 0; one that is not a number only equals itself.
+        const auto p = x[i].trim(), q = y[i].trim();
+        const bool numbers = p.containsOnly ("0123456789") && q.containsOnly ("0123456789");
+        if (numbers ? p.getLargeIntValue() != q.getLargeIntValue() : p != q)
+            return false;
+    }
+    return true;
+}
+
+FormatCheck FormatCheck::of (const InstallSession& session, int slot, const Resource& resource)
+{
+    FormatCheck check;
+    check.slot = slot;
+    const auto copy = session.installedCopy (slot);
+    check.path = copy.path;
+    check.version = copy.version;
+    check.carriedVersion = carriedFileVersion();
+    if (! copy.installed)
+        return check;
+
+    if (copy.version.isNotEmpty() && ! sameVersion (copy.version, check.carriedVersion))
+    {
+        check.state = State::otherVersion;
+        return check;
+    }
+    const BundleArchive::Archive archive (resource.data, resource.size);
+    const auto comparison = BundleCheck::compare (archive, bundleName (slot, session.productName), copy.path);
+    check.differences = comparison.differences;
+    check.reason = comparison.archive.getErrorMessage();
+    check.state = comparison.archive.failed()       ? State::notCompared
+                : comparison.differences.none()     ? State::intact
+                                                    : State::damaged;
+    return check;
+}
+
+juce::String FormatCheck::words() const
+{
+    switch (state)
+    {
+        case State::notInstalled:   return "not installed";
+        case State::otherVersion:   return "another version is installed: " + version + ", not " + carriedVersion + "; nothing else was compared";
+        case State::intact:         return "intact";
+        case State::notCompared:    return "cannot be compared: " + reason;
+        case State::damaged:        break;
+    }
+    juce::StringArray kinds;
+    if (! differences.changed.isEmpty())  kinds.add (namesInWords ("changed", differences.changed));
+    if (! differences.missing.isEmpty())  kinds.add (namesInWords ("missing", differences.missing));
+    if (! differences.extra.isEmpty())    kinds.add (namesInWords ("extra", differences.extra));
+    return "damaged: " + kinds.joinIntoString (", ");
+}

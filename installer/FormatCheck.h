@@ -1,0 +1,46 @@
+#pragma once
+
+#include "BundleCheck.h"
+#include "InstallSession.h"
+
+/** Whether a format's installed copy is the one this installer carries, whole: what a support
+    desk and a fleet tool ask before anything is changed. Reads only.
+*/
+struct FormatCheck
+{
+    enum class State
+    {
+        notInstalled,
+        otherVersion,       // another version is installed: nothing else is compared
+        intact,
+        damaged,
+        notCompared         // the carried archive cannot be read (see reason)
+    };
+
+    int slot = -1;
+    State state = State::notInstalled;
+    juce::File path;
+
+    /** The installed version as read ("" when it cannot be read) and the carried one. */
+    juce::String version, carriedVersion;
+
+    BundleCheck::Differences differences;
+    juce::String reason;
+
+    bool installed() const  { return state != State::notInstalled; }
+
+    /** Checks one format of the session's product against its carried archive. A copy whose
+        version cannot be read is compared as the carried version: a module that was removed or
+        damaged is the commonest harm of all.
+    */
+    static FormatCheck of (const InstallSession&, int slot, const Resource& archive);
+
+    /** "intact", "not installed", "damaged: 1 changed (…), 2 missing (… and …)", … */
+    juce::String words() const;
+};
+
+/** The product version as a file version reads it: four numbers ("3.0.14" is "3.0.14.0"). */
+juce::String carriedFileVersion();
+
+/** Whether two dotted versions are the same, missing parts counting as 0. */
+bool sameVersion (const juce::String&, const juce::String&);

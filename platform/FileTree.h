@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Reads a folder tree, or a single file, as it lies on the disk, without writing anything and
+    without following a link or junction anywhere in it: a link is reported as a link and never
+    entered or read through, also when one is swapped in for a folder while the tree is read.
+    Paths inside the tree are lists of names below its root. Files are opened so that others
+    may go on reading, writing, renaming and removing them meanwhile.
+*/
+class FileTree
+{
+public:
+    enum class Kind { missing, file, folder, link, other };
+
+    struct Item
+    {
+        juce::String name;          // as the file system spells it
+        Kind kind = Kind::missing;
+        juce::uint64 size = 0;      // for a file
+    };
+
+    /** Opens the root; what is there, if anything, is root(). */
+    explicit FileTree (const juce::File& root);
+    ~FileTree();
+
+    const Item& root() const  { return rootItem; }
+
+    /** What a folder of the tree holds, in no particular order; nothing when it is not a
+        folder reached without a link.
+    */
+    std::vector<Item> itemsIn (const juce::StringArray& folder) const;
+
+    /** Reads a file of the tree (the root itself for an empty path) from start to end, handing
+        each part read to take. Fails, with the system's words, when the file cannot be opened
+        as a file reached without a link, or cannot be read to its end.
+    */
+    juce::Result read (const juce::StringArray& file, const std::function<void (const void*, size_t)>& take) const;
+
+private:
+    struct Handle;
+    const juce::File rootPath;
+    std::unique_ptr<Handle> handle;
+    Item rootItem;
+
+    JUCE_DECLARE_NON_COPYABLE (FileTree)
+};

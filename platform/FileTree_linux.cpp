@@ -1,0 +1,136 @@
+#include "FileTree.h"
+
+#include "SystemError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** A descriptor, closed with it. */
+struct Descriptor
+{
+    explicit Descriptor (int f) : fd (f) {}
+    Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    ~Descriptor()  { if (fd >= 0) close (fd); }
+    int fd;
+    JUCE_DECLARE_NON_COPYABLE (Descriptor)
+};
+
+FileTree::Kind kindOf (const struct stat& info)
+{
+    if (S_ISREG (info.st_mode))  return FileTree::Kind::file;
+    if (S_ISDIR (info.st_mode))  return FileTree::Kind::folder;
+    if (S_ISLNK (info.st_mode))  return FileTree::Kind::link;
+    return FileTree::Kind::other;
+}
+
+FileTree::Item itemAt (int folder, const char* name)
+{
+    struct stat info;
+    if (fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return { juce::String::fromUTF8 (name), FileTree::Kind::missing, 0 };
+    return { juce::String::fromUTF8 (name), kindOf (info), S_ISREG (info.st_mode) ? (juce::uint64) info.st_size : 0 };
+}
+
+int openFolderAt (int parent, const juce::String& name)
+{
+    return openat (parent, name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+} // namespace
+
+struct FileTree::Handle
+{
+    Descriptor parent;
+    juce::String rootName;
+
+    /** The folder at a path of the tree, each step taken from the one before and none through
+        a link; -1 with errno set when there is no such folder.
+    */
+    Descriptor folder (const juce::StringArray& path) const
+    {
+        int at = openFolderAt (parent.fd, rootName);
+        for (int i = 0; i < path.size() && at >= 0; ++i)
+        {
+            const int next = openFolderAt (at, path[i]);
+            const auto error = errno;
+            close (at);
+            errno = error;
+            at = next;
+        }
+        return Descriptor (at);
+    }
+};
+
+FileTree::FileTree (const juce::File& root)
+    : rootPath (root),
+      handle (std::make_unique<Handle> (Handle { Descriptor (open (root.getParentDirectory().getFullPathName().toRawUTF8(),
+                                                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                                                 root.getFileName() }))
+{
+    rootItem = handle->parent.fd >= 0 ? itemAt (handle->parent.fd, handle->rootName.toRawUTF8()) : Item { handle->rootName };
+}
+
+FileTree::~FileTree() = default;
+
+std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) const
+{
+    std::vector<Item> items;
+    const auto folder = handle->folder (path);
+    if (folder.fd < 0)
+        return items;
+    const int listed = dup (folder.fd);
+    auto* stream = listed >= 0 ? fdopendir (listed) : nullptr;
+    if (stream == nullptr)
+    {
+        if (listed >= 0)
+            close (listed);
+        return items;
+    }
+    while (const auto* entry = readdir (stream))
+        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+            items.push_back (itemAt (folder.fd, entry->d_name));
+    closedir (stream);
+    return items;
+}
+
+juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
+{
+    auto shown = rootPath;
+    for (const auto& name : path)
+        shown = shown.getChildFile (name);
+
+    auto folderPath = path;
+    folderPath.remove (folderPath.size() - 1);
+    const auto folder = path.isEmpty() ? Descriptor (dup (handle->parent.fd)) : handle->folder (folderPath);
+    if (folder.fd < 0)
+        return SystemError::lastError ("open", shown);
+    const auto name = path.isEmpty() ? handle->rootName : path[path.size() - 1];
+    const Descriptor file (openat (folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd < 0)
+        return SystemError::lastError ("open", shown);
+    struct stat info;
+    if (fstat (file.fd, &info) != 0)
+        return SystemError::lastError ("read", shown);
+    if (! S_ISREG (info.st_mode))
+        return juce::Result::fail (shown.getFullPathName() + " is not a plain file");
+    posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    constexpr size_t chunk = 1 << 20;
+    const auto buffer = std::make_unique<char[]> (chunk);
+    for (;;)
+    {
+        const auto got = ::read (file.fd, buffer.get(), chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return SystemError::lastError ("read", shown);
+        if (got == 0)
+            return juce::Result::ok();
+        take (buffer.get(), (size_t) got);
+    }
+}

@@ -1,0 +1,131 @@
+#include "FileTree.h"
+
+#include "SystemError.h"
+#include "TreeHandles_windows.h"
+
+namespace
+{
+using TreeHandles::Handle;
+
+constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+FileTree::Kind kindOf (DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FileTree::Kind::link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileTree::Kind::folder : FileTree::Kind::file;
+}
+
+/** Whether an opened entry is what was asked for, itself: a folder, or a file, not a link. */
+bool opensAs (HANDLE opened, bool folder)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
+        return false;
+    const bool isFolder = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || isFolder != folder)
+    {
+        SetLastError (ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
+    return true;
+}
+
+/** A child opened relative to its folder, as itself, if it is a folder or a file as asked. */
+HANDLE openChildAs (HANDLE folder, const juce::String& name, bool asFolder)
+{
+    const auto opened = TreeHandles::openChild (folder, name.toWideCharPointer(),
+                                                asFolder ? folderAccess : FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                                asFolder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+    if (opened == INVALID_HANDLE_VALUE || opensAs (opened, asFolder))
+        return opened;
+    const auto error = GetLastError();
+    CloseHandle (opened);
+    SetLastError (error);
+    return INVALID_HANDLE_VALUE;
+}
+} // namespace
+
+struct FileTree::Handle
+{
+    TreeHandles::Handle parent;
+    juce::String rootName;
+
+    /** The folder at a path of the tree, each step opened relative to the one before and none
+        through a link; invalid, with the last error set, when there is no such folder.
+    */
+    HANDLE folder (const juce::StringArray& path) const
+    {
+        auto at = openChildAs (parent.handle, rootName, true);
+        for (int i = 0; i < path.size() && at != INVALID_HANDLE_VALUE; ++i)
+        {
+            const auto next = openChildAs (at, path[i], true);
+            const auto error = GetLastError();
+            CloseHandle (at);
+            SetLastError (error);
+            at = next;
+        }
+        return at;
+    }
+};
+
+FileTree::FileTree (const juce::File& root)
+    : rootPath (root),
+      handle (std::make_unique<Handle> (Handle { TreeHandles::Handle (CreateFileW (root.getParentDirectory().getFullPathName().toWideCharPointer(),
+                                                                                   folderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+                                                 root.getFileName() }))
+{
+    rootItem.name = handle->rootName;
+    // The path's own attributes say link where Wine's handles would follow one.
+    const auto attributes = GetFileAttributesW (root.getFullPathName().toWideCharPointer());
+    if (! handle->parent.isOpen() || attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    rootItem.kind = kindOf (attributes);
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (rootItem.kind == Kind::file && GetFileAttributesExW (root.getFullPathName().toWideCharPointer(), GetFileExInfoStandard, &data))
+        rootItem.size = ((juce::uint64) data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+FileTree::~FileTree() = default;
+
+std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) const
+{
+    std::vector<Item> items;
+    const TreeHandles::Handle folder (handle->folder (path));
+    std::vector<TreeHandles::Child> children;
+    if (! folder.isOpen() || ! TreeHandles::listChildren (folder.handle, children))
+        return items;
+    for (const auto& child : children)
+        items.push_back ({ juce::String (child.name.c_str()), kindOf (child.attributes), child.isFolder() ? 0 : child.size });
+    return items;
+}
+
+juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
+{
+    auto shown = rootPath;
+    for (const auto& name : path)
+        shown = shown.getChildFile (name);
+
+    auto folderPath = path;
+    folderPath.remove (folderPath.size() - 1);
+    const TreeHandles::Handle folder (path.isEmpty() ? INVALID_HANDLE_VALUE : handle->folder (folderPath));
+    if (! path.isEmpty() && ! folder.isOpen())
+        return SystemError::lastError ("open", shown);
+    const TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : folder.handle,
+                                                 path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
+    if (! file.isOpen())
+        return SystemError::lastError ("open", shown);
+
+    constexpr DWORD chunk = 1 << 20;
+    const auto buffer = std::make_unique<char[]> (chunk);
+    for (;;)
+    {
+        DWORD got = 0;
+        if (! ReadFile (file.handle, buffer.get(), chunk, &got, nullptr))
+            return SystemError::lastError ("read", shown);
+        if (got == 0)
+            return juce::Result::ok();
+        take (buffer.get(), got);
+    }
+}

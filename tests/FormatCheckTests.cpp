@@ -1,0 +1,185 @@
+// Whether an installed copy is whole: every kind of harm a support desk meets, made on a real
+// installed stand-in bundle, and what the check says of each.
+
+#include "FormatCheck.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+constexpr int vst3 = 0, clap = 1, aax = 2;
+using State = FormatCheck::State;
+
+FormatCheck checked (int slot)
+{
+    return FormatCheck::of (InstallSession::beginReadOnly (product), slot, payloadArchive (slot));
+}
+
+juce::File installed (int slot, const juce::String& inside = {})
+{
+    const auto bundle = bundleFile (slot, defaultInstallFolders(), product);
+    return inside.isEmpty() ? bundle : bundle.getChildFile (inside.replace ("<bundle>", bundle.getFileName()));
+}
+
+juce::String named (int slot, const juce::String& inside = {})
+{
+    const auto name = bundleName (slot, product);
+    return inside.isEmpty() ? name : name + "/" + inside.replace ("<bundle>", name);
+}
+
+/** Flips one byte of a file, its size kept. */
+void flipByte (const juce::File& file, juce::int64 at)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes[(size_t) at] ^= 1;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** Gives a module's version resource another build number: 3.0.14.0 becomes 3.0.13.0. */
+void makeOtherVersion (const juce::File& module)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (module.loadFileAsData (bytes));
+    const juce::uint8 signature[] = { 0xbd, 0x04, 0xef, 0xfe };
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto* found = std::search (data, data + bytes.getSize(), std::begin (signature), std::end (signature));
+    ASSERT_NE (found, data + bytes.getSize());
+    const auto at = (size_t) (found - data) + 12;     // dwFileVersionLS: build, revision
+    bytes[at + 2] = (char) (bytes[at + 2] - 1);
+    ASSERT_TRUE (module.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+juce::StringArray names (const BundleCheck::Names& n)  { return n.first; }
+} // namespace
+
+TEST (FormatCheck, TellsEachKindOfHarm)
+{
+    const juce::String module = "Contents/x86_64-win/<bundle>";
+    struct Case
+    {
+        const char* what;
+        int slot;
+        std::function<void()> harm;
+        State state;
+        juce::StringArray changed, missing, extra;
+    };
+    const Case cases[] = {
+        { "as installed", vst3, [] {}, State::intact, {}, {}, {} },
+        { "a changed byte in the module", vst3, [&] { flipByte (installed (vst3, module), 4096); }, State::damaged,
+          { named (vst3, module) }, {}, {} },
+        { "a module cut short", clap, [] { ASSERT_TRUE (installed (clap).replaceWithText ("MZ")); }, State::damaged, { named (clap) }, {}, {} },
+        { "a missing file", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").deleteFile()); }, State::damaged, {}, { named (vst3, "Plugin.ico") }, {} },
+        { "an extra file and folder", vst3,
+          [] { ASSERT_TRUE (installed (vst3, "notes.txt").replaceWithText ("mine")); ASSERT_TRUE (installed (vst3, "Contents/cache/a").create()); },
+          State::damaged, {}, {}, { named (vst3, "Contents/cache"), named (vst3, "notes.txt") } },
+        { "a folder where a file belongs", aax,
+          [] { ASSERT_TRUE (installed (aax, "desktop.ini").deleteFile()); ASSERT_TRUE (installed (aax, "desktop.ini").createDirectory()); },
+          State::damaged, { named (aax, "desktop.ini") }, {}, {} },
+        { "a file where a folder belongs", vst3,
+          [] { ASSERT_TRUE (installed (vst3, "Contents").deleteRecursively()); ASSERT_TRUE (installed (vst3, "Contents").replaceWithText ("x")); },
+          State::damaged, { named (vst3, "Contents") }, {}, {} },
+        { "a folder where the bundle file belongs", clap,
+          [] { ASSERT_TRUE (installed (clap).deleteFile()); ASSERT_TRUE (installed (clap, "inside").create()); },
+          State::damaged, { named (clap) }, {}, {} },
+        // A module that was quarantined leaves no version to read: compared, not taken for another version.
+        { "the version module gone", aax, [] { ASSERT_TRUE (installed (aax, "Contents/x64/<bundle>").deleteFile()); },
+          State::damaged, {}, { named (aax, "Contents/x64/<bundle>") }, {} },
+        { "another version", clap, [] { makeOtherVersion (installed (clap)); }, State::otherVersion, {}, {}, {} },
+        { "nothing installed", aax, [] { ASSERT_TRUE (installed (aax).deleteRecursively()); }, State::notInstalled, {}, {}, {} },
+       #if JUCE_WINDOWS
+        // Names compare as the file system does.
+        { "a name in another case", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").moveFileTo (installed (vst3, "PLUGIN.ICO"))); },
+          State::intact, {}, {}, {} },
+       #else
+        { "a name in another case", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").moveFileTo (installed (vst3, "PLUGIN.ICO"))); },
+          State::damaged, {}, { named (vst3, "Plugin.ico") }, { named (vst3, "PLUGIN.ICO") } },
+        // A link is reported where it stands and never followed, though it leads to the very
+        // same bytes or to a folder full of files.
+        { "a link in place of the module", vst3,
+          [&] { const auto m = installed (vst3, module); ASSERT_TRUE (m.moveFileTo (installed (vst3, "../kept"))); ASSERT_EQ (symlink ("../../../kept", m.getFullPathName().toRawUTF8()), 0); },
+          State::damaged, { named (vst3, module) }, {}, {} },
+        { "a link to a folder inside", vst3, [] { ASSERT_EQ (symlink ("/usr/lib", installed (vst3, "Contents/lib").getFullPathName().toRawUTF8()), 0); },
+          State::damaged, {}, {}, { named (vst3, "Contents/lib") } },
+        { "a link in place of a folder", aax,
+          [] { ASSERT_TRUE (installed (aax, "Contents").moveFileTo (installed (aax, "../Contents.kept")));
+               ASSERT_EQ (symlink ("../Contents.kept", installed (aax, "Contents").getFullPathName().toRawUTF8()), 0); },
+          State::damaged, { named (aax, "Contents") }, {}, {} },
+        { "a pipe where a file belongs", vst3,
+          [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").deleteFile()); ASSERT_EQ (mkfifo (installed (vst3, "Plugin.ico").getFullPathName().toRawUTF8(), 0644), 0); },
+          State::damaged, { named (vst3, "Plugin.ico") }, {}, {} },
+       #endif
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScreenSurroundings surroundings;
+        for (const auto slot : shippedSlots)
+            ASSERT_OK (installStandIn (slot));
+        c.harm();
+        const auto check = checked (c.slot);
+        EXPECT_EQ (check.state, c.state) << check.words();
+        EXPECT_EQ (names (check.differences.changed), c.changed) << check.words();
+        EXPECT_EQ (names (check.differences.missing), c.missing) << check.words();
+        EXPECT_EQ (names (check.differences.extra), c.extra) << check.words();
+        EXPECT_EQ (check.carriedVersion, productFileVersion());
+        if (c.state == State::otherVersion)
+        {
+            EXPECT_EQ (check.words(), "another version is installed: 3.0.13.0, not " + productFileVersion() + "; nothing else was compared");
+        }
+        // Only the harmed format differs.
+        for (const auto slot : shippedSlots)
+        {
+            if (slot == c.slot)
+                continue;
+            EXPECT_EQ (checked (slot).state, State::intact) << formatNames[slot];
+        }
+    }
+}
+
+TEST (FormatCheck, NamesAFewOfManyAndCountsThemAll)
+{
+    ScreenSurroundings surroundings;
+    ASSERT_OK (installStandIn (vst3));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE (installed (vst3, "junk/../extra " + juce::String (299 - i).paddedLeft ('0', 3)).create());
+    ASSERT_TRUE (installed (vst3, "Plugin.ico").deleteFile());
+    const auto check = checked (vst3);
+    EXPECT_EQ (check.differences.extra.count, 300);
+    juce::StringArray firstFive;
+    for (int i = 0; i < 5; ++i)
+        firstFive.add (named (vst3, "extra 00" + juce::String (i)));
+    EXPECT_EQ (names (check.differences.extra), firstFive);
+    EXPECT_EQ (check.words(), "damaged: 1 missing (" + named (vst3, "Plugin.ico") + "), 300 extra (" + named (vst3, "extra 000") + ", "
+                                  + named (vst3, "extra 001") + ", " + named (vst3, "extra 002") + ", " + named (vst3, "extra 003") + ", "
+                                  + named (vst3, "extra 004") + " and 295 more)");
+}
+
+TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
+{
+    ScreenSurroundings surroundings;
+    ASSERT_OK (installStandIn (clap));
+    const auto zip = makeZip ({ { "elsewhere/file", "x" } });
+    const auto check = FormatCheck::of (InstallSession::beginReadOnly (product), clap,
+                                        { static_cast<const char*> (zip.getData()), zip.getSize() });
+    EXPECT_EQ (check.state, State::notCompared);
+    EXPECT_TRUE (check.words().startsWith ("cannot be compared: the archive is damaged: entry \"elsewhere/file\"")) << check.words();
+}
+
+TEST (FormatCheck, VersionsCompareByTheirNumbers)
+{
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        { "3.0.14", "3.0.14.0", true }, { "3.0.14.0", "3.0.14.0", true }, { "3.0.14.0", "3.0.13.0", false },
+        { "3.0.14.1", "3.0.14", false }, { "03.0.14", "3.0.14", true }, { "3.0.x", "3.0.0", false }, { "3.0.x", "3.0.x", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sameVersion (c.a, c.b), c.same) << c.a << " " << c.b;
+}
