@@ -71,10 +71,10 @@ struct FileTree::Handle
 
 FileTree::FileTree (const juce::File& root)
     : rootPath (root),
-      handle (std::make_unique<Handle> (Handle { TreeHandles::Handle (CreateFileW (root.getParentDirectory().getFullPathName().toWideCharPointer(),
-                                                                                   folderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
-                                                 root.getFileName() }))
+      handle (new Handle { TreeHandles::Handle (CreateFileW (root.getParentDirectory().getFullPathName().toWideCharPointer(), folderAccess,
+                                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+                           root.getFileName() })
 {
     rootItem.name = handle->rootName;
     // The path's own attributes say link where Wine's handles would follow one.

@@ -21,43 +21,10 @@ common="$WINEPREFIX/drive_c/Program Files/Common Files"
 declare -A folder=([vst3]="$common/VST3" [clap]="$common/CLAP" [aax]="$common/Avid/Audio/Plug-Ins")
 declare -A extension=([vst3]=.vst3 [clap]=.clap [aax]=.aaxplugin)
 
-# qv EXPECTED_EXIT ARGS...: runs the program, standard output to $work/out, errors to $work/err.
-qv() {
-    local expected=$1; shift
-    local code=0
-    "$@" >"$work/out" 2>"$work/err" || code=$?
-    [ "$code" = "$expected" ] || fail "$* exited with $code, not $expected: $(cat "$work/out" "$work/err")"
-}
 run=("$@")
 
-# Every entry of the format's archive is in the bundle with the same bytes, and nothing else is.
-same_as_archive() {
-    python3 - "$payloads/$1.zip" "${folder[$1]}" <<'PY'
-import os, sys, zipfile
-archive, folder = sys.argv[1], sys.argv[2]
-want = {}
-with zipfile.ZipFile(archive) as z:
-    for info in z.infolist():
-        name = info.filename.replace('\\', '/')
-        want[name.rstrip('/')] = None if name.endswith('/') else z.read(info)
-have = {}
-for root, dirs, files in os.walk(folder):
-    for d in dirs:
-        have[os.path.relpath(os.path.join(root, d), folder)] = None
-    for f in files:
-        with open(os.path.join(root, f), 'rb') as fh:
-            have[os.path.relpath(os.path.join(root, f), folder)] = fh.read()
-# Folders the archive only implies are made too.
-for name in list(want):
-    parts = name.split('/')
-    for i in range(1, len(parts)):
-        want.setdefault('/'.join(parts[:i]), None)
-bad = sorted(n for n in set(want) | set(have) if want.get(n, b'?') != have.get(n, b'!'))
-if bad:
-    print('differs from the archive:', ', '.join(bad[:5]))
-    sys.exit(1)
-PY
-}
+# The bundle of a format matches its archive.
+same_as_archive() { same_as_zip "$payloads/$1.zip" "${folder[$1]}"; }
 
 # Nothing installed: one line per format, and the same as JSON.
 qv 0 "${run[@]}" --status
@@ -123,18 +90,7 @@ qv 0 "${run[@]}" --version
     || fail "--version: $(cat "$work/out")"
 
 # Another installer holds the machine's lock for longer than a pass waits: 1618, which deployment
-# tools take as "try again later". A shell sees only an exit code's low byte; on Windows the
-# whole code is read as cmd reads it.
-whole_exit_code() {
-    if [ $windows = 1 ]; then
-        { wine cmd /v:on /c "$(winepath -w "${run[1]}") $* & echo exit=!errorlevel!" 2>/dev/null || true; } \
-            | tr -d '\r' | sed -n 's/^exit=//p'
-    else
-        local code=0
-        "${run[@]}" "$@" >/dev/null 2>&1 || code=$?
-        echo $code
-    fi
-}
+# tools take as "try again later".
 log="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log"
 lock="$(dirname "$log")/PluginManager.lock"
 if [ $windows = 1 ]; then

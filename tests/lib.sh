@@ -12,6 +12,11 @@
 #                        found twice in a row, since some platforms replace the first one they make;
 #                        nothing if the program ends first
 #   screenshot WINDOW FILE
+#   qv EXPECTED_EXIT ARGS...   runs a program, output to $work/out and $work/err, and fails unless
+#                        it exits with EXPECTED_EXIT
+#   same_as_zip ZIP FOLDER     whether the folder holds exactly the archive's entries
+#   whole_exit_code ARGS...    the exit code of "${run[@]}" ARGS...: a shell sees only its low
+#                        byte, so with windows=1 it is read whole, as cmd reads it
 
 work=$(mktemp -d)
 failures=0
@@ -67,4 +72,53 @@ screenshot() { import -window "$1" "$2"; }
 finish() {
     if [ "$failures" -eq 0 ]; then echo "$(basename "$0"): all checks passed"; else echo "$(basename "$0"): $failures checks failed"; fi
     [ "$failures" -eq 0 ]
+}
+
+# qv EXPECTED_EXIT ARGS...: runs the program, standard output to $work/out, errors to $work/err.
+qv() {
+    local expected=$1; shift
+    local code=0
+    "$@" >"$work/out" 2>"$work/err" || code=$?
+    [ "$code" = "$expected" ] || fail "$* exited with $code, not $expected: $(cat "$work/out" "$work/err")"
+}
+
+# same_as_zip ZIP FOLDER: every entry of the archive is in the folder with the same bytes, and
+# nothing else is.
+same_as_zip() {
+    python3 - "$1" "$2" <<'PY'
+import os, sys, zipfile
+archive, folder = sys.argv[1], sys.argv[2]
+want = {}
+with zipfile.ZipFile(archive) as z:
+    for info in z.infolist():
+        name = info.filename.replace('\\', '/')
+        want[name.rstrip('/')] = None if name.endswith('/') else z.read(info)
+have = {}
+for root, dirs, files in os.walk(folder):
+    for d in dirs:
+        have[os.path.relpath(os.path.join(root, d), folder)] = None
+    for f in files:
+        with open(os.path.join(root, f), 'rb') as fh:
+            have[os.path.relpath(os.path.join(root, f), folder)] = fh.read()
+# Folders the archive only implies are made too.
+for name in list(want):
+    parts = name.split('/')
+    for i in range(1, len(parts)):
+        want.setdefault('/'.join(parts[:i]), None)
+bad = sorted(n for n in set(want) | set(have) if want.get(n, b'?') != have.get(n, b'!'))
+if bad:
+    print('differs from the archive:', ', '.join(bad[:5]))
+    sys.exit(1)
+PY
+}
+
+whole_exit_code() {
+    if [ $windows = 1 ]; then
+        { wine cmd /v:on /c "$(winepath -w "${run[1]}") $* & echo exit=!errorlevel!" 2>/dev/null || true; } \
+            | tr -d '\r' | sed -n 's/^exit=//p'
+    else
+        local code=0
+        "${run[@]}" "$@" >/dev/null 2>&1 || code=$?
+        echo $code
+    fi
 }
