@@ -229,10 +229,7 @@ int verify (const CommandLine::Request& request, const CommandLine::Output& outp
     const auto session = InstallSession::beginReadOnly (ProductInfo::name());
     if (session.settingsNote.isNotEmpty())
         output.error ("qv_installer: " + PrintableText::escapeControls (session.settingsNote));
-    std::vector<FormatCheck> checks;
-    for (const auto slot : shippedSlots)
-        if (request.formats[(size_t) slot])
-            checks.push_back (FormatCheck::of (session, slot, payloadArchive (slot)));
+    const auto checks = FormatCheck::of (session, request.formats);
     printLines (output.out, VerifyReport::text (checks, request.json));
     return CommandLine::exitCodeFor (checks);
 }

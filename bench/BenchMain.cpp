@@ -1,5 +1,6 @@
 // Speed figures that matter to the installer, each as a ratio against a reference measured in
-// the same run, so that a shared, noisy machine still gives comparable numbers.
+// the same run, so that a shared, noisy machine still gives comparable numbers. With names
+// (install, version, paint, startup, large, verify), only those.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void benchInstallPass();
@@ -7,6 +8,7 @@ void benchInstalledVersion();
 void benchPaint();
 void benchStartUp();
 void benchLargePasses();
+void benchVerify();
 bool runPassProbe (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -14,10 +16,13 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     if (runPassProbe (argc, argv))
         return 0;
-    benchInstallPass();
-    benchInstalledVersion();
-    benchPaint();
-    benchStartUp();
-    benchLargePasses();
+    const std::pair<const char*, void (*)()> benchmarks[] = {
+        { "install", benchInstallPass }, { "version", benchInstalledVersion }, { "paint", benchPaint },
+        { "startup", benchStartUp },     { "large", benchLargePasses },        { "verify", benchVerify },
+    };
+    const juce::StringArray asked (argv + 1, argc - 1);
+    for (const auto& [name, run] : benchmarks)
+        if (asked.isEmpty() || asked.contains (name))
+            run();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "ListInWords.h"
 #include "ProductInfo.h"
 
+#include <future>
+
 namespace
 {
 juce::String namesInWords (const juce::String& kind, const BundleCheck::Names& names)
@@ -60,6 +62,19 @@ FormatCheck FormatCheck::of (const InstallSession& session, int slot, const Reso
                 : comparison.differences.none()     ? State::intact
                                                     : State::damaged;
     return check;
+}
+
+std::vector<FormatCheck> FormatCheck::of (const InstallSession& session, const std::array<bool, numFormatSlots>& formats,
+                                          const std::function<Resource (int)>& archiveFor)
+{
+    std::vector<std::future<FormatCheck>> running;
+    for (const auto slot : shippedSlots)
+        if (formats[(size_t) slot])
+            running.push_back (std::async (std::launch::async, [&session, slot, archive = archiveFor (slot)] { return of (session, slot, archive); }));
+    std::vector<FormatCheck> checks;
+    for (auto& check : running)
+        checks.push_back (check.get());
+    return checks;
 }
 
 juce::String FormatCheck::words() const

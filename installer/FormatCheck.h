@@ -35,6 +35,12 @@ struct FormatCheck
     */
     static FormatCheck of (const InstallSession&, int slot, const Resource& archive);
 
+    /** Checks the formats selected, each on a thread of its own (reading and the CRC-32 take a
+        processor each), in slot order.
+    */
+    static std::vector<FormatCheck> of (const InstallSession&, const std::array<bool, numFormatSlots>& formats,
+                                        const std::function<Resource (int slot)>& archiveFor = payloadArchive);
+
     /** "intact", "not installed", "damaged: 1 changed (…), 2 missing (… and …)", … */
     juce::String words() const;
 };
