@@ -52,17 +52,14 @@ InstallEngine::Selection findWhatToRepair (const InstallSession& session, const 
                                            const InstallEngine::ArchiveForSlot& archive, FormatOutcomes& formats)
 {
     InstallEngine::Selection damaged {};
-    for (const auto slot : shippedSlots)
+    for (const auto& check : FormatCheck::of (session, asked, archive))
     {
-        auto& f = formats[(size_t) slot];
-        if (! asked[(size_t) slot])
-            continue;
-        const auto check = FormatCheck::of (session, slot, archive (slot));
+        auto& f = formats[(size_t) check.slot];
         f.found = check.words();
         f.ok = check.state != FormatCheck::State::notCompared;
         f.reason = f.ok ? juce::String() : check.reason;
         f.failure = f.ok ? FailureKind::none : FailureKind::other;
-        damaged[(size_t) slot] = check.state == FormatCheck::State::damaged;
+        damaged[(size_t) check.slot] = check.state == FormatCheck::State::damaged;
     }
     return damaged;
 }

@@ -135,8 +135,16 @@ qv 0 "${run[@]}" --repair aax
 grep -q "^AAX: not installed: left alone.\?$" "$work/out" || fail "--repair of an absent format: $(cat "$work/out")"
 [ ! -e "$aax" ] || fail "--repair installed a format that was not installed"
 
-# Verify reads the settings file as the window does: one that users could change is ignored,
-# saying why, and is left as it is.
+# Verify reads the settings file as the window does, and makes no folder it names.
+settings="$maker/PluginManagerSettings.txt"
+cp -p "$settings" "$work/settings"
+sed -i 's|VST3_Path="[^"]*"|VST3_Path="C:\\Elsewhere\\VST3"|' "$settings"
+unchanged_by "$absent" --verify vst3
+grep -q "^VST3: not installed at .*Elsewhere.VST3.$product.vst3" "$work/out" || fail "--verify did not look where the settings file says: $(cat "$work/out")"
+[ ! -e "$WINEPREFIX/drive_c/Elsewhere" ] || fail "--verify made a folder the settings file names"
+cp -p "$work/settings" "$settings"
+
+# One that users could change is ignored, saying why, and is left as it is.
 if [ $windows = 0 ]; then
     chmod 666 "$maker/PluginManagerSettings.txt"
     unchanged_by "$damaged" --verify
