@@ -1,0 +1,108 @@
+// Reading a tree as it lies, never through a link: also what the walk did not see, when a link
+// takes a folder's or a file's place between a look and a read.
+
+#include "FileTree.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
+
+namespace
+{
+bool write (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+}
+
+juce::String readWhole (const FileTree& tree, const juce::StringArray& path, juce::Result* result = nullptr)
+{
+    juce::MemoryOutputStream out;
+    const auto read = tree.read (path, [&out] (const void* data, size_t size) { out.write (data, size); });
+    if (result != nullptr)
+        *result = read;
+    return out.toString();
+}
+} // namespace
+
+TEST (FileTree, ReadsWhatLiesThereAndListsItsKinds)
+{
+    TempFolder root;
+    ASSERT_TRUE (write (root / "bundle/Contents/module", "module bytes"));
+    ASSERT_TRUE ((root / "bundle/empty").createDirectory());
+    ASSERT_TRUE (write (root / "single", "one file"));
+
+    const FileTree tree (root / "bundle");
+    EXPECT_EQ (tree.root().kind, FileTree::Kind::folder);
+    EXPECT_EQ (readWhole (tree, { "Contents", "module" }), "module bytes");
+    std::map<juce::String, std::pair<FileTree::Kind, juce::uint64>> items;
+    for (const auto& item : tree.itemsIn ({}))
+        items[item.name] = { item.kind, item.size };
+    EXPECT_EQ (items.size(), 2u);
+    EXPECT_EQ (items["Contents"].first, FileTree::Kind::folder);
+    EXPECT_EQ (items["empty"].first, FileTree::Kind::folder);
+    EXPECT_EQ (tree.itemsIn ({ "Contents" }).at (0).size, 12u);
+    EXPECT_TRUE (tree.itemsIn ({ "missing" }).empty());
+    juce::Result missing = juce::Result::ok();
+    readWhole (tree, { "Contents", "gone" }, &missing);
+    EXPECT_TRUE (missing.failed());
+
+    const FileTree file (root / "single");
+    EXPECT_EQ (file.root().kind, FileTree::Kind::file);
+    EXPECT_EQ (file.root().size, 8u);
+    EXPECT_EQ (readWhole (file, {}), "one file");
+    EXPECT_EQ (FileTree (root / "nothing").root().kind, FileTree::Kind::missing);
+}
+
+TEST (FileTree, AFileBeingReadCanBeRenamedAndRemovedMeanwhile)
+{
+    // A verify runs beside a pass, which renames bundles and removes them.
+    TempFolder root;
+    const auto module = root / "bundle/module";
+    ASSERT_TRUE (write (module, juce::String::repeatedString ("x", 3 << 20)));
+    const FileTree tree (root / "bundle");
+    bool moved = false;
+    size_t bytes = 0;
+    const auto read = tree.read ({ "module" }, [&] (const void*, size_t size)
+    {
+        bytes += size;
+        if (! moved)
+            moved = module.moveFileTo (root / "elsewhere") && (root / "elsewhere").deleteFile();
+    });
+    EXPECT_TRUE (moved);
+    EXPECT_OK (read);
+    EXPECT_EQ (bytes, (size_t) 3 << 20);        // as it was when it was opened
+}
+
+#if JUCE_LINUX
+TEST (FileTree, NeverReadsOrEntersThroughALink)
+{
+    TempFolder root;
+    ASSERT_TRUE (write (root / "outside/secret", "not the bundle's"));
+    ASSERT_TRUE ((root / "bundle/Contents").createDirectory());
+    const auto link = [&] (const char* to, const juce::String& at) { ASSERT_EQ (symlink (to, (root / at).getFullPathName().toRawUTF8()), 0); };
+    link ("../outside/secret", "bundle/file link");
+    link ("../outside", "bundle/folder link");
+    link ("outside/secret", "root link");
+
+    const FileTree tree (root / "bundle");
+    for (const auto& path : { juce::StringArray { "file link" }, juce::StringArray { "folder link", "secret" } })
+    {
+        SCOPED_TRACE (path.joinIntoString ("/"));
+        juce::Result result = juce::Result::ok();
+        EXPECT_EQ (readWhole (tree, path, &result), "");
+        EXPECT_TRUE (result.failed());
+    }
+    EXPECT_TRUE (tree.itemsIn ({ "folder link" }).empty());
+    for (const auto& item : tree.itemsIn ({}))
+        EXPECT_EQ (item.kind, item.name == "Contents" ? FileTree::Kind::folder : FileTree::Kind::link) << item.name;
+
+    const FileTree linked (root / "root link");
+    EXPECT_EQ (linked.root().kind, FileTree::Kind::link);
+    EXPECT_EQ (readWhole (linked, {}), "");
+    const FileTree linkedFolder (root / "bundle/folder link");
+    EXPECT_TRUE (linkedFolder.itemsIn ({}).empty());
+}
+#endif
