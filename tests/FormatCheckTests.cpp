@@ -57,6 +57,16 @@ void makeOtherVersion (const juce::File& module)
 }
 
 juce::StringArray names (const BundleCheck::Names& n)  { return n.first; }
+
+/** Plugin.ico as PLUGIN.ICO, by way of another name: a file system that ignores case may take
+    a rename to the same name in another case for no change at all.
+*/
+void renameInCase()
+{
+    ASSERT_TRUE (installed (vst3, "Plugin.ico").moveFileTo (installed (vst3, "renamed")));
+    ASSERT_TRUE (installed (vst3, "renamed").moveFileTo (installed (vst3, "PLUGIN.ICO")));
+    ASSERT_TRUE (installed (vst3).getChildFile ("PLUGIN.ICO").existsAsFile());
+}
 } // namespace
 
 TEST (FormatCheck, TellsEachKindOfHarm)
@@ -95,10 +105,10 @@ TEST (FormatCheck, TellsEachKindOfHarm)
         { "nothing installed", aax, [] { ASSERT_TRUE (installed (aax).deleteRecursively()); }, State::notInstalled, {}, {}, {} },
        #if JUCE_WINDOWS
         // Names compare as the file system does.
-        { "a name in another case", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").moveFileTo (installed (vst3, "PLUGIN.ICO"))); },
+        { "a name in another case", vst3, renameInCase,
           State::intact, {}, {}, {} },
        #else
-        { "a name in another case", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").moveFileTo (installed (vst3, "PLUGIN.ICO"))); },
+        { "a name in another case", vst3, renameInCase,
           State::damaged, {}, { named (vst3, "Plugin.ico") }, { named (vst3, "PLUGIN.ICO") } },
         // A link is reported where it stands and never followed, though it leads to the very
         // same bytes or to a folder full of files.
