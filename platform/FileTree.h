@@ -42,6 +42,12 @@ public:
     juce::Result read (const juce::StringArray& file, const std::function<void (const void*, size_t)>& take) const;
 
 private:
+    /** Where a path of the tree is, for the words of a failure. */
+    juce::File pathOf (const juce::StringArray&) const;
+
+    /** The folder a path of the tree is in. */
+    static juce::StringArray folderOf (juce::StringArray);
+
     struct Handle;
     const juce::File rootPath;
     std::unique_ptr<Handle> handle;

@@ -100,12 +100,8 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
 
 juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
 {
-    auto shown = rootPath;
-    for (const auto& name : path)
-        shown = shown.getChildFile (name);
-
-    auto folderPath = path;
-    folderPath.remove (folderPath.size() - 1);
+    const auto shown = pathOf (path);
+    const auto folderPath = folderOf (path);
     const auto folder = path.isEmpty() ? Descriptor (dup (handle->parent.fd)) : handle->folder (folderPath);
     if (folder.fd < 0)
         return SystemError::lastError ("open", shown);

@@ -103,12 +103,8 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
 
 juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
 {
-    auto shown = rootPath;
-    for (const auto& name : path)
-        shown = shown.getChildFile (name);
-
-    auto folderPath = path;
-    folderPath.remove (folderPath.size() - 1);
+    const auto shown = pathOf (path);
+    const auto folderPath = folderOf (path);
     const TreeHandles::Handle folder (path.isEmpty() ? INVALID_HANDLE_VALUE : handle->folder (folderPath));
     if (! path.isEmpty() && ! folder.isOpen())
         return SystemError::lastError ("open", shown);
