@@ -302,13 +302,11 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             const bool valueFollows = ! argument.containsChar ('=');
             const bool listFollows = valueFollows && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("-")
                                   && arguments[i + 1] != "/?";
-            if (request.error.isNotEmpty())
-                continue;
-            if (valueFollows && ! listFollows)
-                parseFormats ("all", option, request.formats);
-            else
-                request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
-                                              option, request.formats);
+            const auto list = ! valueFollows ? argument.fromFirstOccurrenceOf ("=", false, false)
+                            : listFollows    ? arguments[++i]
+                                             : juce::String ("all");
+            if (request.error.isEmpty())
+                request.error = parseFormats (list, option, request.formats);
         }
         else
             request.error = "unknown option \"" + PrintableText::escapeControls (argument) + "\"";

@@ -104,6 +104,17 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--json --uninstall=clap",       Action::uninstall, { false, true, false },  true,  "" },
         { "--install all --quiet",         Action::install,   all,                     false, "" },
         { "--quiet",                       Action::window,    none,                    false, "--quiet goes with --status, --install, --uninstall, --verify or --repair" },
+        // A verify's and a repair's list may be left out: every format this installer carries.
+        { "--verify",                      Action::verify,    all,                     false, "" },
+        { "--verify --json",               Action::verify,    all,                     true,  "" },
+        { "--verify clap --quiet",         Action::verify,    { false, true, false },  false, "" },
+        { "--verify=aax,vst3",             Action::verify,    { true, false, true },   false, "" },
+        { "--repair",                      Action::repair,    all,                     false, "" },
+        { "--repair vst3",                 Action::repair,    { true, false, false },  false, "" },
+        { "--verify=",                     Action::verify,    none,                    false, "--verify needs a list of formats" },
+        { "--verify vst4",                 Action::verify,    none,                    false, "unknown format \"vst4\" for --verify" },
+        { "--verify --repair",             Action::repair,    all,                     false, "choose one of" },
+        { "--install all --verify clap",   Action::verify,    all,                     false, "choose one of" },
         { "status",                        Action::window,    none,                    false, "unknown option \"status\"" },
         { "--status extra",                Action::status,    none,                    false, "unknown option \"extra\"" },
         // What is typed is shown as text: a control character in it cannot clear the screen or end a line.
