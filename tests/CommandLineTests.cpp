@@ -327,7 +327,14 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
     EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
 
     EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
-    EXPECT_TRUE (out.joinIntoString ("\n").contains ("accepting the licence agreement"));
+    const auto help = out.joinIntoString ("\n");
+    EXPECT_TRUE (help.contains ("accepting the licence agreement"));
+    // Every code a caller may act on is listed, each at the start of its line.
+    for (const auto code : { CommandLine::exitSucceeded, CommandLine::exitFailed, CommandLine::exitUsage, CommandLine::exitNotInstalled,
+                             CommandLine::exitBusy, CommandLine::exitRestartNeeded })
+        EXPECT_TRUE (std::regex_search (help.toStdString(), std::regex ("\n *" + std::to_string (code) + "  "))) << code;
+    for (const auto* option : { "--verify [FORMATS]", "--repair [FORMATS]" })
+        EXPECT_TRUE (help.contains (option)) << option;
 }
 
 TEST_F (CommandLineTest, ControlCharactersInAFolderNameCannotForgeALineOrALogRecord)
