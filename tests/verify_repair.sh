@@ -51,7 +51,19 @@ json 'length == 3 and all(.installed == false and .intact == false and .version 
       and .missing == null and .extra == null)' "--verify --json with nothing installed"
 
 qv 0 "${run[@]}" --install all
+# It holds no lock: a pass that holds the machine's lock meanwhile does not hold it up.
+lock="$common/Quorvane/PluginManager.lock"
+# Wine's LockFileEx takes a POSIX record lock, which flock does not see.
+take=flock
+[ $windows = 0 ] || take=lockf
+python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+"); getattr(fcntl, sys.argv[2])(f, fcntl.LOCK_EX); time.sleep(30)' "$lock" $take &
+holder=$!
+sleep 0.5
+start=$SECONDS
 unchanged_by 0 --verify --quiet
+[ $((SECONDS - start)) -lt 5 ] || fail "--verify waited for the lock a pass holds"
+kill $holder
+wait $holder 2>/dev/null || true
 [ "$(grep -c ": intact" "$work/out")" = 3 ] || fail "--verify after installing: $(cat "$work/out")"
 unchanged_by 0 --verify --json
 json 'length == 3 and all(.installed and .intact and .carried_version == "'"$module_version"'"
