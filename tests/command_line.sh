@@ -5,23 +5,11 @@
 # usage: command_line.sh PAYLOAD_DIR PRODUCT_NAME PRODUCT_VERSION COMMAND...
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-payloads=$1 product=$2 version=$3
-shift 3
-fresh_prefix "$1"
-export TMPDIR="$work" HOME="$work/home"
-unset DISPLAY
-mkdir -p "$HOME"
-windows=0
-[ "$1" = wine ] && windows=1
-# The modules' file version: the product version with four numbers.
-module_version=$version
-while [ "$(tr -cd . <<<"$module_version" | wc -c)" -lt 3 ]; do module_version=$module_version.0; done
+command_line_test "$@"
 
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 declare -A folder=([vst3]="$common/VST3" [clap]="$common/CLAP" [aax]="$common/Avid/Audio/Plug-Ins")
 declare -A extension=([vst3]=.vst3 [clap]=.clap [aax]=.aaxplugin)
-
-run=("$@")
 
 # The bundle of a format matches its archive.
 same_as_archive() { same_as_zip "$payloads/$1.zip" "${folder[$1]}"; }

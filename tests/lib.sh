@@ -12,6 +12,11 @@
 #                        found twice in a row, since some platforms replace the first one they make;
 #                        nothing if the program ends first
 #   screenshot WINDOW FILE
+#   command_line_test PAYLOAD_DIR PRODUCT_NAME PRODUCT_VERSION COMMAND...
+#                        a test of the command line with no display: sets $payloads, $product,
+#                        $version, the modules' four-number $module_version, the installer as
+#                        ${run[@]} and windows=1 when COMMAND is wine; a fresh prefix, and the
+#                        temporary and home folders inside $work
 #   qv EXPECTED_EXIT ARGS...   runs a program, output to $work/out and $work/err, and fails unless
 #                        it exits with EXPECTED_EXIT
 #   same_as_zip ZIP FOLDER     whether the folder holds exactly the archive's entries
@@ -121,4 +126,18 @@ whole_exit_code() {
         "${run[@]}" "$@" >/dev/null 2>&1 || code=$?
         echo $code
     fi
+}
+
+command_line_test() {
+    payloads=$1 product=$2 version=$3
+    shift 3
+    run=("$@")
+    windows=0
+    [ "$1" = wine ] && windows=1
+    fresh_prefix "$1"
+    export TMPDIR="$work/tmp" HOME="$work/home"
+    unset DISPLAY
+    mkdir -p "$HOME" "$TMPDIR"
+    module_version=$version
+    while [ "$(tr -cd . <<<"$module_version" | wc -c)" -lt 3 ]; do module_version=$module_version.0; done
 }

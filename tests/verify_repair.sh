@@ -6,17 +6,7 @@
 # usage: verify_repair.sh PAYLOAD_DIR PRODUCT_NAME PRODUCT_VERSION COMMAND...
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-payloads=$1 product=$2 version=$3
-shift 3
-fresh_prefix "$1"
-export TMPDIR="$work/tmp" HOME="$work/home"
-unset DISPLAY
-mkdir -p "$HOME" "$TMPDIR"
-windows=0
-[ "$1" = wine ] && windows=1
-run=("$@")
-module_version=$version
-while [ "$(tr -cd . <<<"$module_version" | wc -c)" -lt 3 ]; do module_version=$module_version.0; done
+command_line_test "$@"
 
 # A shell sees an exit code's low byte; the whole code is read once, as a detection rule reads it.
 damaged=1 absent=$((1605 % 256))
