@@ -53,11 +53,14 @@ public:
             if (const auto name = EntryName::check (e.name, bundleName); name.failed())
                 return ZipDirectory::damagedEntry (e, name.getErrorMessage());
             const auto parts = EntryName::partsBelowBundle (e.name);
+            const bool folder = EntryName::isFolder (e.name);
+            // Every folder above an entry is the archive's, whether or not it has an entry.
             for (int depth = 0; depth < parts.size(); ++depth)
                 expect (juce::StringArray (parts.begin(), depth), true, 0, 0);
-            if (! parts.isEmpty() || ! EntryName::isFolder (e.name))
-                if (expect (parts, EntryName::isFolder (e.name), e.size, e.crc) && ! EntryName::isFolder (e.name))
-                    filesInOrder.push_back (keyOf (parts));
+            if (parts.isEmpty() && folder)
+                continue;       // the bundle's own folder
+            if (expect (parts, folder, e.size, e.crc) && ! folder)
+                filesInOrder.push_back (keyOf (parts));
         }
         return juce::Result::ok();
     }
