@@ -119,7 +119,7 @@ int printStatus (const InstallSession& session, bool json, const CommandLine::Ou
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("format", formatNames[slot]);
             entry->setProperty ("installed", installed);
-            entry->setProperty ("version", version.isEmpty() ? juce::var() : juce::var (version));
+            entry->setProperty ("version", JsonText::orNull (version));
             entry->setProperty ("path", bundle.getFullPathName());
             formats.add (juce::var (entry));
         }
@@ -133,11 +133,6 @@ int printStatus (const InstallSession& session, bool json, const CommandLine::Ou
     if (json)
         printLines (output.out, JsonText::write (formats));
     return CommandLine::exitSucceeded;
-}
-
-juce::var versionOrNull (const juce::String& version)
-{
-    return version.isEmpty() ? juce::var() : juce::var (version);
 }
 
 juce::String lineFor (int slot, const FormatOutcome& f, PassAction action)
@@ -177,8 +172,8 @@ InstallPass::Outcome runShowingProgress (const InstallSession& session, const In
     return pass.outcome();
 }
 
-int installOrUninstall (const InstallSession& session, const CommandLine::Request& request,
-                        const CommandLine::Output& output)
+/** Installs, uninstalls or repairs, as the request asks, in one pass. */
+int runPass (const InstallSession& session, const CommandLine::Request& request, const CommandLine::Output& output)
 {
     const auto action = request.action == Action::uninstall ? PassAction::uninstall
                       : request.action == Action::repair    ? PassAction::repair
@@ -202,8 +197,8 @@ int installOrUninstall (const InstallSession& session, const CommandLine::Reques
             entry->setProperty ("format", formatNames[slot]);
             entry->setProperty ("action", wordFor (action));
             entry->setProperty ("ok", f.ok);
-            entry->setProperty ("version_before", versionOrNull (f.versionBefore));
-            entry->setProperty ("version_after", versionOrNull (f.versionAfter));
+            entry->setProperty ("version_before", JsonText::orNull (f.versionBefore));
+            entry->setProperty ("version_after", JsonText::orNull (f.versionAfter));
             entry->setProperty ("path", f.path.getFullPathName());
             entry->setProperty ("reason", f.ok ? juce::var() : juce::var (f.reason));
             entry->setProperty ("restart_needed", f.restartNeeded);
@@ -223,6 +218,7 @@ int installOrUninstall (const InstallSession& session, const CommandLine::Reques
         printLines (output.out, JsonText::write (formats));
     return CommandLine::exitCodeFor (outcome);
 }
+
 /** Checks the formats asked for without taking a lock or writing anything, beside any pass. */
 int verify (const CommandLine::Request& request, const CommandLine::Output& output)
 {
@@ -345,5 +341,5 @@ int CommandLine::run (const Request& request, const Output& output)
     const auto session = InstallSession::begin (ProductInfo::name(), request.action == Action::status ? InstallSession::Leftovers::tidyNow
                                                                                           : InstallSession::Leftovers::leaveToThePass);
     return request.action == Action::status ? printStatus (session, request.json, output)
-                                            : installOrUninstall (session, request, output);
+                                            : runPass (session, request, output);
 }

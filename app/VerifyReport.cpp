@@ -1,7 +1,6 @@
 #include "VerifyReport.h"
 
 #include "FormatTable.h"
-
 #include "JsonText.h"
 #include "PrintableText.h"
 
@@ -26,7 +25,7 @@ juce::var jsonOf (const FormatCheck& check)
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("format", formatNames[check.slot]);
     entry->setProperty ("installed", check.installed());
-    entry->setProperty ("version", check.installed() && check.version.isNotEmpty() ? juce::var (check.version) : juce::var());
+    entry->setProperty ("version", JsonText::orNull (check.version));
     entry->setProperty ("carried_version", check.carriedVersion);
     entry->setProperty ("intact", check.state == FormatCheck::State::intact);
     entry->setProperty ("changed", namesOrNull (check, check.differences.changed));
@@ -37,7 +36,7 @@ juce::var jsonOf (const FormatCheck& check)
 
 juce::String lineOf (const FormatCheck& check)
 {
-    const auto version = check.installed() && check.version.isNotEmpty() ? "; " + check.version : juce::String();
+    const auto version = check.version.isNotEmpty() ? "; " + check.version : juce::String();
     return PrintableText::escapeControls (formatNames[check.slot] + ": " + check.words() + version + " at " + check.path.getFullPathName());
 }
 } // namespace

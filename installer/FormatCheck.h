@@ -21,7 +21,9 @@ struct FormatCheck
     State state = State::notInstalled;
     juce::File path;
 
-    /** The installed version as read ("" when it cannot be read) and the carried one. */
+    /** The installed version as read ("" when nothing is installed or it cannot be read), and
+        the carried one.
+    */
     juce::String version, carriedVersion;
 
     BundleCheck::Differences differences;

@@ -12,4 +12,7 @@
 namespace JsonText
 {
     juce::String write (const juce::Array<juce::var>& objects);
+
+    /** The text, or null for none: an unknown version, say. */
+    inline juce::var orNull (const juce::String& text)  { return text.isEmpty() ? juce::var() : juce::var (text); }
 }

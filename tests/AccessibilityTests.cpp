@@ -29,7 +29,7 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
 {
     using Role = juce::AccessibilityRole;
     ScreenSurroundings surroundings;
-    const juce::String version ("v" + productFileVersion() + " INSTALLED");
+    const juce::String version ("v" + carriedFileVersion() + " INSTALLED");
     const auto update = ". Select to update CLAP to " + ProductInfo::version();
     ASSERT_OK (installStandIn (1));
     MainComponent screen (InstallSession::begin (product));      // CLAP installed, and so selected

@@ -269,7 +269,7 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     ASSERT_EQ (installed.size(), 1);
     EXPECT_EQ (juce::JSON::toString (installed[0], true),
                juce::JSON::toString (juce::JSON::parse ("{\"format\": \"CLAP\", \"action\": \"install\", \"ok\": true, "
-                                                        "\"version_before\": null, \"version_after\": \"" + productFileVersion() + "\", "
+                                                        "\"version_before\": null, \"version_after\": \"" + carriedFileVersion() + "\", "
                                                         "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null, "
                                                         "\"restart_needed\": false}"), true));
 

@@ -139,10 +139,10 @@ TEST (FormatCheck, TellsEachKindOfHarm)
         EXPECT_EQ (names (check.differences.changed), c.changed) << check.words();
         EXPECT_EQ (names (check.differences.missing), c.missing) << check.words();
         EXPECT_EQ (names (check.differences.extra), c.extra) << check.words();
-        EXPECT_EQ (check.carriedVersion, productFileVersion());
+        EXPECT_EQ (check.carriedVersion, carriedFileVersion());
         if (c.state == State::otherVersion)
         {
-            EXPECT_EQ (check.words(), "another version is installed: 3.0.13.0, not " + productFileVersion() + "; nothing else was compared");
+            EXPECT_EQ (check.words(), "another version is installed: 3.0.13.0, not " + carriedFileVersion() + "; nothing else was compared");
         }
         // Only the harmed format differs.
         for (const auto slot : shippedSlots)

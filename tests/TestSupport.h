@@ -76,11 +76,6 @@ bool runMessagesUntil (Done done)
     return true;
 }
 
-/** The product version as its stand-in modules carry it, a four-number file version: "3.0.14"
-    gives "3.0.14.0".
-*/
-inline juce::String productFileVersion()  { return carriedFileVersion(); }
-
 /** The whole records of the maker's log: each ends with an empty line, and a part after the
     last one is no record.
 */
