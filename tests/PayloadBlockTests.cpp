@@ -14,12 +14,14 @@ void putLittleEndian (juce::MemoryBlock& block, size_t at, juce::uint64 value, i
 }
 
 /** A file as the build leaves it: an image of some bytes, then the block. */
-juce::MemoryBlock carrying (const juce::MemoryBlock& image, const std::array<juce::String, 3>& archives)
+using ArchiveTexts = std::array<juce::String, PayloadBlock::archiveCount>;
+
+juce::MemoryBlock carrying (const juce::MemoryBlock& image, const ArchiveTexts& archives)
 {
     juce::MemoryBlock file (image);
     file.setSize (PayloadBlock::aligned (file.getSize()), true);
-    std::array<juce::uint64, 3> sizes {};
-    for (size_t i = 0; i < 3; ++i)
+    std::array<juce::uint64, PayloadBlock::archiveCount> sizes {};
+    for (size_t i = 0; i < sizes.size(); ++i)
     {
         file.append (archives[i].toRawUTF8(), archives[i].getNumBytesAsUTF8());
         file.setSize (PayloadBlock::aligned (file.getSize()), true);
@@ -54,9 +56,15 @@ juce::String archiveText (const juce::MemoryBlock& file, const PayloadBlock::Lay
 
 TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
 {
-    const std::array<juce::String, 3> archives { "vst3 archive", "clap", "the AAX archive, longer" };
+    // As many archives as the build ships, each of its own length.
+    ArchiveTexts archives;
+    const char* const texts[] = { "vst3 archive", "clap", "the AAX archive, longer", "a fourth format's" };
+    for (size_t i = 0; i < archives.size(); ++i)
+        archives[i] = texts[i % 4];
     const auto plain = carrying (juce::MemoryBlock ("\x7f" "ELF and some code", 20), archives);
     const auto trailerAt = plain.getSize() - PayloadBlock::trailerSize;
+    constexpr auto last = (size_t) PayloadBlock::archiveCount - 1;
+    const auto lastSizeAt = trailerAt + 24 + 16 * last;
 
     // Signed: the certificate table follows the block, with up to 7 bytes of padding between.
     const auto signedWith = [&] (int padding)
@@ -76,6 +84,7 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         return file;
     };
 
+    const auto archivePastTheTrailer = "archive " + juce::String (PayloadBlock::archiveCount) + " lies outside the block";
     struct Case { const char* what; juce::MemoryBlock file; const char* problem; };
     const Case cases[] = {
         { "as built",                        plain,                                             "" },
@@ -84,10 +93,10 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         { "no block",                        juce::MemoryBlock ("just an image", 13),           "no block at the end of the file" },
         { "cut short",                       juce::MemoryBlock (plain.getData(), plain.getSize() - 1), "no block at the end of the file" },
         { "a damaged start",                 damaged (trailerAt, 0, 1),                          "a damaged trailer" },
-        { "four archives",                   damaged (trailerAt + 8, 4, 8),                      "a damaged trailer" },
+        { "one archive more",                damaged (trailerAt + 8, last + 2, 8),               "a damaged trailer" },
         { "longer than the file",            damaged (trailerAt + 64, plain.getSize() + 1, 8),   "a damaged trailer" },
         { "shorter than its trailer",        damaged (trailerAt + 64, 79, 8),                    "a damaged trailer" },
-        { "an archive past the trailer",     damaged (trailerAt + 24 + 32, 1000, 8),             "archive 3 lies outside the block" },
+        { "an archive past the trailer",     damaged (lastSizeAt, 1000, 8),                      archivePastTheTrailer.toRawUTF8() },
         { "an offset that wraps around",     damaged (trailerAt + 16, ~juce::uint64 (0) - 4, 8), "archive 1 lies outside the block" },
         { "a size that wraps around",        damaged (trailerAt + 24, ~juce::uint64 (0), 8),     "archive 1 lies outside the block" },
     };
@@ -98,7 +107,7 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         if (juce::String (c.problem).isEmpty())
         {
             ASSERT_OK (layout.result);
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < PayloadBlock::archiveCount; ++i)
                 EXPECT_EQ (archiveText (c.file, layout, i), archives[(size_t) i]);
         }
         else
@@ -110,13 +119,13 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
 
     // The last archive may reach the trailer, and not one byte into it.
     const auto field = [&] (size_t at) { return (juce::uint64) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (plain.getData()) + trailerAt + at); };
-    const auto upToTrailer = field (64) - PayloadBlock::trailerSize - field (16 + 32);
+    const auto upToTrailer = field (16 + 16 * (last + 1)) - PayloadBlock::trailerSize - field (16 + 16 * last);
     for (const auto& [size, fits] : { std::pair { upToTrailer, true }, std::pair { upToTrailer + 1, false } })
     {
-        const auto file = damaged (trailerAt + 24 + 32, size, 8);
+        const auto file = damaged (lastSizeAt, size, 8);
         const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (file.getData()), file.getSize());
         EXPECT_EQ (layout.result.wasOk(), fits) << size;
-        EXPECT_TRUE (! fits || layout.archives[2].size == size);
+        EXPECT_TRUE (! fits || layout.archives[last].size == size);
     }
 }
 
@@ -128,12 +137,12 @@ TEST (PayloadBlock, TheProgramCarriesTheBuildsArchivesAfterItsImage)
     EXPECT_EQ (own->size(), (juce::uint64) juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSize());
     ASSERT_OK (payloadArchivesStatus());
 
-    const char* const names[] = { "vst3.zip", "clap.zip", "aax.zip" };
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
-        SCOPED_TRACE (names[slot]);
+        const auto name = juce::String (formatRows[slot].id) + ".zip";
+        SCOPED_TRACE (name);
         juce::MemoryBlock built;
-        ASSERT_TRUE (juce::File (QV_PAYLOAD_OUT).getChildFile (names[slot]).loadFileAsData (built));
+        ASSERT_TRUE (juce::File (QV_PAYLOAD_OUT).getChildFile (name).loadFileAsData (built));
         const auto carried = payloadArchive (slot);
         EXPECT_EQ (carried.size, built.getSize());
         EXPECT_TRUE (built.matches (carried.data, carried.size));
