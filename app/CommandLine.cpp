@@ -110,24 +110,28 @@ void printLines (const std::function<void (const juce::String&)>& print, const j
 int printStatus (const InstallSession& session, bool json, const CommandLine::Output& output)
 {
     juce::Array<juce::var> formats;
+    const auto snapshot = session.snapshot();
     for (const auto slot : shippedSlots)
     {
-        const auto [bundle, installed, version] = session.installedCopy (slot);
-
+        const auto& copy = snapshot[(size_t) slot];
+        const bool aside = copy.movedAside != juce::File();
         if (json)
         {
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("format", formatNames[slot]);
-            entry->setProperty ("installed", installed);
-            entry->setProperty ("version", JsonText::orNull (version));
-            entry->setProperty ("path", bundle.getFullPathName());
+            entry->setProperty ("installed", copy.installed);
+            entry->setProperty ("version", JsonText::orNull (copy.version));
+            entry->setProperty ("path", copy.path.getFullPathName());
+            entry->setProperty ("moved_aside", aside ? juce::var (copy.movedAside.getFullPathName()) : juce::var());
             formats.add (juce::var (entry));
         }
         else
         {
-            output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (installed ? "installed" : "not installed").paddedRight (' ', 15)
-                        + PrintableText::escapeControls (version).paddedRight (' ', 12)
-                        + PrintableText::escapeControls (bundle.getFullPathName()));
+            // A bundle a killed pass moved aside is where it lies now; the next pass puts it back.
+            const auto state = copy.installed ? "installed" : aside ? "moved aside" : "not installed";
+            output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (state).paddedRight (' ', 15)
+                        + PrintableText::escapeControls (copy.version).paddedRight (' ', 12)
+                        + PrintableText::escapeControls ((aside ? copy.movedAside : copy.path).getFullPathName()));
         }
     }
     if (json)
@@ -225,7 +229,7 @@ int verify (const CommandLine::Request& request, const CommandLine::Output& outp
     const auto session = InstallSession::beginReadOnly (ProductInfo::name());
     if (session.settingsNote.isNotEmpty())
         output.error ("qv_installer: " + PrintableText::escapeControls (session.settingsNote));
-    const auto checks = FormatCheck::of (session, request.formats);
+    const auto checks = FormatCheck::of (session, session.snapshot(), request.formats);
     printLines (output.out, VerifyReport::text (checks, request.json));
     return CommandLine::exitCodeFor (checks);
 }
@@ -337,9 +341,8 @@ int CommandLine::run (const Request& request, const Output& output)
 
     if (request.action == Action::verify)
         return verify (request, output);
-    // A pass tidies up what killed passes left itself.
-    const auto session = InstallSession::begin (ProductInfo::name(), request.action == Action::status ? InstallSession::Leftovers::tidyNow
-                                                                                          : InstallSession::Leftovers::leaveToThePass);
-    return request.action == Action::status ? printStatus (session, request.json, output)
-                                            : runPass (session, request, output);
+    // A status query changes nothing, leftovers included; a pass tidies them up itself.
+    if (request.action == Action::status)
+        return printStatus (InstallSession::beginReadOnly (ProductInfo::name()), request.json, output);
+    return runPass (InstallSession::begin (ProductInfo::name(), InstallSession::Leftovers::leaveToThePass), request, output);
 }

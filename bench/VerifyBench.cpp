@@ -39,7 +39,7 @@ void benchVerify()
 
     const auto verify = [&]
     {
-        for (const auto& check : FormatCheck::of (session, { true, true, true }))
+        for (const auto& check : FormatCheck::of (session, session.snapshot(), { true, true, true }))
             if (check.state != FormatCheck::State::intact)
                 std::printf ("verify found damage\n");
     };

@@ -7,7 +7,7 @@
 
 /** Every operation that changes the disk while a bundle is installed or removed: renames,
     removals now and at the next restart, new folders and files, the writes into them and the
-    flush that makes a written file durable. They are the platform layer's own; they pass
+    flushes that make a written file and a folder's names durable. They are the platform layer's own; they pass
     through here so that a test can make any one of them fail and show what the engine does then,
     and so that a failed one is worded as a bundle's change: what holds a bundle is nearly always
     a host with the plug-in loaded.
@@ -15,7 +15,7 @@
 class FileOperations
 {
 public:
-    enum class Kind { rename, remove, removeAtRestart, create, write, flush };
+    enum class Kind { rename, remove, removeAtRestart, create, write, flush, flushFolder };
 
     virtual ~FileOperations() = default;
 
@@ -33,29 +33,35 @@ public:
 
     juce::Result remove (const juce::File& f)        { return check (Kind::remove, "remove", f, [&] { return FileSystem::removeTree (f); }); }
     juce::Result createFolder (const juce::File& f)  { return check (Kind::create, "create the folder", f, [&] { return FileSystem::createFolder (f); }); }
-    juce::Result write (FileWriter& writer, const void* data, size_t size)  { return allow (Kind::write) ? writer.write (data, size) : refused(); }
-    juce::Result flush (FileWriter& writer)          { return allow (Kind::flush) ? writer.finish() : refused(); }
+    juce::Result write (FileWriter& writer, const void* data, size_t size)  { return allow (Kind::write, writer.getFile()) ? writer.write (data, size) : refused(); }
+    juce::Result flush (FileWriter& writer)          { return allow (Kind::flush, writer.getFile()) ? writer.finish() : refused(); }
+
+    /** Makes the renames and removals already done in a folder durable (FileSystem::flushFolder). */
+    juce::Result flushFolder (const juce::File& f)
+    {
+        return check (Kind::flushFolder, "flush the folder", f, [&] { return FileSystem::flushFolder (f); });
+    }
 
     /** An install folder, with every folder above it that is missing, each one trusted
         (FileTrust::makeFolder).
     */
-    juce::Result makeInstallFolder (const juce::File& f)  { return allow (Kind::create) ? FileTrust::makeFolder (f) : refused(); }
+    juce::Result makeInstallFolder (const juce::File& f)  { return allow (Kind::create, f) ? FileTrust::makeFolder (f) : refused(); }
 
     /** The words for a bundle's rename or removal that failed as the report says. */
     static juce::String wordsFor (const SystemError::Report&);
 
     /** True when the system took the request to remove what is at the path at the next restart. */
-    bool removeAtRestart (const juce::File& f)       { return allow (Kind::removeAtRestart) && scheduleRemoval (f); }
+    bool removeAtRestart (const juce::File& f)       { return allow (Kind::removeAtRestart, f) && scheduleRemoval (f); }
 
     /** A new file; its writer's status() says whether it could be created, and if not, why. */
     std::unique_ptr<FileWriter> createFile (const juce::File& f)
     {
-        return allow (Kind::create) ? std::make_unique<FileWriter> (f) : std::make_unique<FileWriter> (f, refused());
+        return allow (Kind::create, f) ? std::make_unique<FileWriter> (f) : std::make_unique<FileWriter> (f, refused());
     }
 
 protected:
-    /** Whether the next operation of a kind goes ahead: always, here. */
-    virtual bool allow (Kind)  { return true; }
+    /** Whether the next operation of a kind, on the path given, goes ahead: always, here. */
+    virtual bool allow (Kind, const juce::File&)  { return true; }
 
     /** Hands a removal at the next restart to the system; the one step a test may also pretend
         succeeded, since Linux has no such thing.
@@ -68,7 +74,7 @@ private:
     template <typename Operation>
     juce::Result check (Kind kind, const char* doing, const juce::File& path, Operation operation)
     {
-        if (! allow (kind))
+        if (! allow (kind, path))
             return refused();
         return operation() ? juce::Result::ok() : juce::Result::fail (wordsFor (SystemError::lastReport (doing, path)));
     }

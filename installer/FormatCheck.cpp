@@ -38,11 +38,10 @@ bool sameVersion (const juce::String& a, const juce::String& b)
     return true;
 }
 
-FormatCheck FormatCheck::of (const InstallSession& session, int slot, const Resource& resource)
+FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::String& productName, const Resource& resource)
 {
     FormatCheck check;
     check.slot = slot;
-    const auto copy = session.installedCopy (slot);
     check.path = copy.path;
     check.version = copy.version;
     check.carriedVersion = carriedFileVersion();
@@ -55,7 +54,7 @@ FormatCheck FormatCheck::of (const InstallSession& session, int slot, const Reso
         return check;
     }
     const BundleArchive::Archive archive (resource.data, resource.size);
-    const auto comparison = BundleCheck::compare (archive, bundleName (slot, session.productName), copy.path);
+    const auto comparison = BundleCheck::compare (archive, bundleName (slot, productName), copy.path);
     check.differences = comparison.differences;
     check.reason = comparison.archive.getErrorMessage();
     check.state = comparison.archive.failed()       ? State::notCompared
@@ -64,13 +63,14 @@ FormatCheck FormatCheck::of (const InstallSession& session, int slot, const Reso
     return check;
 }
 
-std::vector<FormatCheck> FormatCheck::of (const InstallSession& session, const std::array<bool, numFormatSlots>& formats,
-                                          const std::function<Resource (int)>& archiveFor)
+std::vector<FormatCheck> FormatCheck::of (const InstallSession& session, const InstalledSnapshot& snapshot,
+                                          const std::array<bool, numFormatSlots>& formats, const std::function<Resource (int)>& archiveFor)
 {
     std::vector<std::future<FormatCheck>> running;
     for (const auto slot : shippedSlots)
         if (formats[(size_t) slot])
-            running.push_back (std::async (std::launch::async, [&session, slot, archive = archiveFor (slot)] { return of (session, slot, archive); }));
+            running.push_back (std::async (std::launch::async, [&session, &snapshot, slot, archive = archiveFor (slot)]
+                                           { return of (snapshot[(size_t) slot], slot, session.productName, archive); }));
     std::vector<FormatCheck> checks;
     for (auto& check : running)
         checks.push_back (check.get());

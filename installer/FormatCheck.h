@@ -31,16 +31,16 @@ struct FormatCheck
 
     bool installed() const  { return state != State::notInstalled; }
 
-    /** Checks one format of the session's product against its carried archive. A copy whose
+    /** Checks one format's installed copy, as read, against its carried archive. A copy whose
         version cannot be read is compared as the carried version: a module that was removed or
         damaged is the commonest harm of all.
     */
-    static FormatCheck of (const InstallSession&, int slot, const Resource& archive);
+    static FormatCheck of (const InstalledCopy&, int slot, const juce::String& productName, const Resource& archive);
 
-    /** Checks the formats selected, each on a thread of its own (reading and the CRC-32 take a
-        processor each), in slot order.
+    /** Checks the formats selected of a snapshot of the session's product, each on a thread of
+        its own (reading and the CRC-32 take a processor each), in slot order.
     */
-    static std::vector<FormatCheck> of (const InstallSession&, const std::array<bool, numFormatSlots>& formats,
+    static std::vector<FormatCheck> of (const InstallSession&, const InstalledSnapshot&, const std::array<bool, numFormatSlots>& formats,
                                         const std::function<Resource (int slot)>& archiveFor = payloadArchive);
 
     /** "intact", "not installed", "damaged: 1 changed (…), 2 missing (… and …)", … */

@@ -64,7 +64,7 @@ namespace InstallEngine
     */
     constexpr size_t maxInstallWorkers = 2;
 
-    /** One pass over the shipped slots: it begins with the tidy-up (tidyUp), then each selected
+    /** One pass over the shipped slots, after the caller's tidy-up (tidyUp): each selected
         slot is installed from its archive, or uninstalled. Each slot's outcome has its bundle's
         path and, when it was selected, how it ended: asked, ok, reason, failure and
         restartNeeded; what is installed before and after is the caller's to read. Installs run

@@ -1,6 +1,7 @@
 #include "InstallPass.h"
 
 #include "FormatCheck.h"
+#include "PassPlan.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "PassLog.h"
@@ -8,12 +9,6 @@
 
 namespace
 {
-void readBefore (FormatOutcome& f, const InstalledCopy& copy)
-{
-    f.installedBefore = f.installedAfter = copy.installed;
-    f.versionBefore = f.versionAfter = copy.version;
-}
-
 /** The engine names the folder; a folder the user never chose comes from the settings file, and
     that file is what they must change when the folder is what failed.
 */
@@ -44,32 +39,64 @@ void logTo (const juce::File& folder, const InstallSession& session, const Insta
     if (PassLog::append (session.administratorsFolder, request.frontEnd, moved).wasOk())
         outcome.log = session.administratorsFolder.getChildFile (PassLog::fileName);
 }
-/** Checks each format a repair was asked for, under the pass's lock, and says which are to be
-    installed again: those at the carried version that are not whole. The others are left alone;
-    one whose archive cannot be read fails.
-*/
-InstallEngine::Selection findWhatToRepair (const InstallSession& session, const InstallEngine::Selection& asked,
-                                           const InstallEngine::ArchiveForSlot& archive, FormatOutcomes& formats)
+/** Fills each format's outcome with what the plan decided where the engine did not run it. */
+void applyPlan (const PassPlan::Plan& plan, FormatOutcomes& formats)
 {
-    InstallEngine::Selection damaged {};
-    for (const auto& check : FormatCheck::of (session, asked, archive))
+    for (size_t slot = 0; slot < plan.size(); ++slot)
     {
-        auto& f = formats[(size_t) check.slot];
-        f.found = check.words();
-        f.ok = check.state != FormatCheck::State::notCompared;
-        f.reason = f.ok ? juce::String() : check.reason;
-        f.failure = f.ok ? FailureKind::none : FailureKind::other;
-        damaged[(size_t) check.slot] = check.state == FormatCheck::State::damaged;
+        const auto& step = plan[slot];
+        auto& f = formats[slot];
+        f.found = step.found;
+        if (step.step != PassPlan::Step::leave)
+            continue;
+        f.ok = step.failure == FailureKind::none;
+        f.reason = step.reason;
+        f.failure = step.failure;
     }
-    return damaged;
 }
 
-/** The engine's outcome for a format a repair installed again, with what the repair found. */
-FormatOutcome withFindings (FormatOutcome ran, const FormatOutcome& checked)
+/** What the engine did with a format: its record, with what the plan found before it. */
+void takeRun (FormatOutcome& f, const FormatOutcome& ran, const PassPlan::Format& step)
 {
-    ran.found = checked.found;
-    ran.reinstalled = true;
-    return ran;
+    const auto asked = f.asked;
+    f = ran;
+    f.asked = asked;
+    f.found = step.found;
+    f.reinstalled = step.step == PassPlan::Step::reinstall;
+}
+
+InstallPass::Outcome startOutcome (const InstallSession& session, const InstallPass::Request& request, const InstallEngine::Selection& asked)
+{
+    InstallPass::Outcome outcome;
+    outcome.action = request.action;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        auto& f = outcome.formats[(size_t) slot];
+        f.asked = asked[(size_t) slot];
+        f.path = session.bundle (slot);
+    }
+    return outcome;
+}
+
+void noteOf (const PassLock::Attempt& lock, const InstallSession& session, InstallPass::Outcome& outcome)
+{
+    auto notes = lock.notes;
+    notes.add (session.settingsNote);
+    notes.removeEmptyStrings();
+    outcome.note = notes.joinIntoString ("; ");
+}
+
+/** What each shipped format's copy was before the pass, and is after it. */
+void recordCopies (const InstalledSnapshot& before, const InstalledSnapshot& after, FormatOutcomes& formats)
+{
+    for (const auto slot : shippedSlots)
+    {
+        auto& f = formats[(size_t) slot];
+        f.installedBefore = before[(size_t) slot].installed;
+        f.versionBefore = before[(size_t) slot].version;
+        f.installedAfter = (f.asked ? after : before)[(size_t) slot].installed;
+        f.versionAfter = (f.asked ? after : before)[(size_t) slot].version;
+    }
 }
 } // namespace
 
@@ -108,29 +135,25 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
 
 InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const InstallEngine::ArchiveForSlot& archiveFor)
 {
-    Outcome outcome;
-    outcome.action = request.action;
     // A format the product does not ship is another installer's business: never asked for here.
     InstallEngine::Selection asked {};
     for (const auto slot : shippedSlots)
         asked[(size_t) slot] = request.formats[(size_t) slot];
     jassert (asked == request.formats);
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-    {
-        auto& f = outcome.formats[(size_t) slot];
-        f.asked = asked[(size_t) slot];
-        f.path = session.bundle (slot);
-    }
+    auto outcome = startOutcome (session, request, asked);
 
     // A pass with nothing to do has nothing to wait for.
     const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
     auto lock = anything ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
     outcome.busy = lock.failure == PassLock::Attempt::Failure::busy;
-    auto notes = lock.notes;
-    notes.add (session.settingsNote);
-    notes.removeEmptyStrings();
-    outcome.note = notes.joinIntoString ("; ");
+    noteOf (lock, session, outcome);
     const auto logFolder = lock.logFolder != juce::File() ? lock.logFolder : session.settingsFolder;
+
+    // What killed passes left is put right first, so that what the pass finds is what is there;
+    // read under the lock, so that no other pass changes it between the reading and this pass.
+    if (lock.lock != nullptr)
+        InstallEngine::tidyUp (*lock.lock, session.installFolders, session.productName);
+    const auto before = session.snapshot();
 
     const auto cannotStart = [&] (const juce::String& reason)
     {
@@ -138,16 +161,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         for (auto& f : outcome.formats)
             if (f.asked)
                 f.reason = reason;
+        recordCopies (before, before, outcome.formats);
         logTo (logFolder, session, request, outcome);
         return outcome;
     };
-
-    // Read under the lock when there is one, so that no other pass changes them between the
-    // read and ours.
-    std::array<InstalledCopy, numFormatSlots> before;
-    for (const auto slot : shippedSlots)
-        readBefore (outcome.formats[(size_t) slot], before[(size_t) slot] = session.installedCopy (slot));
-
     if (! anything)
         return cannotStart ("nothing was selected: choose the formats to " + wordFor (request.action));
     if (lock.lock == nullptr)
@@ -160,23 +177,21 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
             archives[(size_t) slot] = archiveFor (slot);
     const auto archive = [&archives] (int slot) { return archives[(size_t) slot]; };
 
-    const auto changing = request.action == Action::repair ? findWhatToRepair (session, asked, archive, outcome.formats) : asked;
-    const auto ran = InstallEngine::runPass (*lock.lock, changing, request.action == Action::repair ? Action::install : request.action,
+    const auto plan = PassPlan::make (request.action, asked,
+                                      request.action == Action::repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>());
+    applyPlan (plan, outcome.formats);
+    const auto changing = PassPlan::changing (plan);
+    const auto ran = InstallEngine::runPass (*lock.lock, changing, request.action == Action::uninstall ? Action::uninstall : Action::install,
                                              session.installFolders, session.productName, archive, request.progress);
     for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
         if (changing[(size_t) slot])
-            f = request.action == Action::repair ? withFindings (ran[(size_t) slot], f) : ran[(size_t) slot];
-        readBefore (f, before[(size_t) slot]);
-        if (! f.asked)
-            continue;
-        if (! f.ok)
+            takeRun (f, ran[(size_t) slot], plan[(size_t) slot]);
+        if (f.asked && ! f.ok)
             f.reason = withSettingsFile (session, slot, f);
-        const auto after = session.installedCopy (slot);
-        f.installedAfter = after.installed;
-        f.versionAfter = after.version;
     }
+    recordCopies (before, session.snapshot(), outcome.formats);
     logTo (logFolder, session, request, outcome);
     return outcome;
 }

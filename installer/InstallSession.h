@@ -34,6 +34,7 @@ struct InstallSession
     /** Where a format's bundle is, and what is there now, read from the disk at each call. */
     juce::File bundle (int slot) const                 { return bundleFile (slot, installFolders, productName); }
     InstalledCopy installedCopy (int slot) const       { return ::installedCopy (slot, installFolders, productName); }
+    InstalledSnapshot snapshot() const                 { return readInstalled (installFolders, productName); }
 
     /** What a killed pass left: tidied away at the start (unless another installer is running a
         pass right now, which does it itself), or left to the pass that follows at once.

@@ -1,5 +1,6 @@
 #include "InstalledState.h"
 
+#include "BundleSwap.h"
 #include "FileSystem.h"
 #include "FileVersion.h"
 
@@ -21,7 +22,17 @@ InstalledCopy installedCopy (int slot, const InstallFolders& folders, const juce
     // A link whose end is gone is no plug-in, though it still takes the bundle's name.
     if ((copy.installed = FileSystem::leadsSomewhere (copy.path)))
         copy.version = fileVersion (versionModule (slot, copy.path));
+    else if (const auto aside = BundleSwap::previousFor (copy.path); copy.path != juce::File() && FileSystem::leadsSomewhere (aside))
+        copy.movedAside = aside;
     return copy;
+}
+
+InstalledSnapshot readInstalled (const InstallFolders& folders, const juce::String& productName)
+{
+    InstalledSnapshot snapshot;
+    for (const auto slot : shippedSlots)
+        snapshot[(size_t) slot] = installedCopy (slot, folders, productName);
+    return snapshot;
 }
 
 bool isFormatInstalled (int slot, const InstallFolders& folders, const juce::String& productName)

@@ -18,9 +18,21 @@ struct InstalledCopy
     juce::File path;
     bool installed = false;
     juce::String version;
+
+    /** Where a killed pass left the installed bundle moved aside, with nothing at its name:
+        the next pass puts it back. None mostly.
+    */
+    juce::File movedAside {};
 };
 
 InstalledCopy installedCopy (int slot, const InstallFolders&, const juce::String& productName);
+
+/** Every shipped slot's installed copy, read once, at one moment of a pass: what the pass
+    decides by and reports. A slot the product does not ship is left empty.
+*/
+using InstalledSnapshot = std::array<InstalledCopy, numFormatSlots>;
+
+InstalledSnapshot readInstalled (const InstallFolders&, const juce::String& productName);
 bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& productName);
 
 /** The installed library's file version, or "" when it has none. The library is the format's

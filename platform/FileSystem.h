@@ -33,6 +33,12 @@ namespace FileSystem
     */
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to);
 
+    /** Makes the names already changed in a folder durable, so that a rename survives a power
+        cut. On Linux the folder is synced; on Windows every rename is written through already
+        (MOVEFILE_WRITE_THROUGH returns once it is on the disk), so there is nothing left to do.
+    */
+    bool flushFolder (const juce::File&);
+
     /** Removes a file, a link, or a folder with everything below it, clearing read-only
         attributes on the way. A link or junction is removed itself; what it points to is never
         touched. True when nothing is left at the path, also when nothing was there.

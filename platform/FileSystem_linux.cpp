@@ -72,6 +72,18 @@ bool FileSystem::createFolder (const juce::File& folder)
     return createFolderAt (AT_FDCWD, folder.getFullPathName().toRawUTF8());
 }
 
+bool FileSystem::flushFolder (const juce::File& folder)
+{
+    const auto fd = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = fsync (fd) == 0;
+    const auto error = errno;
+    close (fd);
+    errno = error;
+    return flushed;
+}
+
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     const auto source = from.getFullPathName(), target = to.getFullPathName();

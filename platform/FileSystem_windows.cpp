@@ -287,9 +287,14 @@ bool FileSystem::createFolder (const juce::File& folder)
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists; a link is moved
-    // as itself.
+    // as itself. Written through, it returns once the new name is on the disk.
     const auto source = from.getFullPathName(), target = to.getFullPathName();
-    return retryingWhileHeld ([&] { return MoveFileExW (wide (source), wide (target), 0) != 0; });
+    return retryingWhileHeld ([&] { return MoveFileExW (wide (source), wide (target), MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
+bool FileSystem::flushFolder (const juce::File&)
+{
+    return true;
 }
 
 bool FileSystem::removeTree (const juce::File& file)

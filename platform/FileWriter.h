@@ -31,6 +31,9 @@ public:
 
     juce::Result finish();
 
+    /** The file this writer creates. */
+    const juce::File& getFile() const  { return file; }
+
 private:
     struct Handle;
     std::unique_ptr<Handle> handle;

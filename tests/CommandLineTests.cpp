@@ -280,6 +280,51 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
         EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));
 }
 
+TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAside)
+{
+    // A status query on a drive C that holds nothing of the maker's makes nothing there.
+    const auto driveC = SystemFolders::driveC();
+    const auto untouched = snapshotTree (driveC);
+    for (const auto* arguments : { "--status", "--status --json" })
+    {
+        EXPECT_EQ (run (arguments), CommandLine::exitSucceeded) << arguments;
+        EXPECT_EQ (snapshotTree (driveC), untouched) << arguments;
+    }
+
+    // A pass killed after it moved the installed bundle aside: the bundle is reported where it
+    // lies, and the next pass finds it installed, since it puts it back before it looks.
+    const auto slot = shippedSlots[0];
+    const juce::String word = formatRows[slot].id, name = formatNames[slot];
+    const auto aside = bundle (slot).getSiblingFile (bundle (slot).getFileName() + ".qv-previous");
+    const auto moveAside = [&]
+    {
+        ASSERT_OK (installStandIn (slot));
+        ASSERT_TRUE (bundle (slot).moveFileTo (aside));
+    };
+    moveAside();
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out[0], name.paddedRight (' ', 6) + "moved aside" + juce::String::repeatedString (" ", 16) + aside.getFullPathName());
+    EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
+    const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
+    EXPECT_FALSE ((bool) json[0]["installed"]);
+    EXPECT_EQ (json[0]["moved_aside"].toString(), aside.getFullPathName());
+    EXPECT_TRUE (json[numShippedFormats - 1]["moved_aside"].isVoid());
+    EXPECT_TRUE (FileSystem::pathExists (aside) && ! FileSystem::pathExists (bundle (slot))) << "a status query tidied up";
+
+    EXPECT_EQ (run ("--repair " + word), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, juce::StringArray (name + ": intact: left alone"));
+    const auto record = logRecords (makerLog().loadFileAsString()).strings.getLast();
+    const auto line = juce::StringArray::fromLines (record)[2];
+    EXPECT_TRUE (line.startsWith (name + ": repair ok; before: ") && line.endsWith ("; found: intact; left alone")
+                 && ! line.contains ("not installed")) << record;
+    EXPECT_TRUE (FileSystem::pathExists (bundle (slot)) && ! FileSystem::pathExists (aside));
+
+    ASSERT_TRUE (bundle (slot).moveFileTo (aside));
+    EXPECT_EQ (run ("--uninstall " + word), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, juce::StringArray (name + ": uninstalled from " + path (slot)));
+    EXPECT_FALSE (FileSystem::pathExists (bundle (slot)) || FileSystem::pathExists (aside));
+}
+
 TEST_F (CommandLineTest, TheSettingsFileSaysWhereFormatsGo)
 {
     const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/CLAP");

@@ -9,7 +9,8 @@ namespace
 using Kind = FileOperations::Kind;
 const juce::String vst3Bundle = ProductInfo::name() + ".vst3";
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
-                                               { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" } };
+                                               { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" },
+                                               { Kind::flushFolder, "flush of a folder" } };
 
 juce::MemoryBlock vst3Zip (const juce::String& text)
 {
@@ -124,13 +125,58 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
     EXPECT_EQ (counting.calls[Kind::remove], 1);
 }
 
+TEST (FaultInjection, EveryByteIsDurableBeforeTheRenameThatPublishesItAndTheRenameRightAfter)
+{
+    // Every operation in the order the engine asks for it, with the path it concerns (for a
+    // rename, the name it leaves).
+    struct RecordingOperations : FileOperations
+    {
+        bool allow (Kind kind, const juce::File& path) override
+        {
+            done.push_back ({ kind, path });
+            return true;
+        }
+        std::vector<std::pair<Kind, juce::File>> done;
+    };
+    const auto indexOf = [] (const RecordingOperations& r, Kind kind, const juce::File& path)
+    {
+        const auto at = std::find (r.done.begin(), r.done.end(), std::pair { kind, path });
+        return at == r.done.end() ? -1 : (int) (at - r.done.begin());
+    };
+
+    Folder f;
+    const auto staging = f.folder().getChildFile (vst3Bundle + ".qv-staging");
+    RecordingOperations installing;
+    ASSERT_OK (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, installing).result);
+    const auto published = indexOf (installing, Kind::rename, staging);
+    ASSERT_GE (published, 0);
+    int files = 0;
+    for (int i = 0; i < (int) installing.done.size(); ++i)
+    {
+        const auto& [kind, path] = installing.done[(size_t) i];
+        if (kind == Kind::flush && path.isAChildOf (staging))
+        {
+            ++files;
+            EXPECT_LT (i, published) << path.getFullPathName() << " was flushed after the bundle was published";
+        }
+    }
+    EXPECT_EQ (files, 2);
+    EXPECT_EQ (indexOf (installing, Kind::flushFolder, f.folder()), published + 1) << "the folder was not flushed right after the rename";
+
+    RecordingOperations removing;
+    ASSERT_OK (InstallEngine::uninstallBundle (f.folder(), vst3Bundle, removing).result);
+    const auto away = indexOf (removing, Kind::rename, f.bundle());
+    ASSERT_GE (away, 0);
+    EXPECT_EQ (indexOf (removing, Kind::flushFolder, f.folder()), away + 1) << "the folder was not flushed right after the rename";
+}
+
 TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNewOne)
 {
     // Asks the pass to stop as the nth operation of the install begins.
     struct StoppingOperations : FileOperations
     {
         StoppingOperations (PassProgress& p, int n) : progress (p), nth (n) {}
-        bool allow (Kind) override
+        bool allow (Kind, const juce::File&) override
         {
             if (++calls == nth)
                 progress.requestStop();
@@ -174,7 +220,7 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
     struct HeldOperations : FileOperations
     {
         explicit HeldOperations (bool s) : systemSchedules (s) {}
-        bool allow (Kind kind) override  { return kind != Kind::remove; }
+        bool allow (Kind kind, const juce::File&) override  { return kind != Kind::remove; }
         bool scheduleRemoval (const juce::File& f) override
         {
             scheduled.add (f);

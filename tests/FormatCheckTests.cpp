@@ -18,7 +18,7 @@ using State = FormatCheck::State;
 
 FormatCheck checked (int slot)
 {
-    return FormatCheck::of (InstallSession::beginReadOnly (product), slot, payloadArchive (slot));
+    return FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (slot), slot, product, payloadArchive (slot));
 }
 
 juce::File installed (int slot, const juce::String& inside = {})
@@ -177,7 +177,7 @@ TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
     ScreenSurroundings surroundings;
     ASSERT_OK (installStandIn (clap));
     const auto zip = makeZip ({ { "elsewhere/file", "x" } });
-    const auto check = FormatCheck::of (InstallSession::beginReadOnly (product), clap,
+    const auto check = FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (clap), clap, product,
                                         { static_cast<const char*> (zip.getData()), zip.getSize() });
     EXPECT_EQ (check.state, State::notCompared);
     EXPECT_TRUE (check.words().startsWith ("cannot be compared: the archive is damaged: entry \"elsewhere/file\"")) << check.words();

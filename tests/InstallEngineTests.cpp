@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 #include "FileWriter.h"
 #include "InstallEngine.h"
+#include "InstallPass.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
@@ -360,12 +361,17 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
         const auto installedOld = snapshotTree (bundle());
         c.killed();
 
-        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
-        ASSERT_NE (lock, nullptr);
         if (byAPass)
-            EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (*lock, { false, true, false }, PassAction::uninstall, folders, product)));
+        {
+            const InstallSession session { product, root / "maker", folders, {}, root / "administrators" };
+            EXPECT_TRUE (InstallPass::run (session, { PassAction::uninstall, { false, true, false }, "test" }).succeeded());
+        }
         else
+        {
+            const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
+            ASSERT_NE (lock, nullptr);
             InstallEngine::tidyUp (*lock, folders, product);
+        }
 
         if (c.expected == none)
         {

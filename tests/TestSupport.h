@@ -301,7 +301,7 @@ public:
     std::map<Kind, int> calls;
 
 protected:
-    bool allow (Kind kind) override  { return ++calls[kind] != failingCall || kind != failing; }
+    bool allow (Kind kind, const juce::File&) override  { return ++calls[kind] != failingCall || kind != failing; }
 
 private:
     Kind failing;

@@ -1,0 +1,108 @@
+#include "BundleSwap.h"
+
+#include "FileSystem.h"
+
+namespace
+{
+juce::String leftoverPrefix (const juce::File& bundle)  { return bundle.getFileName() + ".qv-leftover-"; }
+} // namespace
+
+BundleSwap::BundleSwap (const juce::File& b, FileOperations& o)
+    : bundle (b), staging (b.getSiblingFile (b.getFileName() + ".qv-staging")), previous (previousFor (b)), operations (o)
+{
+}
+
+juce::File BundleSwap::previousFor (const juce::File& bundle)
+{
+    return bundle.getSiblingFile (bundle.getFileName() + ".qv-previous");
+}
+
+juce::File BundleSwap::newLeftover() const
+{
+    return bundle.getSiblingFile (leftoverPrefix (bundle) + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+
+/** What cannot go now (a file in use, a path too long) goes at the next restart where the system
+    offers that, or else at the next pass's tidy-up. True when it now waits for a restart.
+*/
+bool BundleSwap::removeLeftover (const juce::File& leftover)
+{
+    return operations.remove (leftover).failed() && operations.removeAtRestart (leftover);
+}
+
+/** Frees the name of a copy that must go. It is renamed to a leftover first, so that whatever
+    part of it cannot be removed never blocks a later pass under the old name. True when some of
+    it waits for a restart.
+*/
+bool BundleSwap::discard (const juce::File& copy)
+{
+    if (! FileSystem::pathExists (copy))
+        return false;
+    if (const auto leftover = newLeftover(); operations.rename (copy, leftover).wasOk())
+        return removeLeftover (leftover);
+    operations.remove (copy);
+    return false;
+}
+
+/** A rename is durable only once the folder that records it is: after a power cut, the bundle's
+    name would otherwise be lost with everything flushed below it. A folder that cannot be
+    flushed leaves the change made, as a killed process would: it is not undone for it.
+*/
+void BundleSwap::flushFolder()
+{
+    operations.flushFolder (bundle.getParentDirectory());
+}
+
+void BundleSwap::recover()
+{
+    discard (staging);
+    if (FileSystem::pathExists (previous) && ! FileSystem::pathExists (bundle))
+        if (operations.rename (previous, bundle).wasOk())
+            flushFolder();
+    discard (previous);
+
+    for (const auto& leftover : bundle.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
+                                                                          leftoverPrefix (bundle) + "*"))
+        operations.remove (leftover);
+}
+
+bool BundleSwap::isClear() const
+{
+    return ! FileSystem::pathExists (staging) && ! FileSystem::pathExists (previous);
+}
+
+void BundleSwap::rollBack()
+{
+    discard (staging);
+}
+
+BundleSwap::Ended BundleSwap::commit()
+{
+    const bool hadBundle = FileSystem::pathExists (bundle);
+    if (const auto aside = hadBundle ? operations.rename (bundle, previous) : juce::Result::ok(); aside.failed())
+    {
+        rollBack();
+        return { aside, false };
+    }
+    if (const auto placed = operations.rename (staging, bundle); placed.failed())
+    {
+        // Should this fail as well, the next recovery puts the bundle back.
+        if (hadBundle)
+            operations.rename (previous, bundle);
+        rollBack();
+        return { placed, false };
+    }
+    flushFolder();
+    return { juce::Result::ok(), discard (previous) };
+}
+
+BundleSwap::Ended BundleSwap::remove()
+{
+    if (! FileSystem::pathExists (bundle))
+        return {};
+    const auto leftover = newLeftover();
+    if (const auto away = operations.rename (bundle, leftover); away.failed())
+        return { away, false };
+    flushFolder();
+    return { juce::Result::ok(), removeLeftover (leftover) };
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "FileOperations.h"
+
+/** How one bundle is replaced or removed without a host ever finding half of one, and how what
+    a killed pass left is put right. Every working copy lies beside the bundle, with a suffix
+    after the plug-in's own extension, so that no host takes it for a plug-in:
+
+    - the staging copy, where a new bundle is unpacked; it is only ever thrown away;
+    - the previous copy, the installed bundle moved aside while the new one takes its name; it
+      goes back when nothing took its place;
+    - leftovers, copies on their way out under a name no later pass needs; only ever removed,
+      since one may be half removed.
+
+    A bundle changes name only by one rename, after which the folder that holds it is flushed,
+    so that the change survives a power cut as well as a killed process.
+*/
+class BundleSwap
+{
+public:
+    BundleSwap (const juce::File& bundle, FileOperations&);
+
+    const juce::File bundle, staging, previous;
+
+    /** Where a killed pass leaves an installed bundle it had moved aside. */
+    static juce::File previousFor (const juce::File& bundle);
+
+    /** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes
+        back, staging copies go, and leftovers that could not be removed before are tried again.
+    */
+    void recover();
+
+    /** Neither a staging nor a previous copy is in the way of a new one. */
+    bool isClear() const;
+
+    struct Ended
+    {
+        juce::Result result = juce::Result::ok();
+
+        /** It succeeded, but some of the copy it replaced or removed could only be scheduled for
+            removal at the next restart.
+        */
+        bool restartNeeded = false;
+    };
+
+    /** Puts the staging copy in the bundle's place, moving an installed bundle aside first and
+        then discarding it. On failure the installed bundle is put back where it can be, and
+        the staging copy goes.
+    */
+    Ended commit();
+
+    /** Throws the staging copy away. */
+    void rollBack();
+
+    /** Takes the bundle away from its name in one rename, then removes it: one that cannot be
+        removed whole never still counts as installed. Ok when nothing is there.
+    */
+    Ended remove();
+
+private:
+    juce::File newLeftover() const;
+    bool discard (const juce::File& copy);
+    bool removeLeftover (const juce::File& leftover);
+    void flushFolder();
+
+    FileOperations& operations;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FormatCheck.h"
+#include "FormatOutcome.h"
+
+/** What a pass is to do with each format, decided from what it asked for and what it found
+    installed before anything is changed: data, so that it can be made and tested without a disk.
+*/
+namespace PassPlan
+{
+    enum class Step
+    {
+        none,           // not asked for
+        install,        // unpack the carried bundle in its place, replacing any installed copy
+        uninstall,      // remove the installed copy, if there is one
+        reinstall,      // a repair: installed at the carried version, not whole, installed again
+        leave           // a repair: left as it is (see found, and failure)
+    };
+
+    struct Format
+    {
+        Step step = Step::none;
+
+        /** For a repair, what its check found (FormatCheck::words); empty otherwise. */
+        juce::String found {};
+
+        /** For a format the plan itself fails (a repair that cannot compare), why and how. */
+        FailureKind failure = FailureKind::none;
+        juce::String reason {};
+    };
+
+    using Plan = std::array<Format, numFormatSlots>;
+    using Selection = std::array<bool, numFormatSlots>;
+
+    /** The plan for a pass's action over the formats asked for. A repair needs each asked
+        format's check of the same snapshot (FormatCheck::of); the others need none.
+    */
+    Plan make (PassAction, const Selection& asked, const std::vector<FormatCheck>& checks = {});
+
+    /** The formats the plan changes on the disk. */
+    Selection changing (const Plan&);
+}
