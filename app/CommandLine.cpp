@@ -101,6 +101,29 @@ juce::String helpText()
            "  " + settings.getSiblingFile (PassLog::fileName).getFullPathName() + "\n";
 }
 
+/** The JSON's name for a kind of failure: one word a script can match, null for none. */
+juce::var jsonName (FailureKind kind)
+{
+    switch (kind)
+    {
+        case FailureKind::none:             return {};
+        case FailureKind::inUse:            return "in_use";
+        case FailureKind::diskFull:         return "disk_full";
+        case FailureKind::accessDenied:     return "access_denied";
+        case FailureKind::readOnlyDisk:     return "read_only_disk";
+        case FailureKind::fileInTheWay:     return "file_in_the_way";
+        case FailureKind::installFolder:    return "install_folder";
+        case FailureKind::damagedArchive:   return "damaged_archive";
+        case FailureKind::busy:             return "busy";
+        case FailureKind::cannotLock:       return "cannot_lock";
+        case FailureKind::nothingSelected:  return "nothing_selected";
+        case FailureKind::stopped:          return "stopped";
+        case FailureKind::cannotCompare:    return "cannot_compare";
+        case FailureKind::other:            return "other";
+    }
+    return "other";
+}
+
 void printLines (const std::function<void (const juce::String&)>& print, const juce::String& text)
 {
     for (const auto& line : juce::StringArray::fromLines (text.trimEnd()))
@@ -205,6 +228,7 @@ int runPass (const InstallSession& session, const CommandLine::Request& request,
             entry->setProperty ("version_after", JsonText::orNull (f.versionAfter));
             entry->setProperty ("path", f.path.getFullPathName());
             entry->setProperty ("reason", f.ok ? juce::var() : juce::var (f.reason));
+            entry->setProperty ("kind", f.ok ? juce::var() : jsonName (f.failure));
             entry->setProperty ("restart_needed", f.restartNeeded);
             if (action == PassAction::repair)
             {
@@ -245,7 +269,7 @@ int CommandLine::exitCodeFor (const std::vector<FormatCheck>& checks)
 
 int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
 {
-    if (outcome.busy)
+    if (outcome.busy())
         return exitBusy;
     if (! outcome.succeeded())
         return exitFailed;

@@ -20,6 +20,20 @@ juce::var namesOrNull (const FormatCheck& check, const BundleCheck::Names& names
     return juce::var (object);
 }
 
+/** The JSON's name for a verdict: one word a script can match. */
+const char* jsonName (FormatCheck::State state)
+{
+    switch (state)
+    {
+        case FormatCheck::State::notInstalled:  return "not_installed";
+        case FormatCheck::State::otherVersion:  return "other_version";
+        case FormatCheck::State::intact:        return "intact";
+        case FormatCheck::State::damaged:       return "damaged";
+        case FormatCheck::State::notCompared:   return "not_compared";
+    }
+    return "not_compared";
+}
+
 juce::var jsonOf (const FormatCheck& check)
 {
     auto* entry = new juce::DynamicObject();
@@ -31,6 +45,9 @@ juce::var jsonOf (const FormatCheck& check)
     entry->setProperty ("changed", namesOrNull (check, check.differences.changed));
     entry->setProperty ("missing", namesOrNull (check, check.differences.missing));
     entry->setProperty ("extra", namesOrNull (check, check.differences.extra));
+    entry->setProperty ("state", juce::String (jsonName (check.state)));
+    entry->setProperty ("path", check.path.getFullPathName());
+    entry->setProperty ("reason", check.state == FormatCheck::State::notCompared ? juce::var (check.reason) : juce::var());
     return juce::var (entry);
 }
 

@@ -24,13 +24,13 @@ juce::File destinationOf (const juce::String& name, const juce::File& target)
 /** Makes folder, below or at target, with every folder between: each one new, or a real folder
     made earlier in this unpacking, never a link that someone placed there.
 */
-juce::Result makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
+StepResult makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
 {
     jassert (folder == target || folder.isAChildOf (target));
     if (folder != target)
         if (const auto parent = makeFolder (operations, target, folder.getParentDirectory()); parent.failed())
             return parent;
-    return FileSystem::isRealFolder (folder) ? juce::Result::ok() : operations.createFolder (folder);
+    return FileSystem::isRealFolder (folder) ? StepResult::ok() : operations.createFolder (folder);
 }
 
 juce::Time timeOf (const Entry& e)
@@ -45,7 +45,7 @@ class Writer
 public:
     Writer (FileOperations& o, const juce::File& f, PassProgress* p) : operations (o), out (o.createFile (f)), progress (p) {}
 
-    juce::Result write (const void* data, size_t size)
+    StepResult write (const void* data, size_t size)
     {
         crc = libdeflate_crc32 (crc, data, size);
         written += size;
@@ -73,8 +73,13 @@ using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorDelete
 const char* const longerOrShorter = "unpacks to a length other than the archive's";
 const char* const trailingData = "has data after the end of its compressed stream";
 
-juce::Result stopped()  { return juce::Result::fail (PassProgress::stoppedReason); }
-juce::Result outOfMemory()  { return juce::Result::fail ("there is not enough memory to unpack"); }
+StepResult stopped()  { return StepResult::fail (FailureKind::stopped, PassProgress::stoppedReason); }
+StepResult outOfMemory()  { return StepResult::fail (FailureKind::other, "there is not enough memory to unpack"); }
+
+StepResult damaged (const Entry& e, const juce::String& why)
+{
+    return StepResult::of (ZipDirectory::damagedEntry (e, why), FailureKind::damagedArchive);
+}
 
 // An entry that breaks a rule is damage, whatever the rule; what the system refuses while
 // writing comes up in the system's own words instead (SystemError), so the user is never told
@@ -84,7 +89,7 @@ juce::Result outOfMemory()  { return juce::Result::fail ("there is not enough me
     zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
     end exactly at the end of its data; a shorter result is caught with the written length.
 */
-juce::Result decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed,
+StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed,
                           libdeflate_decompressor& decompressor, BundleArchive::Buffer& buffer)
 {
     auto* out = buffer.reserve (e.size);
@@ -92,15 +97,15 @@ juce::Result decodeWhole (Writer& writer, const Entry& e, const juce::uint8* pac
     switch (libdeflate_deflate_decompress_ex (&decompressor, packed, e.packedSize, out, e.size, &used, &produced))
     {
         case LIBDEFLATE_SUCCESS:               break;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:    return ZipDirectory::damagedEntry (e, longerOrShorter);
-        default:                               return ZipDirectory::damagedEntry (e, "has damaged compressed data");
+        case LIBDEFLATE_INSUFFICIENT_SPACE:    return damaged (e, longerOrShorter);
+        default:                               return damaged (e, "has damaged compressed data");
     }
     if (used != e.packedSize)
-        return ZipDirectory::damagedEntry (e, trailingData);
+        return damaged (e, trailingData);
     return writer.write (out, produced);
 }
 
-juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* packed)
+StepResult inflateInto (Writer& writer, const Entry& e, const juce::uint8* packed)
 {
     z_stream z {};
     if (inflateInit2 (&z, -MAX_WBITS) != Z_OK)
@@ -150,12 +155,12 @@ juce::Result inflateInto (Writer& writer, const Entry& e, const juce::uint8* pac
     inflateEnd (&z);
 
     if (status != Z_STREAM_END)
-        return ZipDirectory::damagedEntry (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
-    return unused == 0 ? juce::Result::ok() : ZipDirectory::damagedEntry (e, trailingData);
+        return damaged (e, status == Z_BUF_ERROR ? "has compressed data that ends early" : "has damaged compressed data");
+    return unused == 0 ? StepResult::ok() : damaged (e, trailingData);
 }
 
 /** A stored entry, written in parts, so that a stop need not wait for the whole of a large one. */
-juce::Result copyInto (Writer& writer, const Entry& e, const juce::uint8* packed)
+StepResult copyInto (Writer& writer, const Entry& e, const juce::uint8* packed)
 {
     for (juce::uint64 done = 0; done < e.packedSize;)
     {
@@ -166,7 +171,7 @@ juce::Result copyInto (Writer& writer, const Entry& e, const juce::uint8* packed
             return written;
         done += part;
     }
-    return juce::Result::ok();
+    return StepResult::ok();
 }
 
 /** What one unpacking needs besides the archive: the operations it writes through, and the
@@ -180,21 +185,21 @@ struct Unpacking
     PassProgress* progress;
 };
 
-juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
+StepResult extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
                           const juce::File& destination)
 {
     auto& operations = u.operations;
     if (e.dataOffset > zipSize || e.packedSize > zipSize - e.dataOffset)
-        return ZipDirectory::damagedEntry (e, "has data that runs past the end of the archive");
+        return damaged (e, "has data that runs past the end of the archive");
     if (e.method == 0 && e.packedSize != e.size)
-        return ZipDirectory::damagedEntry (e, longerOrShorter);
+        return damaged (e, longerOrShorter);
 
     if (destination != target)
         if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
             return folder;
 
     Writer writer (operations, destination, u.progress);
-    if (const auto created = writer.out->status(); created.failed())
+    if (const auto created = FileOperations::created (*writer.out); created.failed())
         return created;
 
     const auto* packed = zip + e.dataOffset;
@@ -209,9 +214,9 @@ juce::Result extractFile (const Unpacking& u, const juce::uint8* zip, size_t zip
     if (result.wasOk())
         result = operations.flush (*writer.out);
     if (result.wasOk() && writer.written != e.size)
-        result = ZipDirectory::damagedEntry (e, longerOrShorter);
+        result = damaged (e, longerOrShorter);
     if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
-        result = ZipDirectory::damagedEntry (e, "unpacks with a CRC-32 other than the archive's");
+        result = damaged (e, "unpacks with a CRC-32 other than the archive's");
     return result;
 }
 } // namespace
@@ -237,12 +242,12 @@ juce::uint64 BundleArchive::Archive::unpackedSize() const
     return total;
 }
 
-juce::Result BundleArchive::unpack (const Archive& archive, const juce::String& bundleName, const juce::File& target,
+StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bundleName, const juce::File& target,
                                     FileOperations& operations, Buffer* reusable, PassProgress* progress)
 {
     const auto& directory = archive.directory;
     if (directory.result.failed())
-        return directory.result;
+        return StepResult::of (directory.result, FailureKind::damagedArchive);
 
     const Decompressor decompressor (libdeflate_alloc_decompressor());
     if (decompressor == nullptr)
@@ -255,22 +260,22 @@ juce::Result BundleArchive::unpack (const Archive& archive, const juce::String& 
         if (progress != nullptr && progress->stopRequested())
             return stopped();
         if (const auto name = EntryName::check (e.name, bundleName); name.failed())
-            return ZipDirectory::damagedEntry (e, name.getErrorMessage());
+            return damaged (e, name.getErrorMessage());
         const auto destination = destinationOf (e.name, target);
 
         if (EntryName::isFolder (e.name))
         {
             if (e.size != 0)
-                return ZipDirectory::damagedEntry (e, "is a folder with data");
+                return damaged (e, "is a folder with data");
             if (const auto folder = makeFolder (operations, target, destination); folder.failed())
                 return folder;
             continue;
         }
         if (! ZipDirectory::isReadableMethod (e.method))
-            return ZipDirectory::unreadableMethod (e.name, e.method);
+            return StepResult::of (ZipDirectory::unreadableMethod (e.name, e.method), FailureKind::damagedArchive);
         if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive.data), archive.size, e, target, destination);
             r.failed())
             return r;
     }
-    return juce::Result::ok();
+    return StepResult::ok();
 }

@@ -62,12 +62,12 @@ namespace BundleArchive
         unpacking before the next entry (or the next part of a streamed one) with
         PassProgress::stoppedReason.
     */
-    juce::Result unpack (const Archive&, const juce::String& bundleName, const juce::File& target,
+    StepResult unpack (const Archive&, const juce::String& bundleName, const juce::File& target,
                          FileOperations& = FileOperations::system(), Buffer* reusable = nullptr,
                          PassProgress* progress = nullptr);
 
     /** The same for an archive whose directory is not read yet. */
-    inline juce::Result unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
+    inline StepResult unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,
                                 FileOperations& operations = FileOperations::system(), Buffer* reusable = nullptr,
                                 PassProgress* progress = nullptr)
     {

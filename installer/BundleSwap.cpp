@@ -79,7 +79,7 @@ void BundleSwap::rollBack()
 BundleSwap::Ended BundleSwap::commit()
 {
     const bool hadBundle = FileSystem::pathExists (bundle);
-    if (const auto aside = hadBundle ? operations.rename (bundle, previous) : juce::Result::ok(); aside.failed())
+    if (const auto aside = hadBundle ? operations.rename (bundle, previous) : StepResult::ok(); aside.failed())
     {
         rollBack();
         return { aside, false };
@@ -93,7 +93,7 @@ BundleSwap::Ended BundleSwap::commit()
         return { placed, false };
     }
     flushFolder();
-    return { juce::Result::ok(), discard (previous) };
+    return { StepResult::ok(), discard (previous) };
 }
 
 BundleSwap::Ended BundleSwap::remove()
@@ -104,5 +104,5 @@ BundleSwap::Ended BundleSwap::remove()
     if (const auto away = operations.rename (bundle, leftover); away.failed())
         return { away, false };
     flushFolder();
-    return { juce::Result::ok(), removeLeftover (leftover) };
+    return { StepResult::ok(), removeLeftover (leftover) };
 }

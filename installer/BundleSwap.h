@@ -35,7 +35,7 @@ public:
 
     struct Ended
     {
-        juce::Result result = juce::Result::ok();
+        StepResult result = StepResult::ok();
 
         /** It succeeded, but some of the copy it replaced or removed could only be scheduled for
             removal at the next restart.

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "FileTrust.h"
 #include "FileWriter.h"
+#include "StepResult.h"
 #include "SystemError.h"
 
 /** Every operation that changes the disk while a bundle is installed or removed: renames,
@@ -26,18 +27,21 @@ public:
         return operations;
     }
 
-    juce::Result rename (const juce::File& from, const juce::File& to)
+    StepResult rename (const juce::File& from, const juce::File& to)
     {
         return check (Kind::rename, "rename", from, [&] { return FileSystem::moveWithoutReplacing (from, to); });
     }
 
-    juce::Result remove (const juce::File& f)        { return check (Kind::remove, "remove", f, [&] { return FileSystem::removeTree (f); }); }
-    juce::Result createFolder (const juce::File& f)  { return check (Kind::create, "create the folder", f, [&] { return FileSystem::createFolder (f); }); }
-    juce::Result write (FileWriter& writer, const void* data, size_t size)  { return allow (Kind::write, writer.getFile()) ? writer.write (data, size) : refused(); }
-    juce::Result flush (FileWriter& writer)          { return allow (Kind::flush, writer.getFile()) ? writer.finish() : refused(); }
+    StepResult remove (const juce::File& f)          { return check (Kind::remove, "remove", f, [&] { return FileSystem::removeTree (f); }); }
+    StepResult createFolder (const juce::File& f)    { return check (Kind::create, "create the folder", f, [&] { return FileSystem::createFolder (f); }); }
+    StepResult write (FileWriter& writer, const void* data, size_t size)
+    {
+        return allow (Kind::write, writer.getFile()) ? resultOf (writer, writer.write (data, size)) : refused();
+    }
+    StepResult flush (FileWriter& writer)  { return allow (Kind::flush, writer.getFile()) ? resultOf (writer, writer.finish()) : refused(); }
 
     /** Makes the renames and removals already done in a folder durable (FileSystem::flushFolder). */
-    juce::Result flushFolder (const juce::File& f)
+    StepResult flushFolder (const juce::File& f)
     {
         return check (Kind::flushFolder, "flush the folder", f, [&] { return FileSystem::flushFolder (f); });
     }
@@ -45,7 +49,10 @@ public:
     /** An install folder, with every folder above it that is missing, each one trusted
         (FileTrust::makeFolder).
     */
-    juce::Result makeInstallFolder (const juce::File& f)  { return allow (Kind::create, f) ? FileTrust::makeFolder (f) : refused(); }
+    StepResult makeInstallFolder (const juce::File& f)
+    {
+        return allow (Kind::create, f) ? StepResult::of (FileTrust::makeFolder (f), FailureKind::installFolder) : refused();
+    }
 
     /** The words for a bundle's rename or removal that failed as the report says. */
     static juce::String wordsFor (const SystemError::Report&);
@@ -53,11 +60,16 @@ public:
     /** True when the system took the request to remove what is at the path at the next restart. */
     bool removeAtRestart (const juce::File& f)       { return allow (Kind::removeAtRestart, f) && scheduleRemoval (f); }
 
-    /** A new file; its writer's status() says whether it could be created, and if not, why. */
+    /** A new file; created() says whether it could be made, and if not, why. */
     std::unique_ptr<FileWriter> createFile (const juce::File& f)
     {
-        return allow (Kind::create, f) ? std::make_unique<FileWriter> (f) : std::make_unique<FileWriter> (f, refused());
+        return allow (Kind::create, f) ? std::make_unique<FileWriter> (f)
+                                       : std::make_unique<FileWriter> (f, juce::Result::fail (refused().getErrorMessage()));
     }
+    static StepResult created (const FileWriter& writer)  { return resultOf (writer, writer.status()); }
+
+    /** The kind of failure that a report of the system's tells of. */
+    static FailureKind kindOf (SystemError::Kind);
 
 protected:
     /** Whether the next operation of a kind, on the path given, goes ahead: always, here. */
@@ -69,13 +81,21 @@ protected:
     virtual bool scheduleRemoval (const juce::File& f)  { return FileSystem::removeAtRestart (f); }
 
 private:
-    static juce::Result refused()  { return juce::Result::fail ("the operation was refused"); }
+    static StepResult refused()  { return StepResult::fail (FailureKind::other, "the operation was refused"); }
+
+    static StepResult resultOf (const FileWriter& writer, const juce::Result& result)
+    {
+        return StepResult::of (result, kindOf (writer.failureKind()));
+    }
 
     template <typename Operation>
-    juce::Result check (Kind kind, const char* doing, const juce::File& path, Operation operation)
+    StepResult check (Kind kind, const char* doing, const juce::File& path, Operation operation)
     {
         if (! allow (kind, path))
             return refused();
-        return operation() ? juce::Result::ok() : juce::Result::fail (wordsFor (SystemError::lastReport (doing, path)));
+        if (operation())
+            return StepResult::ok();
+        const auto report = SystemError::lastReport (doing, path);
+        return StepResult::fail (kindOf (report.kind), wordsFor (report));
     }
 };

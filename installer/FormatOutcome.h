@@ -14,11 +14,24 @@ enum class PassAction { install, uninstall, repair };
 /** "install", "uninstall" or "repair". */
 juce::String wordFor (PassAction);
 
-/** What kind of failure a format's reason tells of, where the pass words something after it. */
+/** What went wrong, for a format or a whole pass: one stable list, carried from where the failure
+    is met to the edge, where the JSON, the exit code and the words are made from it.
+*/
 enum class FailureKind
 {
     none,
+    inUse,              // a file or folder of it is held by another program
+    diskFull,
+    accessDenied,
+    readOnlyDisk,
+    fileInTheWay,       // a file stands where a folder belongs
     installFolder,      // the install folder is not set, or cannot be used
+    damagedArchive,     // the carried archive cannot be read, or does not unpack as it says
+    busy,               // another installer kept the machine busy too long
+    cannotLock,         // the pass's lock could not be made
+    nothingSelected,
+    stopped,            // the pass was asked to stop before this format was done
+    cannotCompare,      // a repair could not compare the installed copy with the archive
     other
 };
 

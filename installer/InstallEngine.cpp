@@ -14,17 +14,17 @@ namespace
 {
 using Change = InstallEngine::Change;
 
-Change failed (const juce::Result& why)  { return { why, FailureKind::other, false }; }
-Change noFolderSet()  { return { juce::Result::fail ("no install folder is set"), FailureKind::installFolder, false }; }
+Change failed (const StepResult& why)  { return { why, false }; }
+Change noFolderSet()  { return failed (StepResult::fail (FailureKind::installFolder, "no install folder is set")); }
 
-Change folderCannotBeUsed (const juce::Result& why)
+Change folderCannotBeUsed (const juce::String& why)
 {
-    return { juce::Result::fail ("the install folder cannot be used: " + why.getErrorMessage()), FailureKind::installFolder, false };
+    return failed (StepResult::fail (FailureKind::installFolder, "the install folder cannot be used: " + why));
 }
 
 Change endedAs (const BundleSwap::Ended& ended)
 {
-    return ended.result.wasOk() ? Change { ended.result, FailureKind::none, ended.restartNeeded } : failed (ended.result);
+    return { ended.result, ended.result.wasOk() && ended.restartNeeded };
 }
 
 /** Whether a bundle's change begins with the recovery of what an earlier attempt left, or the
@@ -40,16 +40,16 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
     if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())
-        return folderCannotBeUsed (folder);
+        return folderCannotBeUsed (folder.getErrorMessage());
 
     if (archive.data == nullptr)
-        return failed (payloadArchivesStatus());
+        return failed (StepResult::of (payloadArchivesStatus(), FailureKind::damagedArchive));
 
     BundleSwap swap (installFolder.getChildFile (bundleName), operations);
     if (tidyUp == TidyUp::first)
         swap.recover();
     if (! swap.isClear())
-        return failed (juce::Result::fail ("cannot clear away an earlier attempt in " + installFolder.getFullPathName()));
+        return failed (StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + installFolder.getFullPathName()));
 
     // The user knows the bundle's name, not its staging copy's.
     const SystemError::ShownAs shown { swap.staging, swap.bundle };
@@ -69,7 +69,7 @@ Change uninstall (const juce::File& installFolder, const juce::String& bundleNam
     if (! FileSystem::pathExists (installFolder))
         return {};
     if (const auto folder = FileTrust::checkFolder (installFolder); folder.failed())
-        return folderCannotBeUsed (folder);
+        return folderCannotBeUsed (folder.getErrorMessage());
 
     BundleSwap swap (installFolder.getChildFile (bundleName), operations);
     if (tidyUp == TidyUp::first)
@@ -132,6 +132,7 @@ FormatOutcomes InstallEngine::runPass (const PassLock&, const Selection& selecte
         if (progress != nullptr && progress->stopRequested())
         {
             outcome.reason = PassProgress::stoppedReason;
+            outcome.failure = FailureKind::stopped;
             return;
         }
         if (progress != nullptr)
@@ -144,7 +145,7 @@ FormatOutcomes InstallEngine::runPass (const PassLock&, const Selection& selecte
                                                     TidyUp::doneByThePass);
         outcome.ok = ended.result.wasOk();
         outcome.reason = ended.result.getErrorMessage();
-        outcome.failure = ended.failure;
+        outcome.failure = ended.result.kind();
         outcome.restartNeeded = outcome.ok && ended.restartNeeded;
 
         if (progress != nullptr)

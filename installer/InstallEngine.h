@@ -23,10 +23,7 @@ namespace InstallEngine
     /** How changing one bundle ended. */
     struct Change
     {
-        juce::Result result = juce::Result::ok();
-
-        /** For a failed result, what kind of failure it is. */
-        FailureKind failure = FailureKind::none;
+        StepResult result = StepResult::ok();
 
         /** It succeeded, but some of the copy it replaced or removed could only be scheduled
             for removal at the next restart.

@@ -145,7 +145,6 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     // A pass with nothing to do has nothing to wait for.
     const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
     auto lock = anything ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
-    outcome.busy = lock.failure == PassLock::Attempt::Failure::busy;
     noteOf (lock, session, outcome);
     const auto logFolder = lock.logFolder != juce::File() ? lock.logFolder : session.settingsFolder;
 
@@ -155,20 +154,26 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         InstallEngine::tidyUp (*lock.lock, session.installFolders, session.productName);
     const auto before = session.snapshot();
 
-    const auto cannotStart = [&] (const juce::String& reason)
+    const auto cannotStart = [&] (FailureKind kind, const juce::String& reason)
     {
         outcome.reason = reason;
+        outcome.failure = kind;
         for (auto& f : outcome.formats)
+        {
             if (f.asked)
+            {
                 f.reason = reason;
+                f.failure = kind;
+            }
+        }
         recordCopies (before, before, outcome.formats);
         logTo (logFolder, session, request, outcome);
         return outcome;
     };
     if (! anything)
-        return cannotStart ("nothing was selected: choose the formats to " + wordFor (request.action));
+        return cannotStart (FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
     if (lock.lock == nullptr)
-        return cannotStart (lock.reason);
+        return cannotStart (lock.failure, lock.reason);
 
     // Each archive is asked for once, however many steps of the pass read it.
     std::array<Resource, numFormatSlots> archives {};

@@ -30,13 +30,16 @@ namespace InstallPass
         Action action = Action::install;
         FormatOutcomes formats {};
 
-        /** Why the pass changed nothing at all, when it could not start; empty when it ran. */
+        /** Why the pass changed nothing at all, when it could not start, and what kind of
+            failure that is; empty and none when it ran.
+        */
         juce::String reason;
+        FailureKind failure = FailureKind::none;
 
         /** It could not start because another installer kept the machine busy for too long:
             worth trying again later.
         */
-        bool busy = false;
+        bool busy() const  { return failure == FailureKind::busy; }
 
         /** The log the pass's record went to; none when it could not be written. */
         juce::File log;

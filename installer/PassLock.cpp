@@ -11,7 +11,7 @@ juce::String cannotUse (const juce::File& folder, const juce::Result& why)
     return "cannot use " + folder.getFullPathName() + ": " + why.getErrorMessage();
 }
 
-PassLock::Attempt failed (PassLock::Attempt attempt, PassLock::Attempt::Failure failure, const juce::String& reason)
+PassLock::Attempt failed (PassLock::Attempt attempt, FailureKind failure, const juce::String& reason)
 {
     attempt.failure = failure;
     attempt.reason = reason;
@@ -61,19 +61,18 @@ juce::File PassLock::administratorsFolderIn (const juce::File& commonProgramFile
 
 PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBack mayTakeBack)
 {
-    using Failure = Attempt::Failure;
     Attempt attempt;
     attempt.logFolder = folders.maker;
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     const auto busy = "another installer is changing plug-ins on this machine (waited " + juce::String (timeoutMs / 1000.0, 1) + " s)";
 
     if (const auto made = FileTrust::makeFolder (folders.administrators); made.failed())
-        return failed (std::move (attempt), Failure::cannotUse, cannotUse (folders.administrators, made));
+        return failed (std::move (attempt), FailureKind::cannotLock, cannotUse (folders.administrators, made));
     auto ours = FileLock::acquire (folders.administrators.getChildFile (fileName), giveUpAt);
     if (ours.refusal == FileLock::Attempt::Refusal::held)
-        return failed (std::move (attempt), Failure::busy, busy);
+        return failed (std::move (attempt), FailureKind::busy, busy);
     if (ours.lock == nullptr)
-        return failed (std::move (attempt), Failure::cannotUse, ours.systemText);
+        return failed (std::move (attempt), FailureKind::cannotLock, ours.systemText);
 
     // makeFolder also checks a folder that is already there: one that users could change would
     // let them swap the lock file or the log, or hold them.
@@ -83,7 +82,7 @@ PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBac
     if (maker.failed())
     {
         if (mayTakeBack == TakeBack::no)
-            return failed (std::move (attempt), Failure::cannotUse, cannotUse (folders.maker, maker));
+            return failed (std::move (attempt), FailureKind::cannotLock, cannotUse (folders.maker, maker));
         attempt.notes.add (cannotUse (folders.maker, maker) + "; the pass ran under the lock in " + folders.administrators.getFullPathName()
                            + " alone, and its record is written there");
         attempt.logFolder = folders.administrators;
@@ -93,7 +92,7 @@ PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBac
 
     auto makers = FileLock::acquire (folders.maker.getChildFile (fileName), giveUpAt);
     if (makers.refusal == FileLock::Attempt::Refusal::held)
-        return failed (std::move (attempt), Failure::busy, busy);
+        return failed (std::move (attempt), FailureKind::busy, busy);
     // Only a file that users could open, and that a user's handle keeps from being replaced,
     // cannot be had: its holder may be anyone, so it is not waited on.
     if (makers.lock == nullptr)

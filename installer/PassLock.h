@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileLock.h"
+#include "FormatOutcome.h"
 
 /** The lock that lets one installer at a time change bundles on this machine, whichever of the
     maker's installers it is.
@@ -41,10 +42,10 @@ public:
     /** What take() came back with. */
     struct Attempt
     {
-        enum class Failure { none, busy, cannotUse };
-
         std::unique_ptr<PassLock> lock;
-        Failure failure = Failure::none;
+
+        /** none, busy (another installer held it too long) or cannotLock. */
+        FailureKind failure = FailureKind::none;
 
         /** Why there is no lock, in words a user can act on. */
         juce::String reason;

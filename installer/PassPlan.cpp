@@ -8,7 +8,7 @@ PassPlan::Format repairOf (const FormatCheck& check)
     PassPlan::Format format { check.state == State::damaged ? PassPlan::Step::reinstall : PassPlan::Step::leave, check.words() };
     if (check.state == State::notCompared)
     {
-        format.failure = FailureKind::other;
+        format.failure = FailureKind::cannotCompare;
         format.reason = check.reason;
     }
     return format;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SystemError.h"
 
 /** Writes a new file straight to the system, checking every call. finish() makes the data
     durable and reports any error the system held back until then, so a file that finish()
@@ -34,10 +34,22 @@ public:
     /** The file this writer creates. */
     const juce::File& getFile() const  { return file; }
 
+    /** What kind of failure the last failed call (or the creation) met, as the system told it. */
+    SystemError::Kind failureKind() const  { return lastKind; }
+
 private:
+    /** The failure the calling thread's last error tells of, its kind kept for failureKind(). */
+    juce::Result lastError (const char* doing)
+    {
+        const auto report = SystemError::lastReport (doing, file);
+        lastKind = report.kind;
+        return juce::Result::fail (SystemError::words (report));
+    }
+
     struct Handle;
     std::unique_ptr<Handle> handle;
     juce::File file;
     juce::Result openResult = juce::Result::ok();
+    SystemError::Kind lastKind = SystemError::Kind::other;
     JUCE_DECLARE_NON_COPYABLE (FileWriter)
 };

@@ -18,13 +18,13 @@ FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>(
     handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle->fd >= 0 && fchmod (handle->fd, 0644) != 0)
     {
-        openResult = SystemError::lastError ("create", file);
+        openResult = lastError ("create");
         close (handle->fd);
         handle->fd = -1;
     }
     else if (handle->fd < 0)
     {
-        openResult = SystemError::lastError ("create", file);
+        openResult = lastError ("create");
     }
 }
 
@@ -63,7 +63,7 @@ juce::Result FileWriter::write (const void* data, size_t size)
         if (n == 0)
             errno = ENOSPC;     // what a write that takes nothing means on a local disk
         if (n <= 0)
-            return SystemError::lastError ("write", file);
+            return lastError ("write");
         p += n;
         size -= (size_t) n;
         handle->written += n;
@@ -83,9 +83,9 @@ juce::Result FileWriter::write (const void* data, size_t size)
 juce::Result FileWriter::finish()
 {
     // The system may hold a write error back until now; a full disk often shows only here.
-    auto result = fdatasync (handle->fd) == 0 ? juce::Result::ok() : SystemError::lastError ("write", file);
+    auto result = fdatasync (handle->fd) == 0 ? juce::Result::ok() : lastError ("write");
     if (close (handle->fd) != 0 && result.wasOk())
-        result = SystemError::lastError ("write", file);
+        result = lastError ("write");
     handle->fd = -1;
     return result;
 }

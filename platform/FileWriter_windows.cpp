@@ -14,7 +14,7 @@ FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>(
     handle->file = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file == INVALID_HANDLE_VALUE)
-        openResult = SystemError::lastError ("create", file);
+        openResult = lastError ("create");
 }
 
 FileWriter::FileWriter (const juce::File& f, const juce::Result& refusal)
@@ -41,9 +41,12 @@ juce::Result FileWriter::write (const void* data, size_t size)
         const auto chunk = (DWORD) juce::jmin (size, (size_t) 1 << 30);
         DWORD written = 0;
         if (! WriteFile (handle->file, p, chunk, &written, nullptr))
-            return SystemError::lastError ("write", file);
+            return lastError ("write");
         if (written == 0)
-            return SystemError::describe (ERROR_DISK_FULL, "write", file);
+        {
+            SetLastError (ERROR_DISK_FULL);     // what a write that takes nothing means on a local disk
+            return lastError ("write");
+        }
         p += written;
         size -= written;
     }
@@ -60,9 +63,9 @@ void FileWriter::setTimes (juce::Time time)
 
 juce::Result FileWriter::finish()
 {
-    auto result = FlushFileBuffers (handle->file) != 0 ? juce::Result::ok() : SystemError::lastError ("write", file);
+    auto result = FlushFileBuffers (handle->file) != 0 ? juce::Result::ok() : lastError ("write");
     if (CloseHandle (handle->file) == 0 && result.wasOk())
-        result = SystemError::lastError ("write", file);
+        result = lastError ("write");
     handle->file = INVALID_HANDLE_VALUE;
     return result;
 }

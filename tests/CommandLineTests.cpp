@@ -154,7 +154,7 @@ TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
     {
         SCOPED_TRACE (c.outcome);
         InstallPass::Outcome outcome;
-        outcome.busy = c.busy;
+        outcome.failure = c.busy ? FailureKind::busy : FailureKind::none;
         for (size_t slot = 0; slot < c.formats.size(); ++slot)
         {
             auto& f = outcome.formats[slot];
@@ -270,7 +270,7 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     EXPECT_EQ (juce::JSON::toString (installed[0], true),
                juce::JSON::toString (juce::JSON::parse ("{\"format\": \"CLAP\", \"action\": \"install\", \"ok\": true, "
                                                         "\"version_before\": null, \"version_after\": \"" + carriedFileVersion() + "\", "
-                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null, "
+                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null, \"kind\": null, "
                                                         "\"restart_needed\": false}"), true));
 
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);

@@ -82,12 +82,13 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
     {
         const char* what;
         int slot;
+        const char* kind;      // as the JSON names it
         std::function<Expected (Arrangement&)> arrange;
     };
 
     const auto folder = [] (int slot) { return defaultInstallFolders()[(size_t) slot]; };
     const Case cases[] = {
-        { "a file where the install folder belongs", 0, [&] (Arrangement& a)
+        { "a file where the install folder belongs", 0, "install_folder", [&] (Arrangement& a)
           {
               // Under Wine drive C is the whole test run's: earlier tests may have made the folder.
               folder (0).deleteRecursively();
@@ -96,7 +97,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               a.undos.push_back ([&] { folder (0).deleteFile(); });
               return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + folder (0).getFullPathName() };
           } },
-        { "the settings file names a folder that cannot be used", 2, [&] (Arrangement& a)
+        { "the settings file names a folder that cannot be used", 2, "install_folder", [&] (Arrangement& a)
           {
               const auto studio = SystemFolders::driveC().getChildFile ("Not a folder");
               studio.deleteRecursively();
@@ -108,14 +109,14 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + studio.getFullPathName()
                                 + " (the folder is named in " + settingsFile().getFullPathName() + ")" };
           } },
-        { "another installer is busy", 1, [&] (Arrangement& a)
+        { "another installer is busy", 1, "busy", [&] (Arrangement& a)
           {
               auto lock = std::shared_ptr<PassLock> (PassLock::acquire (machineLockFolders(), 0));
               a.undos.push_back ([lock]() mutable { lock = nullptr; });
               return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true,
                                 CommandLine::exitBusy };
           } },
-        { "the bundle is in use", 1, [&] (Arrangement& a)
+        { "the bundle is in use", 1, "in_use", [&] (Arrangement& a)
           {
               const auto clap = bundleFile (1, defaultInstallFolders(), product);
               InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName()).result;
@@ -140,7 +141,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
                                 "close your audio software and try again" };
           } },
        #if JUCE_LINUX
-        { "the disk is full", 0, [&] (Arrangement& a)
+        { "the disk is full", 0, "disk_full", [&] (Arrangement& a)
           {
               auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=64k");
               if (! disk->mounted)
@@ -148,7 +149,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               a.undos.push_back ([disk]() mutable { disk = nullptr; });
               return Expected { "the disk is full: there is no room to write " + sessionBundle (0).getFullPathName(), false };
           } },
-        { "access is denied", 0, [&] (Arrangement& a)
+        { "access is denied", 0, "access_denied", [&] (Arrangement& a)
           {
               // Immutable: refused even to root, as a folder an administrator may not write is on Windows.
               constexpr long immutable = 0x10;   // FS_IMMUTABLE_FL
@@ -218,6 +219,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         EXPECT_EQ (object["path"].toString(), path);
         EXPECT_EQ (object["version_before"], object["version_after"]);
         EXPECT_TRUE (expected.matches (object["reason"].toString())) << object["reason"].toString();
+        EXPECT_EQ (object["kind"].toString(), c.kind);
         expectLogged();
 
         {
@@ -261,6 +263,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
                              + "\" unpacks with a CRC-32 other than the archive's";
     EXPECT_FALSE (damaged.succeeded());
     EXPECT_EQ (damaged.formats[0].reason, crc);
+    EXPECT_EQ (damaged.formats[0].failure, FailureKind::damagedArchive);
     EXPECT_EQ (damaged.firstReason(), crc);
     EXPECT_TRUE (logFile().loadFileAsString().contains ("VST3: install FAILED; before: not installed; after: not installed; at "
                                                         + damaged.formats[0].path.getFullPathName() + "; reason: " + crc + "\n"));
@@ -271,6 +274,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     screen.installSelected();
     ASSERT_TRUE (finishPass (screen));
     const juce::String nothing = "nothing was selected: choose the formats to install";
+    EXPECT_EQ (InstallPass::run (session, { InstallPass::Action::install, {}, "window" }).failure, FailureKind::nothingSelected);
     EXPECT_EQ (screen.resultPanel->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
     EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "
                                                         + damaged.formats[0].path.getFullPathName() + "\n"

@@ -205,6 +205,7 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         else
         {
             EXPECT_EQ (result.getErrorMessage(), PassProgress::stoppedReason);
+            EXPECT_EQ (result.kind(), FailureKind::stopped);
             EXPECT_EQ (snapshotTree (f.bundle()), f.old);
         }
         EXPECT_LE (progress.read().done, BundleArchive::unpackedSize (f.newZip.getData(), f.newZip.getSize()));
@@ -248,7 +249,7 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
                 const auto outcome = InstallEngine::runPass (*lock, { true, false, false }, uninstall ? PassAction::uninstall : PassAction::install,
                                                              { f.folder(), f.root / "CLAP", f.root / "AAX" }, ProductInfo::name(),
                                                              [&f] (int) { return resourceOf (f.newZip); }, nullptr, held)[0];
-                changed = { outcome.ok ? juce::Result::ok() : juce::Result::fail (outcome.reason), outcome.failure, outcome.restartNeeded };
+                changed = { outcome.ok ? StepResult::ok() : StepResult::fail (outcome.failure, outcome.reason), outcome.restartNeeded };
             }
             else
             {

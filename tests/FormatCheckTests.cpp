@@ -3,6 +3,7 @@
 
 #include "FormatCheck.h"
 #include "TestSupport.h"
+#include "VerifyReport.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,13 @@ TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
                                         { static_cast<const char*> (zip.getData()), zip.getSize() });
     EXPECT_EQ (check.state, State::notCompared);
     EXPECT_TRUE (check.words().startsWith ("cannot be compared: the archive is damaged: entry \"elsewhere/file\"")) << check.words();
+
+    // The JSON tells it apart from another version by its state, and says why.
+    const auto json = juce::JSON::parse (VerifyReport::text ({ check }, true))[0];
+    EXPECT_EQ (json["state"].toString(), "not_compared");
+    EXPECT_EQ (json["reason"].toString(), check.reason);
+    EXPECT_EQ (json["path"].toString(), check.path.getFullPathName());
+    EXPECT_TRUE (json["changed"].isVoid());
 }
 
 TEST (FormatCheck, VersionsCompareByTheirNumbers)

@@ -85,7 +85,7 @@ protected:
     juce::File folder() const   { return root / "VST3"; }
     juce::File bundle() const   { return folder().getChildFile (vst3Bundle); }
 
-    juce::Result install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle).result; }
+    StepResult install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle).result; }
 
     void expectOnlyTheBundleIn (const juce::File& f)
     {
@@ -490,6 +490,7 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
             EXPECT_EQ (result[(size_t) slot].reason, c.stopFirst ? PassProgress::stoppedReason : "");
+            EXPECT_EQ (result[(size_t) slot].failure, c.stopFirst ? FailureKind::stopped : FailureKind::none);
             EXPECT_EQ (isFormatInstalled (slot, folders, product), c.installedAfter);
         }
         if (c.stopFirst)

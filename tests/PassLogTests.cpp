@@ -213,7 +213,7 @@ TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
         const auto held = PassLock::take (machineLockFolders(), 0, PassLock::TakeBack::yes);
         ASSERT_NE (held.lock, nullptr) << held.reason;
         const auto second = pass (InstallPass::Action::uninstall, { false, true, false });
-        EXPECT_TRUE (second.busy) << second.reason;
+        EXPECT_TRUE (second.busy()) << second.reason;
         recordInAdministratorsFolder();
     }
     EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());

@@ -37,7 +37,7 @@ TEST (PassPlan, EachFormatAskedForGetsTheStepItsActionAndCheckCallFor)
         { "repair, not installed",           PassAction::repair,    { checkOf (slot, State::notInstalled) },  Step::leave,     FailureKind::none,  "not installed" },
         { "repair, another version",         PassAction::repair,    { checkOf (slot, State::otherVersion) },  Step::leave,     FailureKind::none,
           "another version is installed: 3.0.13.0, not 3.0.14.0; nothing else was compared" },
-        { "repair, archive cannot be read",  PassAction::repair,    { checkOf (slot, State::notCompared) },   Step::leave,     FailureKind::other,
+        { "repair, archive cannot be read",  PassAction::repair,    { checkOf (slot, State::notCompared) },   Step::leave,     FailureKind::cannotCompare,
           "cannot be compared: the archive is damaged" },
     };
     for (const auto& c : cases)

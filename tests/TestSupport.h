@@ -39,6 +39,11 @@ inline testing::AssertionResult isOk (const juce::Result& result)
     return result.wasOk() ? testing::AssertionSuccess() : testing::AssertionFailure() << result.getErrorMessage();
 }
 
+inline testing::AssertionResult isOk (const StepResult& result)
+{
+    return result.wasOk() ? testing::AssertionSuccess() : testing::AssertionFailure() << result.getErrorMessage();
+}
+
 #define EXPECT_OK(result) EXPECT_TRUE (isOk (result))
 #define ASSERT_OK(result) ASSERT_TRUE (isOk (result))
 
@@ -257,7 +262,7 @@ private:
 /** The slot's stand-in bundle from the carried archive, installed in its default folder as a
     user's earlier install left it; for instance before a screen starts.
 */
-inline juce::Result installStandIn (int slot)
+inline StepResult installStandIn (int slot)
 {
     return InstallEngine::installBundle (payloadArchive (slot), defaultInstallFolders()[(size_t) slot], bundleName (slot, product)).result;
 }

@@ -38,7 +38,8 @@ unchanged_by "$absent" --verify
 [ "$(grep -c ": not installed at " "$work/out")" = 3 ] || fail "--verify with nothing installed: $(cat "$work/out")"
 unchanged_by "$absent" --verify --json
 json 'length == 3 and all(.installed == false and .intact == false and .version == null and .changed == null
-      and .missing == null and .extra == null)' "--verify --json with nothing installed"
+      and .missing == null and .extra == null and .state == "not_installed" and .reason == null)' "--verify --json with nothing installed"
+jq -e --arg path "$common/VST3/$product.vst3" '.[0].path == $path' "$work/out" >/dev/null || fail "--verify --json's path: $(cat "$work/out")"
 
 qv 0 "${run[@]}" --install all
 # It holds no lock: a pass that holds the machine's lock meanwhile does not hold it up.
@@ -57,7 +58,7 @@ wait $holder 2>/dev/null || true
 [ "$(grep -c ": intact" "$work/out")" = 3 ] || fail "--verify after installing: $(cat "$work/out")"
 unchanged_by 0 --verify --json
 json 'length == 3 and all(.installed and .intact and .carried_version == "'"$module_version"'"
-      and .changed.count == 0 and .missing.count == 0 and .extra.count == 0)' "--verify --json when all is whole"
+      and .changed.count == 0 and .missing.count == 0 and .extra.count == 0 and .state == "intact")' "--verify --json when all is whole"
 
 # The harm: a changed byte in the VST3 module, a file gone from AAX, things added to both, and a
 # link inside VST3 that leads to a folder full of files. CLAP stays whole.
@@ -84,7 +85,7 @@ grep -q "^CLAP: intact; $module_version at " "$work/out" || fail "--verify of a 
 [ "$(wc -l <"$work/out")" = 3 ] || fail "a name with a line feed broke the report's lines: $(cat "$work/out")"
 unchanged_by "$damaged" --verify --json
 json '.[0].intact == false and .[0].changed == {"count": 1, "names": ["'"$product"'.vst3/Contents/x86_64-win/'"$product"'.vst3"]}
-      and .[0].extra.count == 1 and .[0].missing.count == 0 and .[1].intact' "--verify --json of a damaged VST3"
+      and .[0].extra.count == 1 and .[0].missing.count == 0 and .[0].state == "damaged" and .[1].intact' "--verify --json of a damaged VST3"
 jq -e --arg odd "$product.aaxplugin/$odd" --arg ico "$product.aaxplugin/Plugin.ico" \
     '.[2].missing == {"count": 1, "names": [$ico]} and .[2].extra == {"count": 1, "names": [$odd]}' "$work/out" >/dev/null \
     || fail "--verify --json of AAX with an oddly named file: $(cat "$work/out")"
@@ -122,6 +123,8 @@ other=$(python3 -c "import sys; p = sys.argv[1].split('.'); p[2] = str(int(p[2])
 unchanged_by "$damaged" --verify clap
 grep -q "^CLAP: another version is installed: $other, not $module_version; nothing else was compared; $other at " "$work/out" \
     || fail "--verify of another version: $(cat "$work/out")"
+unchanged_by "$damaged" --verify clap --json
+json '.[0].state == "other_version" and .[0].version == "'"$other"'" and .[0].changed == null' "--verify --json of another version"
 md5sum "$clap" >"$work/clap sum"
 qv 0 "${run[@]}" --repair clap --json
 json '.[0].action == "repair" and .[0].ok and .[0].reinstalled == false and (.[0].found | startswith("another version"))' "--repair of another version"
