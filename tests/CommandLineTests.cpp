@@ -27,6 +27,15 @@ using Selection = InstallEngine::Selection;
 
 juce::StringArray words (const juce::String& text)  { return juce::StringArray::fromTokens (text, " ", ""); }
 
+/** The slot of the first format that arguments name and this build does not ship; -1 for none. */
+int firstFormatNotShipped (const juce::String& arguments)
+{
+    for (const auto& word : juce::StringArray::fromTokens (arguments, " =,", ""))
+        if (const auto slot = slotForWord (word); slot >= 0 && ! isShipped (slot))
+            return slot;
+    return -1;
+}
+
 /** Runs the command line as the program would, in fresh surroundings, keeping what it prints. */
 class CommandLineTest : public testing::Test
 {
@@ -77,7 +86,8 @@ private:
 
 TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
 {
-    const Selection none {}, all { true, true, true };
+    // Written for every format of the table; a build that ships fewer refuses the others by name.
+    const Selection none {}, all = shippedSelection();
     struct Case { const char* arguments; Action action; Selection formats; bool json; const char* error; };
     const Case cases[] = {
         { "",                              Action::window,    none,                    false, "" },
@@ -126,6 +136,12 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
     {
         SCOPED_TRACE (c.arguments);
         const auto request = CommandLine::parse (words (c.arguments));
+        const auto notCarried = firstFormatNotShipped (c.arguments);
+        if (notCarried >= 0 && ! (juce::String (c.error).isNotEmpty() && request.error.startsWith (c.error)))
+        {
+            EXPECT_EQ (request.error, "this installer carries no " + formatNames[notCarried] + ": it carries " + shippedFormatList());
+            continue;
+        }
         EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
         EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty());
         if (request.error.isEmpty())
@@ -168,7 +184,7 @@ TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
 
 TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
 {
-    for (const auto* arguments : { "--install vst3,clap", "--install vst3,clap --quiet" })
+    for (const auto* arguments : { "--install all", "--install all --quiet" })
     {
         SCOPED_TRACE (arguments);
         // Another installer holds the lock for a second: the pass waits, then runs.
@@ -191,7 +207,7 @@ TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
         ASSERT_GE (lines.size(), 2);
         EXPECT_EQ (lines[0], "Installing: 0%") << "the first line comes while the pass waits for the lock";
         EXPECT_EQ (lines.strings.getLast(), "") << "the progress line is not cleared at the end";
-        const std::regex shape ("Installing( VST3| CLAP| VST3 and CLAP)?: (100|[1-9]?[0-9])%");
+        const std::regex shape ("Installing( [A-Z0-9]+( and [A-Z0-9]+)?)?: (100|[1-9]?[0-9])%");
         for (int i = 0; i < lines.size() - 1; ++i)
             EXPECT_TRUE (std::regex_match (lines[i].toStdString(), shape)) << lines[i];
     }
@@ -201,17 +217,18 @@ TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
 // its next format, and what it did is recorded.
 TEST_F (CommandLineTest, APassWhoseFrontEndGoesAwayStopsBeforeItsNextFormat)
 {
+    SKIP_UNLESS_SHIPPING (2);
     const auto session = InstallSession::begin (product);
     {
-        PassThread pass (session, { InstallPass::Action::install, { true, true, true }, "window", nullptr });
+        PassThread pass (session, { InstallPass::Action::install, shippedSelection(), "window", nullptr });
         for (int i = 0; i < 2000 && pass.progress.read().done == 0 && ! pass.waitForEnd (0); ++i)
             juce::Thread::sleep (1);
         ASSERT_FALSE (pass.waitForEnd (0)) << "the pass ended before it could be left";
     }
     int installed = 0;
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
         installed += isFormatInstalled (slot, session.installFolders, product) ? 1 : 0;
-    EXPECT_LT (installed, numFormatSlots) << "every format was installed after the front end went away";
+    EXPECT_LT (installed, numShippedFormats) << "every format was installed after the front end went away";
     const auto records = logRecords (session.settingsFolder.getChildFile (PassLog::fileName).loadFileAsString());
     EXPECT_TRUE (records.strings.getLast().contains ("stopped before it finished")) << records.joinIntoString ("\n");
 }
@@ -235,47 +252,62 @@ TEST_F (CommandLineTest, TheLicenceAndTheVersionAreThereToRead)
 
 TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
 {
-    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
-    ASSERT_EQ (out.size(), 3);
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-        EXPECT_EQ (out[slot], formatNames[slot].paddedRight (' ', 6) + "not installed" + juce::String::repeatedString (" ", 14) + path (slot));
-
-    EXPECT_EQ (run ("--install aax,VST3"), CommandLine::exitSucceeded);
-    EXPECT_EQ (out, juce::StringArray ("VST3: installed " + ProductInfo::version() + " at " + path (0),
-                                       "AAX: installed " + ProductInfo::version() + " at " + path (2)));
-    EXPECT_TRUE (error.isEmpty());
-
-    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
-    EXPECT_TRUE (out[2].startsWith ("AAX   installed      " + installedVersion (2, defaultInstallFolders(), product)));
-
-    EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
-    const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
-    ASSERT_TRUE (json.isArray());
-    ASSERT_EQ (json.size(), 3);
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    const auto expectStatus = [this] (bool installed)
     {
-        SCOPED_TRACE (slot);
-        const auto& entry = json[slot];
-        const auto version = installedVersion (slot, defaultInstallFolders(), product);
-        EXPECT_EQ (entry["format"].toString(), formatNames[slot]);
-        EXPECT_EQ ((bool) entry["installed"], slot != 1);
-        EXPECT_EQ (entry["version"].isVoid(), version.isEmpty());
-        EXPECT_EQ (entry["version"].toString(), version);
-        EXPECT_EQ (entry["path"].toString(), path (slot));
-    }
+        EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+        ASSERT_EQ (out.size(), numShippedFormats);
+        for (int i = 0; i < numShippedFormats; ++i)
+        {
+            const auto slot = shippedSlots[(size_t) i];
+            const auto version = installedVersion (slot, defaultInstallFolders(), product);
+            EXPECT_EQ (out[i], formatNames[slot].paddedRight (' ', 6) + juce::String (installed ? "installed" : "not installed").paddedRight (' ', 15)
+                               + version.paddedRight (' ', 12) + path (slot));
+        }
 
-    EXPECT_EQ (run ("--install clap --json"), CommandLine::exitSucceeded);
+        EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
+        const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
+        ASSERT_TRUE (json.isArray());
+        ASSERT_EQ (json.size(), numShippedFormats);
+        for (int i = 0; i < numShippedFormats; ++i)
+        {
+            const auto slot = shippedSlots[(size_t) i];
+            SCOPED_TRACE (formatNames[slot]);
+            const auto& entry = json[i];
+            const auto version = installedVersion (slot, defaultInstallFolders(), product);
+            EXPECT_EQ (entry["format"].toString(), formatNames[slot]);
+            EXPECT_EQ ((bool) entry["installed"], installed);
+            EXPECT_EQ (entry["version"].isVoid(), version.isEmpty());
+            EXPECT_EQ (entry["version"].toString(), version);
+            EXPECT_EQ (entry["path"].toString(), path (slot));
+        }
+    };
+    expectStatus (false);
+
+    const auto last = shippedSlots.back();
+    EXPECT_EQ (run ("--install " + juce::String (formatRows[last].id) + " --json"), CommandLine::exitSucceeded);
     const auto installed = juce::JSON::parse (out.joinIntoString ("\n"));
     ASSERT_EQ (installed.size(), 1);
     EXPECT_EQ (juce::JSON::toString (installed[0], true),
-               juce::JSON::toString (juce::JSON::parse ("{\"format\": \"CLAP\", \"action\": \"install\", \"ok\": true, "
-                                                        "\"version_before\": null, \"version_after\": \"" + carriedFileVersion() + "\", "
-                                                        "\"path\": " + juce::JSON::toString (path (1)) + ", \"reason\": null, \"kind\": null, "
+               juce::JSON::toString (juce::JSON::parse ("{\"format\": \"" + formatNames[last] + "\", \"action\": \"install\", \"ok\": true, "
+                                                        "\"version_before\": null, \"version_after\": " + juce::JSON::toString (installedVersion (last, defaultInstallFolders(), product)) + ", "
+                                                        "\"path\": " + juce::JSON::toString (path (last)) + ", \"reason\": null, \"kind\": null, "
                                                         "\"restart_needed\": false}"), true));
 
+    // Listed in any order and case, reported in the table's.
+    juce::StringArray listed, installing, uninstalling;
+    for (const auto slot : shippedSlots)
+    {
+        listed.insert (0, juce::String (formatRows[slot].id).toUpperCase());
+        installing.add (formatNames[slot] + ": installed " + ProductInfo::version() + " at " + path (slot));
+        uninstalling.add (formatNames[slot] + ": uninstalled from " + path (slot));
+    }
+    EXPECT_EQ (run ("--install " + listed.joinIntoString (",")), CommandLine::exitSucceeded);
+    EXPECT_EQ (out, installing);
+    EXPECT_TRUE (error.isEmpty());
+    expectStatus (true);
+
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
-    EXPECT_EQ (out, juce::StringArray ("VST3: uninstalled from " + path (0), "CLAP: uninstalled from " + path (1),
-                                       "AAX: uninstalled from " + path (2)));
+    EXPECT_EQ (out, uninstalling);
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));
 }
@@ -296,19 +328,16 @@ TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAsi
     const auto slot = shippedSlots[0];
     const juce::String word = formatRows[slot].id, name = formatNames[slot];
     const auto aside = bundle (slot).getSiblingFile (bundle (slot).getFileName() + ".qv-previous");
-    const auto moveAside = [&]
-    {
-        ASSERT_OK (installStandIn (slot));
-        ASSERT_TRUE (bundle (slot).moveFileTo (aside));
-    };
-    moveAside();
+    ASSERT_OK (installStandIn (slot));
+    ASSERT_TRUE (bundle (slot).moveFileTo (aside));
     EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
     EXPECT_EQ (out[0], name.paddedRight (' ', 6) + "moved aside" + juce::String::repeatedString (" ", 16) + aside.getFullPathName());
     EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
     const auto json = juce::JSON::parse (out.joinIntoString ("\n"));
     EXPECT_FALSE ((bool) json[0]["installed"]);
     EXPECT_EQ (json[0]["moved_aside"].toString(), aside.getFullPathName());
-    EXPECT_TRUE (json[numShippedFormats - 1]["moved_aside"].isVoid());
+    for (int i = 1; i < numShippedFormats; ++i)
+        EXPECT_TRUE (json[i]["moved_aside"].isVoid());
     EXPECT_TRUE (FileSystem::pathExists (aside) && ! FileSystem::pathExists (bundle (slot))) << "a status query tidied up";
 
     EXPECT_EQ (run ("--repair " + word), CommandLine::exitSucceeded);
@@ -327,49 +356,58 @@ TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAsi
 
 TEST_F (CommandLineTest, TheSettingsFileSaysWhereFormatsGo)
 {
-    const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/CLAP");
-    const SettingsFileWith settings ("<Plugin_Manager_Settings CLAP_Path=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>");
+    const auto slot = shippedSlots.back();
+    const auto word = juce::String (formatRows[slot].id);
+    const auto elsewhere = SystemFolders::driveC().getChildFile ("Studio/" + formatNames[slot]);
+    const SettingsFileWith settings ("<Plugin_Manager_Settings " + settingsAttribute (slot) + "=\"" + SystemFolders::toWindowsPath (elsewhere) + "\"/>");
     ASSERT_TRUE (settings.made);
 
-    EXPECT_EQ (run ("--install clap"), CommandLine::exitSucceeded);
-    EXPECT_TRUE (elsewhere.getChildFile (product + ".clap").existsAsFile());
-    EXPECT_FALSE (FileSystem::pathExists (bundle (1)));
-    EXPECT_TRUE (run ("--status") == 0 && out[1].endsWith (elsewhere.getChildFile (product + ".clap").getFullPathName()));
-    EXPECT_EQ (run ("--uninstall clap"), CommandLine::exitSucceeded);
+    EXPECT_EQ (run ("--install " + word), CommandLine::exitSucceeded);
+    EXPECT_TRUE (FileSystem::pathExists (elsewhere.getChildFile (bundleName (slot, product))));
+    EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));
+    EXPECT_TRUE (run ("--status") == 0 && out.strings.getLast().endsWith (elsewhere.getChildFile (bundleName (slot, product)).getFullPathName()));
+    EXPECT_EQ (run ("--uninstall " + word), CommandLine::exitSucceeded);
 }
 
 TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
 {
-    // A file where the CLAP folder should be: that format fails, the others still install.
-    const auto clapFolder = defaultInstallFolders()[1];
-    ASSERT_TRUE (clapFolder.deleteRecursively());       // under Wine, earlier tests may have made it
-    ASSERT_TRUE (clapFolder.getParentDirectory().createDirectory());
-    ASSERT_TRUE (clapFolder.create());
-    ASSERT_TRUE (clapFolder.existsAsFile());
+    // A file where one format's folder should be: that format fails, the others still install.
+    const auto broken = nthShipped (numShippedFormats > 1 ? 1 : 0), first = shippedSlots[0];
+    const auto brokenFolder = defaultInstallFolders()[(size_t) broken];
+    ASSERT_TRUE (brokenFolder.deleteRecursively());     // under Wine, earlier tests may have made it
+    ASSERT_TRUE (brokenFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (brokenFolder.create());
+    ASSERT_TRUE (brokenFolder.existsAsFile());
     EXPECT_EQ (run ("--install all"), CommandLine::exitFailed);
-    ASSERT_EQ (out.size(), 3);
-    EXPECT_TRUE (out[0].startsWith ("VST3: installed"));
-    EXPECT_EQ (out[1], "CLAP: FAILED to install at " + path (1) + ": the install folder cannot be used: "
-                       "a file stands where a folder belongs: " + clapFolder.getFullPathName());
-    EXPECT_TRUE (out[2].startsWith ("AAX: installed"));
-    ASSERT_TRUE (clapFolder.deleteFile());
+    ASSERT_EQ (out.size(), numShippedFormats);
+    for (int i = 0; i < numShippedFormats; ++i)
+    {
+        const auto slot = shippedSlots[(size_t) i];
+        if (slot == broken)
+            EXPECT_EQ (out[i], formatNames[slot] + ": FAILED to install at " + path (slot) + ": the install folder cannot be used: "
+                               "a file stands where a folder belongs: " + brokenFolder.getFullPathName());
+        else
+            EXPECT_TRUE (out[i].startsWith (formatNames[slot] + ": installed")) << out[i];
+    }
+    ASSERT_TRUE (brokenFolder.deleteFile());
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[first].id)), CommandLine::exitSucceeded);
 
     // Another installer in the middle of a pass.
     {
         const auto held = PassLock::acquire (machineLockFolders());
         ASSERT_NE (held, nullptr);
-        EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitBusy);
+        EXPECT_EQ (run ("--uninstall " + juce::String (formatRows[first].id)), CommandLine::exitBusy);
         EXPECT_TRUE (out.isEmpty());
         ASSERT_EQ (error.size(), 1);
         EXPECT_EQ (error[0], "qv_installer: another installer is changing plug-ins on this machine (waited 5.0 s); nothing was changed.");
-        EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
+        EXPECT_TRUE (FileSystem::pathExists (bundle (first)));
     }
 
     EXPECT_EQ (run ("--uninstall vst5"), CommandLine::exitUsage);
     EXPECT_TRUE (out.isEmpty());
-    EXPECT_EQ (error, juce::StringArray ("qv_installer: unknown format \"vst5\" for --uninstall; use vst3, clap, aax or all. "
-                                         "See qv_installer --help."));
-    EXPECT_TRUE (FileSystem::pathExists (bundle (0)));
+    EXPECT_EQ (error, juce::StringArray ("qv_installer: unknown format \"vst5\" for --uninstall; use "
+                                         + shippedFormats (true).joinIntoString (", ") + " or all. See qv_installer --help."));
+    EXPECT_TRUE (FileSystem::pathExists (bundle (first)));
 
     EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
     const auto help = out.joinIntoString ("\n");
@@ -385,9 +423,10 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
 TEST_F (CommandLineTest, ControlCharactersInAFolderNameCannotForgeALineOrALogRecord)
 {
     // A settings file may carry any character as a reference: line breaks of every kind here.
+    const auto slot = shippedSlots.back();
     const auto forged = SystemFolders::toWindowsPath (SystemFolders::driveC().getChildFile ("Studio"))
                       + "&#10;CLAP: installed 9.9 at C:&#13;&#x85;&#x2028;&#9;x";
-    const SettingsFileWith settings ("<Plugin_Manager_Settings CLAP_Path=\"" + forged + "\"/>");
+    const SettingsFileWith settings ("<Plugin_Manager_Settings " + settingsAttribute (slot) + "=\"" + forged + "\"/>");
     ASSERT_TRUE (settings.made);
     const auto log = settings.file.getSiblingFile (PassLog::fileName);
     log.deleteFile();
@@ -402,24 +441,27 @@ TEST_F (CommandLineTest, ControlCharactersInAFolderNameCannotForgeALineOrALogRec
     };
 
     EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
-    ASSERT_EQ (out.size(), 3);
+    ASSERT_EQ (out.size(), numShippedFormats);
     EXPECT_TRUE (printable (out)) << out.joinIntoString ("|");
-    EXPECT_TRUE (out[1].contains ("Studio\\u000aCLAP: installed 9.9 at C:\\u000d\\u0085\\u2028\\u0009x")) << out[1];
+    EXPECT_TRUE (out.strings.getLast().contains ("Studio\\u000aCLAP: installed 9.9 at C:\\u000d\\u0085\\u2028\\u0009x")) << out.strings.getLast();
 
-    run ("--install clap");
+    run ("--install " + juce::String (formatRows[slot].id));
     EXPECT_TRUE (printable (out) && printable (error)) << out.joinIntoString ("|") << error.joinIntoString ("|");
     EXPECT_EQ (out.size() + error.size(), 1);
 
     const auto records = logRecords (log.loadFileAsString());
     ASSERT_EQ (records.size(), 1);
     const auto lines = juce::StringArray::fromLines (records[0]);
-    EXPECT_EQ (lines.size(), 2 + numFormatSlots + (lines[2].startsWith ("pass: ") ? 1 : 0)) << records[0];
-    EXPECT_TRUE (lines[3].contains ("\\u000aCLAP: installed 9.9")) << lines[3];
+    EXPECT_EQ (lines.size(), 2 + numShippedFormats + (lines[2].startsWith ("pass: ") ? 1 : 0)) << records[0];
+    EXPECT_TRUE (lines.strings.getLast().startsWith (formatNames[slot] + ": ")
+                 && lines.strings.getLast().contains ("\\u000aCLAP: installed 9.9")) << records[0];
 }
 
 #if JUCE_WINDOWS
 TEST_F (CommandLineTest, AFileHeldOpenIsRemovedAtTheNextRestartAndTheExitCodeSaysSo)
 {
+    if (! isShipped (0))
+        GTEST_SKIP() << "a VST3 module is what a host holds here, and this build ships no VST3";
     ASSERT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
 
     // As a host holds a plug-in it has loaded: open, and not to be deleted while open.

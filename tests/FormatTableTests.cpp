@@ -7,7 +7,7 @@
 // folder, so the archive, the extension and the product name have to agree.
 TEST (FormatTable, EachSlotsArchiveHoldsThatSlotsBundle)
 {
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         SCOPED_TRACE (formatNames[slot]);
         const auto archive = payloadArchive (slot);
@@ -25,7 +25,7 @@ TEST (FormatTable, EachSlotsArchiveHoldsThatSlotsBundle)
 
 TEST (FormatTable, EachSlotsIconIsAThirtyTwoPixelSvg)
 {
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         const auto icon = formatIcon (slot);
         const auto svg = juce::parseXML (juce::String::fromUTF8 (icon.data, icon.size));

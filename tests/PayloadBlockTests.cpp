@@ -64,7 +64,7 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
     const auto plain = carrying (juce::MemoryBlock ("\x7f" "ELF and some code", 20), archives);
     const auto trailerAt = plain.getSize() - PayloadBlock::trailerSize;
     constexpr auto last = (size_t) PayloadBlock::archiveCount - 1;
-    const auto lastSizeAt = trailerAt + 24 + 16 * last;
+    const auto lastSizeAt = trailerAt + 24 + 16 * last, lengthAt = trailerAt + 16 + 16 * (last + 1);
 
     // Signed: the certificate table follows the block, with up to 7 bytes of padding between.
     const auto signedWith = [&] (int padding)
@@ -94,8 +94,8 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         { "cut short",                       juce::MemoryBlock (plain.getData(), plain.getSize() - 1), "no block at the end of the file" },
         { "a damaged start",                 damaged (trailerAt, 0, 1),                          "a damaged trailer" },
         { "one archive more",                damaged (trailerAt + 8, last + 2, 8),               "a damaged trailer" },
-        { "longer than the file",            damaged (trailerAt + 64, plain.getSize() + 1, 8),   "a damaged trailer" },
-        { "shorter than its trailer",        damaged (trailerAt + 64, 79, 8),                    "a damaged trailer" },
+        { "longer than the file",            damaged (lengthAt, plain.getSize() + 1, 8),         "a damaged trailer" },
+        { "shorter than its trailer",        damaged (lengthAt, PayloadBlock::trailerSize - 1, 8), "a damaged trailer" },
         { "an archive past the trailer",     damaged (lastSizeAt, 1000, 8),                      archivePastTheTrailer.toRawUTF8() },
         { "an offset that wraps around",     damaged (trailerAt + 16, ~juce::uint64 (0) - 4, 8), "archive 1 lies outside the block" },
         { "a size that wraps around",        damaged (trailerAt + 24, ~juce::uint64 (0), 8),     "archive 1 lies outside the block" },
@@ -119,7 +119,7 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
 
     // The last archive may reach the trailer, and not one byte into it.
     const auto field = [&] (size_t at) { return (juce::uint64) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (plain.getData()) + trailerAt + at); };
-    const auto upToTrailer = field (16 + 16 * (last + 1)) - PayloadBlock::trailerSize - field (16 + 16 * last);
+    const auto upToTrailer = field (lengthAt - trailerAt) - PayloadBlock::trailerSize - field (16 + 16 * last);
     for (const auto& [size, fits] : { std::pair { upToTrailer, true }, std::pair { upToTrailer + 1, false } })
     {
         const auto file = damaged (lastSizeAt, size, 8);

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "FormatRows.h"
 #include "ResourceSources.h"
 
 #include <gtest/gtest.h>
@@ -6,23 +7,34 @@
 
 namespace
 {
-// The catalogue's order and file names, as the installer's users know them.
-const char* const expectedFileNames[] = {
+// The catalogue's order and file names, as the installer's users know them; a format the
+// product does not ship brings no icon.
+const char* const everyFileName[] = {
     "SourceSansPro-Bold.ttf", "SourceSansPro-Regular.ttf",
     "qv_torvel.png", "licence.txt", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
     "icon_discord.svg", "icon_eula.svg", "icon_help.svg", "icon_install.svg", "icon_lv2.svg",
     "icon_mail.svg", "icon_manual.svg", "icon_success.svg", "icon_vst3.svg", "icon_warning.svg",
     "icon_web.svg",
 };
+
+juce::StringArray expectedFileNames()
+{
+    juce::StringArray names (everyFileName, (int) std::size (everyFileName));
+    for (const auto& row : formatRows)
+        if (! row.shipped)
+            names.removeString ("icon_" + juce::String (row.id) + ".svg");
+    return names;
+}
 } // namespace
 
 TEST (ResourceCatalogue, ListsEveryResourceInOrderWithIdentifiersFromFileNames)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (expectedFileNames));
+    const auto expected = expectedFileNames();
+    ASSERT_EQ (BinaryData::namedResourceListSize, expected.size());
 
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
-        const juce::String fileName (expectedFileNames[i]);
+        const auto& fileName = expected[i];
         EXPECT_EQ (fileName, BinaryData::originalFilenames[i]);
         EXPECT_EQ (fileName.replaceCharacter ('.', '_').removeCharacters ("-"), BinaryData::namedResourceList[i]);
     }

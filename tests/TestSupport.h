@@ -29,6 +29,23 @@ namespace juce
 /** The product this build carries, as the installer names its bundles. */
 inline const juce::String product = ProductInfo::name();
 
+/** Every format this build ships, selected. */
+inline InstallEngine::Selection shippedSelection()
+{
+    InstallEngine::Selection all {};
+    for (const auto slot : shippedSlots)
+        all[(size_t) slot] = true;
+    return all;
+}
+
+/** The nth format this build ships, in slot order, or -1 when it ships fewer. */
+inline int nthShipped (size_t n)  { return n < shippedSlots.size() ? shippedSlots[n] : -1; }
+
+/** For a test of formats side by side: skips it in a build that ships fewer than count. */
+#define SKIP_UNLESS_SHIPPING(count) \
+    if (numShippedFormats < (count)) \
+        GTEST_SKIP() << "this build ships " << numShippedFormats << " format(s), the test needs " << (count)
+
 /** The maker's folder and its log on this test's drive C, where the installer finds them. */
 inline juce::File makerFolder()  { return machineLockFolders().maker; }
 inline juce::File makerLog()     { return makerFolder().getChildFile (PassLog::fileName); }
