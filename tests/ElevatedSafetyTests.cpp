@@ -99,6 +99,10 @@ protected:
 
     juce::File bundle (int slot) const  { return bundleFile (slot, defaultInstallFolders(), product); }
 
+    /** The format these tests install: the first the build ships, and its command-line word. */
+    const int first = shippedSlots[0];
+    const juce::String word = formatRows[first].id;
+
     int run (const juce::String& arguments)
     {
         auto ran = runCommandLine (arguments);
@@ -150,7 +154,7 @@ TEST_F (ElevatedSafetyTest, AStandardUserCanNeitherOpenNorHoldThePassLock)
     EXPECT_EQ (whyNot.getErrorMessage(), "cannot use " + makerFolder().getFullPathName()
                                          + ": users other than administrators can change " + makerFolder().getFullPathName());
     // A pass takes such a folder back: moved aside, and made anew for administrators only.
-    EXPECT_EQ (run ("--install vst3"), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+    EXPECT_EQ (run ("--install " + word), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
     EXPECT_EQ (modeOf (makerFolder()), 0755u);
     EXPECT_EQ (makerFolder().getParentDirectory().getNumberOfChildFiles (juce::File::findDirectories,
                                                                          makerFolder().getFileName() + ".untrusted-*"), 1);
@@ -203,17 +207,17 @@ TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)
     const auto userFolder = SystemFolders::driveC().getChildFile ("Shared");
     ASSERT_TRUE (userFolder.createDirectory());
     chmod (pathOf (userFolder), 0777);
-    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings VST3_Path=\""
-                                           + SystemFolders::toWindowsPath (userFolder.getChildFile ("VST3")) + "\"/>"));
-    EXPECT_EQ (run ("--install vst3"), CommandLine::exitFailed);
-    const auto vst3 = userFolder.getChildFile ("VST3/" + product + ".vst3");
-    EXPECT_EQ (out, juce::StringArray ("VST3: FAILED to install at " + vst3.getFullPathName()
+    ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings " + settingsAttribute (first) + "=\""
+                                           + SystemFolders::toWindowsPath (userFolder.getChildFile (formatNames[first])) + "\"/>"));
+    EXPECT_EQ (run ("--install " + word), CommandLine::exitFailed);
+    const auto vst3 = userFolder.getChildFile (formatNames[first]).getChildFile (bundleName (first, product));
+    EXPECT_EQ (out, juce::StringArray (formatNames[first] + ": FAILED to install at " + vst3.getFullPathName()
                                        + ": the install folder cannot be used: users other than administrators can change "
                                        + userFolder.getFullPathName() + " (the folder is named in " + settings.getFullPathName() + ")"));
-    EXPECT_FALSE (userFolder.getChildFile ("VST3").exists()) << "made below a folder the user can change";
+    EXPECT_FALSE (userFolder.getChildFile (formatNames[first]).exists()) << "made below a folder the user can change";
 
     ASSERT_TRUE (vst3.createDirectory());
-    EXPECT_EQ (run ("--uninstall vst3"), CommandLine::exitFailed);
+    EXPECT_EQ (run ("--uninstall " + word), CommandLine::exitFailed);
     EXPECT_TRUE (vst3.isDirectory());
 }
 
@@ -226,10 +230,10 @@ TEST_F (ElevatedSafetyTest, EveryFolderAndFileIsMadeWithItsOwnModeWhateverTheUma
             const ScopedUmask umask (mask);
             ASSERT_EQ (run ("--install all"), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
         }
-        for (auto f = bundle (0).getParentDirectory(); f != SystemFolders::driveC(); f = f.getParentDirectory())
+        for (auto f = bundle (first).getParentDirectory(); f != SystemFolders::driveC(); f = f.getParentDirectory())
             EXPECT_EQ (modeOf (f), 0755u) << f.getFullPathName();
         EXPECT_EQ (modeOf (makerFolder()), 0755u);
-        for (int slot = 0; slot < numFormatSlots; ++slot)
+        for (const auto slot : shippedSlots)
             for (const auto& entry : juce::RangedDirectoryIterator (bundle (slot), true, "*", juce::File::findFilesAndDirectories))
                 EXPECT_EQ (modeOf (entry.getFile()), entry.isDirectory() ? 0755u : 0644u) << entry.getFile().getFullPathName();
         ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
@@ -239,14 +243,14 @@ TEST_F (ElevatedSafetyTest, EveryFolderAndFileIsMadeWithItsOwnModeWhateverTheUma
 
 TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewhere)
 {
-    const auto folder = defaultInstallFolders()[0];
+    const auto folder = defaultInstallFolders()[(size_t) first];
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_EQ (symlink ("/nonexistent/Nimbra", pathOf (bundle (0))), 0);
+    ASSERT_EQ (symlink ("/nonexistent/Nimbra", pathOf (bundle (first))), 0);
 
     EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
-    ASSERT_EQ (out.size(), 3);
+    ASSERT_EQ (out.size(), numShippedFormats);
     EXPECT_TRUE (out[0].contains ("not installed")) << out[0];
-    EXPECT_FALSE (isFormatInstalled (0, defaultInstallFolders(), product));
+    EXPECT_FALSE (isFormatInstalled (first, defaultInstallFolders(), product));
 
     // The window preselects only what is installed.
     {
@@ -255,9 +259,9 @@ TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewh
     }
 
     // An install puts the real bundle in the link's place.
-    EXPECT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
-    EXPECT_TRUE (FileSystem::isRealFolder (bundle (0)));
-    EXPECT_TRUE (isFormatInstalled (0, defaultInstallFolders(), product));
+    EXPECT_EQ (run ("--install " + word), CommandLine::exitSucceeded);
+    EXPECT_TRUE (bundle (first).exists() && ! bundle (first).isSymbolicLink());
+    EXPECT_TRUE (isFormatInstalled (first, defaultInstallFolders(), product));
 }
 
 TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)

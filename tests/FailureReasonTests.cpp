@@ -143,7 +143,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
        #if JUCE_LINUX
         { "the disk is full", 0, "disk_full", [&] (Arrangement& a)
           {
-              auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=64k");
+              // Room for less than the smallest stand-in, whatever the build carries.
+              auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=8k");
               if (! disk->mounted)
                   a.skipped = "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN)";
               a.undos.push_back ([disk]() mutable { disk = nullptr; });
@@ -172,6 +173,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        if (! isShipped (c.slot))
+            continue;
         ScreenSurroundings surroundings;
         Arrangement arrangement;
         const auto expected = c.arrange (arrangement);
@@ -251,22 +254,25 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     const auto session = InstallSession::begin (product);
 
     // A damaged archive: the engine names the entry and the check it failed.
-    const auto vst3 = product + ".vst3";
-    auto zip = makeZip ({ { vst3 + "/Contents/x86_64-win/" + vst3, juce::String::repeatedString ("module", 1000) } });
+    const auto slot = shippedSlots[0];
+    const auto bundle = bundleName (slot, product);
+    auto zip = makeZip ({ { bundle + "/Contents/x86_64-win/" + bundle, juce::String::repeatedString ("module", 1000) } });
     const auto* bytes = static_cast<const juce::uint8*> (zip.getData());
     for (size_t i = 0; i + 4 < zip.getSize(); ++i)
         if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50)
             zip[i + 16] ^= 1;       // the central directory's CRC-32
-    const auto damaged = InstallPass::run (session, { InstallPass::Action::install, { true, false, false }, "window" },
+    InstallEngine::Selection only {};
+    only[(size_t) slot] = true;
+    const auto damaged = InstallPass::run (session, { InstallPass::Action::install, only, "window" },
                                            [&zip] (int) { return Resource { static_cast<const char*> (zip.getData()), zip.getSize() }; });
-    const juce::String crc = "the archive is damaged: entry \"" + vst3 + "/Contents/x86_64-win/" + vst3
+    const juce::String crc = "the archive is damaged: entry \"" + bundle + "/Contents/x86_64-win/" + bundle
                              + "\" unpacks with a CRC-32 other than the archive's";
     EXPECT_FALSE (damaged.succeeded());
-    EXPECT_EQ (damaged.formats[0].reason, crc);
-    EXPECT_EQ (damaged.formats[0].failure, FailureKind::damagedArchive);
+    EXPECT_EQ (damaged.formats[(size_t) slot].reason, crc);
+    EXPECT_EQ (damaged.formats[(size_t) slot].failure, FailureKind::damagedArchive);
     EXPECT_EQ (damaged.firstReason(), crc);
-    EXPECT_TRUE (logFile().loadFileAsString().contains ("VST3: install FAILED; before: not installed; after: not installed; at "
-                                                        + damaged.formats[0].path.getFullPathName() + "; reason: " + crc + "\n"));
+    EXPECT_TRUE (logFile().loadFileAsString().contains (formatNames[slot] + ": install FAILED; before: not installed; after: not installed; at "
+                                                        + damaged.formats[(size_t) slot].path.getFullPathName() + "; reason: " + crc + "\n"));
 
     // Nothing selected: the window's INSTALL with no format chosen.
     MainComponent screen (InstallSession::begin (product));
@@ -276,10 +282,9 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     const juce::String nothing = "nothing was selected: choose the formats to install";
     EXPECT_EQ (InstallPass::run (session, { InstallPass::Action::install, {}, "window" }).failure, FailureKind::nothingSelected);
     EXPECT_EQ (screen.resultPanel->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
-    EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\nVST3: not asked; before: not installed; after: not installed; at "
-                                                        + damaged.formats[0].path.getFullPathName() + "\n"
-                                                        "CLAP: not asked; before: not installed; after: not installed; at "
-                                                        + damaged.formats[1].path.getFullPathName() + "\n"
-                                                        "AAX: not asked; before: not installed; after: not installed; at "
-                                                        + damaged.formats[2].path.getFullPathName() + "\n\n"));
+    juce::String notAsked;
+    for (const auto shipped : shippedSlots)
+        notAsked << formatNames[shipped] << ": not asked; before: not installed; after: not installed; at "
+                 << damaged.formats[(size_t) shipped].path.getFullPathName() << "\n";
+    EXPECT_TRUE (logFile().loadFileAsString().endsWith ("pass: " + nothing + "\n" + notAsked + "\n"));
 }

@@ -1,4 +1,6 @@
+#include "BundleSwap.h"
 #include "InstallEngine.h"
+#include "InstalledState.h"
 #include "PassLock.h"
 #include "TestSupport.h"
 
@@ -7,16 +9,18 @@
 namespace
 {
 using Kind = FileOperations::Kind;
-const juce::String vst3Bundle = ProductInfo::name() + ".vst3";
+// The first format the build ships; its bundle is given a VST3's shape, whatever its format.
+const int slot = shippedSlots[0];
+const juce::String testBundle = ProductInfo::name() + formatRows[slot].extension;
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
                                                { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" },
                                                { Kind::flushFolder, "flush of a folder" } };
 
 juce::MemoryBlock vst3Zip (const juce::String& text)
 {
-    return makeZip ({ { vst3Bundle + "/Contents/", "" },
-                      { vst3Bundle + "/desktop.ini", "[.ShellClassInfo]\r\n" + text },
-                      { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, text.repeatedString (text, 500) } });
+    return makeZip ({ { testBundle + "/Contents/", "" },
+                      { testBundle + "/desktop.ini", "[.ShellClassInfo]\r\n" + text },
+                      { testBundle + "/Contents/x86_64-win/" + testBundle, text.repeatedString (text, 500) } });
 }
 
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
@@ -27,12 +31,12 @@ class Folder
 public:
     Folder()
     {
-        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), vst3Bundle).result);
+        EXPECT_TRUE (InstallEngine::installBundle (resourceOf (oldZip), folder(), testBundle).result);
         old = snapshotTree (bundle());
     }
 
-    juce::File folder() const  { return root / "VST3"; }
-    juce::File bundle() const  { return folder().getChildFile (vst3Bundle); }
+    juce::File folder() const  { return root / formatNames[slot]; }
+    juce::File bundle() const  { return folder().getChildFile (testBundle); }
 
     /** Beside the bundle there may only be leftovers, and only when a removal failed; the next
         start's tidy-up then clears them without touching the bundle.
@@ -43,14 +47,12 @@ public:
         {
             if (f != bundle())
             {
-                EXPECT_TRUE (leftoversAllowed && f.getFileName().startsWith (vst3Bundle + ".qv-leftover-")) << f.getFileName();
+                EXPECT_TRUE (leftoversAllowed && f.getFileName().startsWith (testBundle + ".qv-leftover-")) << f.getFileName();
             }
         }
 
         const auto before = snapshotTree (bundle());
-        const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
-        ASSERT_NE (lock, nullptr);
-        InstallEngine::tidyUp (*lock, { folder(), root / "CLAP", root / "AAX" }, ProductInfo::name());
+        BundleSwap (bundle(), FileOperations::system()).recover();
         EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), FileSystem::pathExists (bundle()) ? 1 : 0);
         EXPECT_EQ (snapshotTree (bundle()), before);
     }
@@ -63,8 +65,8 @@ public:
 std::map<juce::String, juce::MemoryBlock> unpacked (const juce::MemoryBlock& zip)
 {
     TempFolder scratch;
-    EXPECT_OK (BundleArchive::unpack (zip.getData(), zip.getSize(), vst3Bundle, scratch / vst3Bundle));
-    return snapshotTree (scratch / vst3Bundle);
+    EXPECT_OK (BundleArchive::unpack (zip.getData(), zip.getSize(), testBundle, scratch / testBundle));
+    return snapshotTree (scratch / testBundle);
 }
 } // namespace
 
@@ -73,7 +75,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, counting).result);
+        ASSERT_TRUE (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, counting).result);
     }
     const auto fresh = unpacked (vst3Zip ("new"));
 
@@ -85,7 +87,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, failing).result;
+            const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, failing).result;
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
             if (kind == Kind::create || kind == Kind::write || kind == Kind::flush)
@@ -102,7 +104,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
     FailingOperations counting (Kind::rename, 0);
     {
         Folder f;
-        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), vst3Bundle, counting).result);
+        ASSERT_TRUE (InstallEngine::uninstallBundle (f.folder(), testBundle, counting).result);
     }
 
     for (const auto& [kind, name] : kinds)
@@ -112,7 +114,7 @@ TEST (FaultInjection, AnUninstallFailingAtAnyStepKeepsTheWholeBundleOrRemovesIts
             SCOPED_TRACE (juce::String (name) + " #" + juce::String (nth));
             Folder f;
             FailingOperations failing (kind, nth);
-            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), vst3Bundle, failing).result;
+            const bool uninstalled = InstallEngine::uninstallBundle (f.folder(), testBundle, failing).result;
 
             if (uninstalled)
                 EXPECT_FALSE (FileSystem::pathExists (f.bundle()));
@@ -145,9 +147,9 @@ TEST (FaultInjection, EveryByteIsDurableBeforeTheRenameThatPublishesItAndTheRena
     };
 
     Folder f;
-    const auto staging = f.folder().getChildFile (vst3Bundle + ".qv-staging");
+    const auto staging = f.folder().getChildFile (testBundle + ".qv-staging");
     RecordingOperations installing;
-    ASSERT_OK (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, installing).result);
+    ASSERT_OK (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, installing).result);
     const auto published = indexOf (installing, Kind::rename, staging);
     ASSERT_GE (published, 0);
     int files = 0;
@@ -164,7 +166,7 @@ TEST (FaultInjection, EveryByteIsDurableBeforeTheRenameThatPublishesItAndTheRena
     EXPECT_EQ (indexOf (installing, Kind::flushFolder, f.folder()), published + 1) << "the folder was not flushed right after the rename";
 
     RecordingOperations removing;
-    ASSERT_OK (InstallEngine::uninstallBundle (f.folder(), vst3Bundle, removing).result);
+    ASSERT_OK (InstallEngine::uninstallBundle (f.folder(), testBundle, removing).result);
     const auto away = indexOf (removing, Kind::rename, f.bundle());
     ASSERT_GE (away, 0);
     EXPECT_EQ (indexOf (removing, Kind::flushFolder, f.folder()), away + 1) << "the folder was not flushed right after the rename";
@@ -194,7 +196,7 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         Folder f;
         PassProgress progress;
         StoppingOperations stopping (progress, nth);
-        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, stopping, nullptr, &progress).result;
+        const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, stopping, nullptr, &progress).result;
 
         if (result.wasOk())
         {
@@ -246,20 +248,24 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
             {
                 const auto lock = PassLock::acquire ({ f.root / "maker", f.root / "administrators" });
                 ASSERT_NE (lock, nullptr);
-                const auto outcome = InstallEngine::runPass (*lock, { true, false, false }, uninstall ? PassAction::uninstall : PassAction::install,
-                                                             { f.folder(), f.root / "CLAP", f.root / "AAX" }, ProductInfo::name(),
-                                                             [&f] (int) { return resourceOf (f.newZip); }, nullptr, held)[0];
+                InstallEngine::Selection only {};
+                only[(size_t) slot] = true;
+                InstallFolders folders;
+                folders.fill (f.folder());
+                const auto outcome = InstallEngine::runPass (*lock, only, uninstall ? PassAction::uninstall : PassAction::install,
+                                                             folders, ProductInfo::name(), [&f] (int) { return resourceOf (f.newZip); },
+                                                             nullptr, held)[(size_t) slot];
                 changed = { outcome.ok ? StepResult::ok() : StepResult::fail (outcome.failure, outcome.reason), outcome.restartNeeded };
             }
             else
             {
-                changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), vst3Bundle, held)
-                                    : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), vst3Bundle, held);
+                changed = uninstall ? InstallEngine::uninstallBundle (f.folder(), testBundle, held)
+                                    : InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, held);
             }
             EXPECT_OK (changed.result);
             EXPECT_EQ (changed.restartNeeded, systemSchedules);
             ASSERT_EQ (held.scheduled.size(), 1);
-            EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (vst3Bundle + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
+            EXPECT_TRUE (held.scheduled[0].getFileName().startsWith (testBundle + ".qv-leftover-")) << held.scheduled[0].getFullPathName();
             f.expectNothingBesideTheBundle (true);
         }
     }

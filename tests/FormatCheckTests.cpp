@@ -131,6 +131,8 @@ TEST (FormatCheck, TellsEachKindOfHarm)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        if (! isShipped (c.slot))
+            continue;       // each stand-in has a shape of its own; a build ships only some
         ScreenSurroundings surroundings;
         for (const auto slot : shippedSlots)
             ASSERT_OK (installStandIn (slot));
@@ -157,6 +159,8 @@ TEST (FormatCheck, TellsEachKindOfHarm)
 
 TEST (FormatCheck, NamesAFewOfManyAndCountsThemAll)
 {
+    if (! isShipped (vst3))
+        GTEST_SKIP() << "the VST3 stand-in's icon is what goes missing here, and this build ships no VST3";
     ScreenSurroundings surroundings;
     ASSERT_OK (installStandIn (vst3));
     for (int i = 0; i < 300; ++i)
@@ -176,9 +180,10 @@ TEST (FormatCheck, NamesAFewOfManyAndCountsThemAll)
 TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
 {
     ScreenSurroundings surroundings;
-    ASSERT_OK (installStandIn (clap));
+    const auto slot = shippedSlots[0];
+    ASSERT_OK (installStandIn (slot));
     const auto zip = makeZip ({ { "elsewhere/file", "x" } });
-    const auto check = FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (clap), clap, product,
+    const auto check = FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (slot), slot, product,
                                         { static_cast<const char*> (zip.getData()), zip.getSize() });
     EXPECT_EQ (check.state, State::notCompared);
     EXPECT_TRUE (check.words().startsWith ("cannot be compared: the archive is damaged: entry \"elsewhere/file\"")) << check.words();

@@ -25,7 +25,26 @@
 
 namespace
 {
-const juce::String vst3Bundle = product + ".vst3";
+// The first format the build ships; its bundle is given a VST3's shape, whatever its format.
+const int testSlot = shippedSlots[0];
+const juce::String vst3Bundle = product + formatRows[testSlot].extension;
+
+/** Each slot's folder below root, with the test slot's at folder. */
+InstallFolders foldersBelow (const juce::File& root, const juce::File& folder)
+{
+    InstallFolders folders;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        folders[(size_t) slot] = slot == testSlot ? folder : root.getChildFile (formatNames[slot]);
+    return folders;
+}
+
+/** Only these formats of the build's, selected; those it does not ship are left out. */
+InstallEngine::Selection shippedOf (InstallEngine::Selection wanted)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        wanted[(size_t) slot] = wanted[(size_t) slot] && isShipped (slot);
+    return wanted;
+}
 
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
 
@@ -82,7 +101,7 @@ juce::String pendingRemovals()
 class InstallEngineTest : public testing::Test
 {
 protected:
-    juce::File folder() const   { return root / "VST3"; }
+    juce::File folder() const   { return root / formatNames[testSlot]; }
     juce::File bundle() const   { return folder().getChildFile (vst3Bundle); }
 
     StepResult install (const juce::MemoryBlock& zip)  { return InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle).result; }
@@ -114,7 +133,7 @@ TEST_F (InstallEngineTest, InstallReplacesTheWholeBundleWithTheArchivesContentAn
 
 TEST_F (InstallEngineTest, TheShippedArchivesInstallAndUninstall)
 {
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         SCOPED_TRACE (formatNames[slot]);
         const auto name = product + formatExtensions[slot];
@@ -274,16 +293,16 @@ TEST_F (InstallEngineTest, LinksAtThePathsTheEngineWritesAreNeverFollowed)
     // that leads somewhere counts as installed and goes as itself.
     ASSERT_TRUE (staging.deleteFile() && bundle().deleteRecursively());
     ASSERT_TRUE ((root / "nowhere").createSymbolicLink (bundle(), true));
-    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
-    EXPECT_FALSE (isFormatInstalled (0, folders, product));
+    const auto folders = foldersBelow (root.get(), folder());
+    EXPECT_FALSE (isFormatInstalled (testSlot, folders, product));
     EXPECT_OK (install (smallVst3 ("new")));
     EXPECT_TRUE (FileSystem::isRealFolder (bundle()));
     expectOnlyTheBundleIn (folder());
 
     ASSERT_TRUE (bundle().deleteRecursively() && outside.createSymbolicLink (bundle(), true));
-    EXPECT_TRUE (isFormatInstalled (0, folders, product));
+    EXPECT_TRUE (isFormatInstalled (testSlot, folders, product));
     EXPECT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
-    EXPECT_FALSE (isFormatInstalled (0, folders, product));
+    EXPECT_FALSE (isFormatInstalled (testSlot, folders, product));
     EXPECT_EQ (snapshotTree (outside), before);
 }
 
@@ -351,12 +370,16 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
 
     unpackNew (root / "expected");
     const auto installedNew = snapshotTree (root / "expected");
-    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
-    // At the next start, or at the start of the next pass, whichever formats that pass is for.
+    const auto folders = foldersBelow (root.get(), folder());
+    // At the next start, or at the start of the next pass, whichever formats that pass is for:
+    // here another one, where the build ships one.
+    const auto other = nthShipped (1);
     for (const bool byAPass : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.what) + (byAPass ? ", then a pass for CLAP" : ", then a start"));
+        if (byAPass && other < 0)
+            continue;
+        SCOPED_TRACE (juce::String (c.what) + (byAPass ? ", then a pass for another format" : ", then a start"));
         ASSERT_OK (install (oldZip));
         const auto installedOld = snapshotTree (bundle());
         c.killed();
@@ -364,7 +387,9 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
         if (byAPass)
         {
             const InstallSession session { product, root / "maker", folders, {}, root / "administrators" };
-            EXPECT_TRUE (InstallPass::run (session, { PassAction::uninstall, { false, true, false }, "test" }).succeeded());
+            InstallEngine::Selection otherOnly {};
+            otherOnly[(size_t) other] = true;
+            EXPECT_TRUE (InstallPass::run (session, { PassAction::uninstall, otherOnly, "test" }).succeeded());
         }
         else
         {
@@ -405,9 +430,11 @@ TEST_F (InstallEngineTest, LeftoversOfAKilledPassAreTidiedUp)
 
 TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
 {
-    const InstallFolders folders { root / "VST3", root / "CLAP", root / "AAX" };
+    const auto folders = foldersBelow (root.get(), folder());
     const auto good = [] (int slot) { return payloadArchive (slot); };
     const auto brokenVst3 = [] (int slot) { return slot == 0 ? Resource { "not a zip", 9 } : payloadArchive (slot); };
+    // Written for every format of the table; a case that asks for one the build does not ship
+    // is not run.
 
     enum R { no, ok, failed };
     struct Case { const char* what; InstallEngine::Selection selected; bool uninstall; InstallEngine::ArchiveForSlot archives;
@@ -420,9 +447,15 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
         { "uninstall CLAP and AAX",         { false, true,  true  }, true,  good,       { no,     ok, ok }, true  },
     };
 
+    bool everyCaseRan = true;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        if (shippedOf (c.selected) != c.selected)
+        {
+            everyCaseRan = false;
+            continue;
+        }
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
         const auto result = InstallEngine::runPass (*lock, c.selected, c.uninstall ? PassAction::uninstall : PassAction::install,
@@ -434,8 +467,7 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
         }
         EXPECT_EQ (allAskedSucceeded (result), c.succeeded);
     }
-    EXPECT_FALSE (isFormatInstalled (0, folders, product));
-    EXPECT_FALSE (isFormatInstalled (1, folders, product));
+    EXPECT_TRUE (! everyCaseRan || ! (isFormatInstalled (0, folders, product) || isFormatInstalled (1, folders, product)));
 }
 
 TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
@@ -448,28 +480,29 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
         SCOPED_TRACE (round);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (*lock, { true, true, true }, PassAction::install, folders, product)));
-        for (int slot = 0; slot < numFormatSlots; ++slot)
+        EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (*lock, shippedSelection(), PassAction::install, folders, product)));
+        for (const auto slot : shippedSlots)
             EXPECT_TRUE (isFormatInstalled (slot, folders, product));
-        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "leftovers beside the bundles";
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), numShippedFormats) << "leftovers beside the bundles";
         shared.deleteRecursively();
     }
 }
 
 TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
 {
-    const InstallFolders folders { root / "VST3", root / "CLAP", root / "AAX" };
-    const InstallEngine::Selection all { true, true, true };
+    const auto folders = foldersBelow (root.get(), folder());
+    const auto all = shippedSelection();
+    const auto formats = (juce::uint64) numShippedFormats;
     juce::uint64 payload = 0;
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
         payload += BundleArchive::unpackedSize (payloadArchive (slot).data, (size_t) payloadArchive (slot).size);
 
     struct Case { const char* what; bool uninstall, stopFirst; juce::uint64 done, total; bool installedAfter; };
     const Case cases[] = {
         { "install",                 false, false, payload, payload, true  },
         { "install, stopped first",  false, true,  0,       payload, true  },    // the previous row's bundles stay
-        { "uninstall, stopped first", true, true,  0,       3,       true  },
-        { "uninstall",               true,  false, 3,       3,       false },
+        { "uninstall, stopped first", true, true,  0,       formats, true  },
+        { "uninstall",               true,  false, formats, formats, false },
     };
     for (const auto& c : cases)
     {
@@ -487,7 +520,7 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
         EXPECT_EQ (seen.done, c.done);
         EXPECT_EQ (seen.total, c.total);
         EXPECT_EQ (seen.workingSlots, 0) << "a format still counts as being worked on";
-        for (int slot = 0; slot < numFormatSlots; ++slot)
+        for (const auto slot : shippedSlots)
         {
             EXPECT_EQ (result[(size_t) slot].reason, c.stopFirst ? PassProgress::stoppedReason : "");
             EXPECT_EQ (result[(size_t) slot].failure, c.stopFirst ? FailureKind::stopped : FailureKind::none);
@@ -662,10 +695,11 @@ TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
         text << juce::String::toHexString (random.nextInt64());
     const auto first = makeZip ({ { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, "first " + text.toString() } });
     const auto second = makeZip ({ { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, "second " + text.toString() } });
-    const InstallFolders folders { folder(), root / "CLAP", root / "AAX" };
+    const auto folders = foldersBelow (root.get(), folder());
     const auto pass = [&] (const juce::MemoryBlock& zip)
     {
-        InstallEngine::Selection vst3 { true, false, false };
+        InstallEngine::Selection vst3 {};
+        vst3[(size_t) testSlot] = true;
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         return lock != nullptr
             && allAskedSucceeded (InstallEngine::runPass (*lock, vst3, PassAction::install, folders, product, [&] (int) { return resourceOf (zip); }));

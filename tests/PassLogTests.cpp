@@ -33,6 +33,25 @@ InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection 
     return InstallPass::run (InstallSession::begin (product), { action, formats, "command line" });
 }
 
+/** The format most of these passes are for: CLAP wherever the build ships more than VST3. */
+const int clap = nthShipped (numShippedFormats > 1 ? 1 : 0);
+
+InstallEngine::Selection just (int slot)
+{
+    InstallEngine::Selection one {};
+    one[(size_t) slot] = true;
+    return one;
+}
+
+/** The line of a record's lines about one format. */
+juce::String lineAbout (const juce::StringArray& lines, int slot)
+{
+    for (const auto& line : lines)
+        if (line.startsWith (formatNames[slot] + ": "))
+            return line;
+    return {};
+}
+
 /** Whether the text is nothing but whole records, each of a first line with the time, a second
     with the versions and the user, a note and the pass's own reason if it has them, and a line a
     format.
@@ -46,7 +65,7 @@ bool onlyWholeRecords (const juce::String& text)
         const auto lines = juce::StringArray::fromLines (record);
         const bool noteLine = lines[2].startsWith ("note: ");
         const bool passLine = lines[noteLine ? 3 : 2].startsWith ("pass: ");
-        if (lines.size() != 2 + numFormatSlots + (noteLine ? 1 : 0) + (passLine ? 1 : 0)
+        if (lines.size() != 2 + numShippedFormats + (noteLine ? 1 : 0) + (passLine ? 1 : 0)
             || lines[0].indexOfChar ('T') != 10 || lines[0].indexOfChar ('Z') != 19 || ! lines[0].contains (" from the ")
             || ! lines[1].startsWith ("installer "))
             return false;
@@ -104,11 +123,11 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
    #if JUCE_LINUX
     const ScopedUmask strictMask (077);     // the log's mode must not depend on it
    #endif
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     ASSERT_TRUE (installed.succeeded());
-    const auto version = installedVersion (1, defaultInstallFolders(), product);
+    const auto version = installedVersion (clap, defaultInstallFolders(), product);
     ASSERT_TRUE (version.isNotEmpty());
-    const auto removed = pass (InstallPass::Action::uninstall, { false, true, true });
+    const auto removed = pass (InstallPass::Action::uninstall, shippedSelection());
     ASSERT_TRUE (removed.succeeded());
 
     const auto text = logFile().loadFileAsString();
@@ -129,14 +148,18 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
     EXPECT_LT (std::abs ((now - logged).inSeconds()), 120.0) << "the time is not UTC: " << first[0];
     EXPECT_EQ (first[1], "installer " + juce::String (InstallerInfo::version) + ", " + product + " " + ProductInfo::version()
                          + ", user " + Identity::userName() + (Identity::isElevated() ? ", elevated" : ", not elevated"));
-    EXPECT_EQ (first[2], "VST3: not asked; before: not installed; after: not installed" + at (0));
-    EXPECT_EQ (first[3], "CLAP: install ok; before: not installed; after: " + version + at (1));
-    EXPECT_EQ (first[4], "AAX: not asked; before: not installed; after: not installed" + at (2));
-
     const auto second = juce::StringArray::fromLines (records[1]);
     EXPECT_TRUE (second[0].endsWith ("Z uninstall from the command line: succeeded")) << second[0];
-    EXPECT_EQ (second[3], "CLAP: uninstall ok; before: " + version + "; after: not installed" + at (1));
-    EXPECT_EQ (second[4], "AAX: uninstall ok; before: not installed; after: not installed" + at (2));
+    // A line a format, in the table's order.
+    for (int i = 0; i < numShippedFormats; ++i)
+    {
+        const auto slot = shippedSlots[(size_t) i];
+        const auto name = formatNames[slot];
+        EXPECT_EQ (first[2 + i], slot == clap ? name + ": install ok; before: not installed; after: " + version + at (slot)
+                                              : name + ": not asked; before: not installed; after: not installed" + at (slot));
+        EXPECT_EQ (second[2 + i], slot == clap ? name + ": uninstall ok; before: " + version + "; after: not installed" + at (slot)
+                                               : name + ": uninstall ok; before: not installed; after: not installed" + at (slot));
+    }
 }
 
 TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
@@ -153,7 +176,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
    #endif
     ASSERT_TRUE (FileTrust::checkFolder (makerFolder()).failed());
 
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
     EXPECT_OK (FileTrust::checkFolder (makerFolder()));
     const auto aside = makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
@@ -168,7 +191,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
     const auto lines = juce::StringArray::fromLines (logRecords (text)[0]);
     EXPECT_EQ (lines[2], "note: " + makerFolder().getFullPathName() + " could be changed by users other than administrators: it was moved to "
                          + aside[0].getFullPathName() + " and made anew");
-    pass (InstallPass::Action::uninstall, { false, true, false });
+    pass (InstallPass::Action::uninstall, just (clap));
 }
 
 /** The first record of the log in the administrators' own folder, where a pass writes when the
@@ -188,13 +211,13 @@ TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
 {
     // Users may rename what the folder above holds, so the maker's folder can neither be used
     // nor taken back: the pass goes on under the administrators' lock, and writes there.
-    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     const auto above = makerFolder().getParentDirectory();
     ASSERT_EQ (chmod (above.getFullPathName().toRawUTF8(), 0777), 0);
     const juce::ScopeGuard restore { [&] { chmod (above.getFullPathName().toRawUTF8(), 0755); } };
     logFile().deleteFile();
 
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
     EXPECT_EQ (installed.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
     EXPECT_FALSE (logFile().exists()) << "a record went where users could change it";
@@ -204,7 +227,7 @@ TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
                          + "; moving it aside failed: users other than administrators can change " + above.getFullPathName()
                          + "; the pass ran under the lock in " + machineLockFolders().administrators.getFullPathName()
                          + " alone, and its record is written there");
-    EXPECT_TRUE (lines[4].startsWith ("CLAP: install ok")) << lines[4];
+    EXPECT_TRUE (lineAbout (lines, clap).startsWith (formatNames[clap] + ": install ok")) << lines.joinIntoString ("\n");
     EXPECT_EQ (above.getNumberOfChildFiles (juce::File::findDirectories, makerFolder().getFileName() + ".untrusted-*"), 0)
         << "moved aside all the same";
 
@@ -212,11 +235,11 @@ TEST_F (PassLogTest, AMakersFolderThatCannotBeTakenBackStopsNoPass)
     {
         const auto held = PassLock::take (machineLockFolders(), 0, PassLock::TakeBack::yes);
         ASSERT_NE (held.lock, nullptr) << held.reason;
-        const auto second = pass (InstallPass::Action::uninstall, { false, true, false });
+        const auto second = pass (InstallPass::Action::uninstall, just (clap));
         EXPECT_TRUE (second.busy()) << second.reason;
         recordInAdministratorsFolder();
     }
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     recordInAdministratorsFolder();
 }
 #endif
@@ -233,7 +256,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstAndHoldsOpenStopsNoPass)
     const auto held = CreateFileW (makerFolder().getFullPathName().toWideCharPointer(), FILE_LIST_DIRECTORY,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE (held, INVALID_HANDLE_VALUE);
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     CloseHandle (held);
 
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
@@ -248,7 +271,7 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstAndHoldsOpenStopsNoPass)
                                     + " alone, and its record is written there")) << lines[2];
 
     // Let go of, the folder is taken back by the next pass as any other.
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     EXPECT_OK (FileTrust::checkFolder (makerFolder()));
     for (const auto& aside : makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
                                                                                makerFolder().getFileName() + ".untrusted-*"))
@@ -258,12 +281,12 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstAndHoldsOpenStopsNoPass)
 TEST_F (PassLogTest, ALogAUserHoldsOpenLosesNoRecord)
 {
     // Users may read the log, and so hold it open letting others read it but not write it.
-    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     const auto before = logFile().loadFileAsString();
     const auto held = CreateFileW (logFile().getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE (held, INVALID_HANDLE_VALUE);
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     CloseHandle (held);
 
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
@@ -271,22 +294,22 @@ TEST_F (PassLogTest, ALogAUserHoldsOpenLosesNoRecord)
     EXPECT_EQ (installed.log, machineLockFolders().administrators.getChildFile (PassLog::fileName));
     const auto lines = recordInAdministratorsFolder();
     EXPECT_TRUE (lines[2].startsWith ("note: the log in " + makerFolder().getFullPathName() + " could not be written (")) << lines[2];
-    EXPECT_TRUE (lines[4].startsWith ("CLAP: install ok")) << lines[4];
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    EXPECT_TRUE (lineAbout (lines, clap).startsWith (formatNames[clap] + ": install ok")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
 }
 
 TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
 {
     // An older version's lock file, which users may open, held by one who lets others read it
     // but neither write nor delete it: it cannot be replaced, and its holder may be anyone.
-    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     const auto lockFile = makerFolder().getChildFile (PassLock::fileName);
     ASSERT_TRUE (setAccessList (lockFile, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)"));
     const auto held = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE (held, INVALID_HANDLE_VALUE);
     logFile().deleteFile();
-    const auto installed = pass (InstallPass::Action::install, { false, true, false });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
     CloseHandle (held);
 
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
@@ -296,7 +319,7 @@ TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
     EXPECT_TRUE (lines[2].endsWith ("): the pass did not wait on it")) << lines[2];
 
     // Let go of, the old file is replaced by one only administrators can open, without a word.
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { false, true, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     const auto after = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[1]);
     EXPECT_FALSE (after[2].startsWith ("note: ")) << after[2];
 }
@@ -328,7 +351,7 @@ TEST_F (PassLogTest, ASettingsFileThatWasNotUsedSaysWhyInTheLog)
        #if JUCE_LINUX
         ASSERT_EQ (chmod (settings.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
        #endif
-        pass (InstallPass::Action::uninstall, { false, true, false });
+        pass (InstallPass::Action::uninstall, just (clap));
 
         const auto lines = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[0]);
         if (c.why == nullptr)
@@ -346,7 +369,7 @@ TEST_F (PassLogTest, TheLogRollsOverBeforeItPassesOneMebibyte)
     const auto old = juce::String::repeatedString ("x", (int) PassLog::rollAtBytes - 100) + "\n\n";
     ASSERT_TRUE (logFile().replaceWithText (old, false, false, "\n"));
 
-    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (shippedSlots[0])).succeeded());
     const auto older = logFile().getSiblingFile (juce::String (PassLog::fileName) + ".1");
     EXPECT_EQ (older.loadFileAsString(), old);
     EXPECT_TRUE (onlyWholeRecords (logFile().loadFileAsString()));
@@ -354,7 +377,7 @@ TEST_F (PassLogTest, TheLogRollsOverBeforeItPassesOneMebibyte)
 
     // The next roll replaces the older log.
     ASSERT_TRUE (logFile().replaceWithText (old, false, false, "\n"));
-    ASSERT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (shippedSlots[0])).succeeded());
     EXPECT_EQ (older.loadFileAsString(), old);
     EXPECT_LT (logFile().getSize(), 2000);
 }
@@ -363,7 +386,7 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
 {
     makerFolder().createDirectory();
     ASSERT_TRUE (logFile().createDirectory());       // a folder where the log belongs
-    const auto outcome = pass (InstallPass::Action::install, { true, false, false });
+    const auto outcome = pass (InstallPass::Action::install, just (shippedSlots[0]));
     EXPECT_TRUE (outcome.succeeded());
     EXPECT_TRUE (outcome.firstReason().isEmpty());
     EXPECT_TRUE (logFile().isDirectory());
@@ -382,7 +405,7 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
     const auto target = elsewhere / "passwd";
     ASSERT_TRUE (target.replaceWithText ("root:x:0:0\n", false, false, "\n"));
     ASSERT_TRUE (target.createSymbolicLink (logFile(), true));
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (shippedSlots[0])).succeeded());
     EXPECT_EQ (target.loadFileAsString(), "root:x:0:0\n");
     const auto refused = LogFile::append (logFile(), "record\n\n", PassLog::rollAtBytes);
     EXPECT_EQ (refused.getErrorMessage(), logFile().getFullPathName() + " is not a log file of this installer's");
@@ -390,7 +413,7 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
 
     // Nor is a second name of another file: a hard link.
     ASSERT_EQ (link (target.getFullPathName().toRawUTF8(), logFile().getFullPathName().toRawUTF8()), 0);
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (shippedSlots[0])).succeeded());
     EXPECT_EQ (target.loadFileAsString(), "root:x:0:0\n");
     ASSERT_TRUE (logFile().deleteFile());
 
@@ -399,7 +422,7 @@ TEST_F (PassLogTest, ALogThatCannotBeWrittenNeverFailsAPass)
     const auto folder = makerFolder().getFullPathName();
     ASSERT_EQ (chmod (folder.toRawUTF8(), 0777), 0);
     ASSERT_TRUE (logFile().replaceWithText ("planted"));
-    EXPECT_TRUE (pass (InstallPass::Action::uninstall, { true, false, false }).succeeded());
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (shippedSlots[0])).succeeded());
     const auto aside = makerFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
                                                                          makerFolder().getFileName() + ".untrusted-*");
     ASSERT_EQ (aside.size(), 1);
@@ -416,7 +439,7 @@ TEST_F (PassLogTest, AFullDiskLeavesTheLogWithWholeRecordsOnly)
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the full-disk case is not tested";
 
-    const auto first = pass (InstallPass::Action::uninstall, { true, true, true });
+    const auto first = pass (InstallPass::Action::uninstall, shippedSelection());
     ASSERT_TRUE (first.succeeded());
 
     // The log's last page gets room for a part of the next record, but not for all of it; then
@@ -434,7 +457,7 @@ TEST_F (PassLogTest, AFullDiskLeavesTheLogWithWholeRecordsOnly)
         for (int i = 0; i < 512 && filler.write ("f", 1).wasOk(); ++i) {}
     }
 
-    const auto outcome = pass (InstallPass::Action::uninstall, { true, true, true });
+    const auto outcome = pass (InstallPass::Action::uninstall, shippedSelection());
     EXPECT_TRUE (outcome.succeeded()) << "a log that could not be written failed the pass";
     EXPECT_EQ (logFile().loadFileAsString(), before);
     const auto direct = LogFile::append (logFile(), PassLog::record (outcome, "window", juce::Time::getCurrentTime()), PassLog::rollAtBytes);
@@ -454,7 +477,7 @@ TEST_F (PassLogTest, KilledPassesLeaveTheLogWithWholeRecordsOnly)
         if (child == 0)
         {
             for (;;)
-                for (const auto* arguments : { "--install vst3,clap", "--uninstall all" })
+                for (const auto* arguments : { "--install all", "--uninstall all" })
                     runCommandLine (arguments);
         }
         if (delayMs >= 0)
