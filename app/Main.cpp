@@ -79,14 +79,15 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
-        // Shift may have changed while another window had the keys. The keys go to the screen,
-        // so that the first Tab lands on its first button.
+        // Shift, and what is installed, may have changed while another window had the keys. The
+        // keys go to the screen, so that the first Tab lands on its first button.
         void activeWindowStatusChanged() override
         {
             DocumentWindow::activeWindowStatusChanged();
             if (! isActiveWindow())
                 return;
             screen->followShiftKey();
+            screen->refreshInstalled();
             if (! screen->hasKeyboardFocus (true))
                 screen->grabKeyboardFocus();
         }

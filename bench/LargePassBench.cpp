@@ -67,7 +67,7 @@ void passProbe()
     juce::Timer::callAfterDelay (1000, [&]
     {
         idle = privateMegabytes();
-        screen.model.setSelection ({ true, true, true });
+        screen.buttonClicked (screen.keyboardOrder()[0]);      // SELECT ALL
         watch.longestGap = 0;
         started = juce::Time::getMillisecondCounterHiRes();
         screen.installSelected();

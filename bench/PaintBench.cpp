@@ -28,12 +28,13 @@ void benchPaint()
     constexpr int runs = 9;
     paintAll();     // glyphs and icon paths are cached on first use
     const auto none = medianMilliseconds (runs, [] {}, paintAll);
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
         InstallEngine::installBundle (payloadArchive (slot), screen.session.installFolders[(size_t) slot],
                                       screen.session.productName + formatExtensions[slot]).result;
+    screen.refreshInstalled();
     const auto all = medianMilliseconds (runs, [] {}, paintAll);
 
-    std::printf ("main screen paint, all three installed: %.2f ms; none installed: %.2f ms; ratio %.2f\n",
+    std::printf ("main screen paint, every format installed: %.2f ms; none installed: %.2f ms; ratio %.2f\n",
                  all / paints, none / paints, all / none);
     unsetenv ("WINEPREFIX");
     work.deleteRecursively();

@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "FileSystem.h"
+#include "ScreenDriver.h"
 #include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
@@ -34,10 +35,10 @@ TEST_F (CommandTest, ClicksChangeTheSelectionAndLayPanels)
     {
         SCOPED_TRACE (c.name);
         click (c.name);
-        EXPECT_EQ (screen->model.selection(), c.selected);
-        EXPECT_EQ (screen->eulaPanel != nullptr, c.eula);
-        EXPECT_EQ (screen->supportPanel != nullptr, c.support);
-        EXPECT_EQ (screen->resultPanel, nullptr);
+        EXPECT_EQ (on (*screen).model().selection(), c.selected);
+        EXPECT_EQ (on (*screen).eulaPanel() != nullptr, c.eula);
+        EXPECT_EQ (on (*screen).supportPanel() != nullptr, c.support);
+        EXPECT_EQ (on (*screen).resultPanel(), nullptr);
     }
 }
 
@@ -52,17 +53,17 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
 
     for (const auto& c : cases)
     {
-        screen->model.setSelection (c.selected);
-        screen->model.setUninstallMode (c.uninstall);
+        on (*screen).model().setSelection (c.selected);
+        on (*screen).model().setUninstallMode (c.uninstall);
         click ("INSTALL");
-        EXPECT_EQ (screen->model.selection(), (Selection { false, false, false }));
-        ASSERT_NE (screen->resultPanel, nullptr);
-        EXPECT_EQ (screen->resultPanel->succeeded, c.succeeded);
-        EXPECT_FLOAT_EQ (screen->resultPanel->unit, screen->unit());
-        EXPECT_EQ (screen->resultPanel->getBounds(), screen->getBounds());
-        EXPECT_TRUE (screen->resultPanel->isAlwaysOnTop());
+        EXPECT_EQ (on (*screen).model().selection(), (Selection { false, false, false }));
+        ASSERT_NE (on (*screen).resultPanel(), nullptr);
+        EXPECT_EQ (on (*screen).resultPanel()->succeeded, c.succeeded);
+        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->unit, screen->unit());
+        EXPECT_EQ (on (*screen).resultPanel()->getBounds(), screen->getBounds());
+        EXPECT_TRUE (on (*screen).resultPanel()->isAlwaysOnTop());
         // A success: the animator's snapshot fades instead. A failure stays to be read.
-        EXPECT_EQ (screen->resultPanel->isVisible(), ! c.succeeded);
+        EXPECT_EQ (on (*screen).resultPanel()->isVisible(), ! c.succeeded);
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->session.productName + formatExtensions[slot])),
@@ -72,47 +73,55 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
 TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
 {
     click ("INSTALL");
-    juce::Component::SafePointer<ResultPanel> first (screen->resultPanel.get());
+    juce::Component::SafePointer<ResultPanel> first (on (*screen).resultPanel());
     click ("INSTALL");
     EXPECT_EQ (first.getComponent(), nullptr);
-    EXPECT_NE (screen->resultPanel, nullptr);
+    EXPECT_NE (on (*screen).resultPanel(), nullptr);
 }
 
 TEST_F (CommandTest, HoverHelpTexts)
 {
-    EXPECT_OK (installStandIn (0));
+    // Installed after the screen began: it shows so once it reads the disk again, as when the
+    // window comes to the front.
+    const auto installed = shippedSlots[0];
+    EXPECT_OK (installStandIn (installed));
+    screen->refreshInstalled();
     const juce::String version (ProductInfo::version());
 
-    struct Case { const char* name; bool shift; juce::String expected; };
-    const Case cases[] = {
+    struct Case { juce::String name; bool shift; juce::String expected; };
+    std::vector<Case> cases {
         { "EULA",    false, "Click to read End-User License Agreement" },
         { "MANUAL",  false, "Click to open product manual in your web browser" },
         { "WEBSITE", false, "Click to open product page on the Quorvane website" },
         { "SUPPORT", false, "Email and Discord support" },
-        { "VST3",    false, "Select to update VST3 to " + version },
-        { "CLAP",    false, "Select to install CLAP" },
-        { "AAX",     false, "Select to install AAX" },
         { "INSTALL", false, "Click to install selected. Shift-click to uninstall selected" },
         { "INSTALL", true,  "Click to install selected. Shift-click to uninstall selected" },
     };
+    for (const auto slot : shippedSlots)
+        cases.push_back ({ formatNames[slot], false, slot == installed ? "Select to update " + formatNames[slot] + " to " + version
+                                                                       : "Select to install " + formatNames[slot] });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        screen->model.setUninstallMode (c.shift);
+        on (*screen).model().setUninstallMode (c.shift);
         EXPECT_EQ (screen->helpTextFor (button (c.name)), c.expected);
     }
 
     // SELECT_ALL has no help: the label goes idle rather than keep another button's.
-    screen->helpLabel->setText ("stale", juce::dontSendNotification);
+    on (*screen).helpLabel()->setText ("stale", juce::dontSendNotification);
     EXPECT_EQ (screen->helpTextFor (button ("SELECT_ALL")), "");
 
-    // The disk is asked every time.
-    InstallEngine::uninstallBundle (screen->session.installFolders[0], screen->session.productName + ".vst3").result;
-    EXPECT_EQ (screen->helpTextFor (button ("VST3")), "Select to install VST3");
+    // Removed behind the screen's back: what it shows changes when it reads the disk again.
+    const auto name = formatNames[installed];
+    InstallEngine::uninstallBundle (screen->session.installFolders[(size_t) installed], bundleName (installed, product)).result;
+    EXPECT_EQ (screen->helpTextFor (button (name)), "Select to update " + name + " to " + version);
+    screen->refreshInstalled();
+    EXPECT_EQ (screen->helpTextFor (button (name)), "Select to install " + name);
+    EXPECT_TRUE (on (*screen).formatButton (installed)->getDescription().startsWith ("NOT INSTALLED. "));
 
     // Leaving a button empties the label.
     screen->buttonStateChanged (&button ("EULA"));
-    EXPECT_EQ (screen->helpLabel->getText(), "");
+    EXPECT_EQ (on (*screen).helpLabel()->getText(), "");
 }
 
 TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
@@ -120,8 +129,8 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
     screen->setVisible (true);
     click ("EULA");
     click ("SUPPORT");
-    auto& eula = *screen->eulaPanel;
-    auto& support = *screen->supportPanel;
+    auto& eula = *on (*screen).eulaPanel();
+    auto& support = *on (*screen).supportPanel();
 
     for (const int size : { 600, 750 })
     {
@@ -138,15 +147,15 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
         EXPECT_EQ (eula.closeButton->getBounds(), juce::Rectangle<float> (88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u).toNearestInt());
         // The panel opened last is in front, and nothing beneath takes the mouse.
         EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), &support);
-        EXPECT_TRUE (&support == screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())
-                     || support.isParentOf (screen->getComponentAt (screen->formatButtons[0]->getBounds().getCentre())));
+        EXPECT_TRUE (&support == screen->getComponentAt (on (*screen).formatButton (0)->getBounds().getCentre())
+                     || support.isParentOf (screen->getComponentAt (on (*screen).formatButton (0)->getBounds().getCentre())));
     }
 
     EXPECT_EQ (support.settingsFolderPath, screen->session.settingsFolder.getFullPathName());
 
     support.buttonClicked (support.closeButton.get());
     EXPECT_EQ (support.getParentComponent(), nullptr);
-    EXPECT_EQ (screen->supportPanel.get(), &support);         // still owned
+    EXPECT_EQ (on (*screen).supportPanel(), &support);         // still owned
     screen->setSize (600, 600);
     EXPECT_EQ (support.getParentComponent(), nullptr);        // a closed panel does not come back
     EXPECT_EQ (support.getBounds(), screen->getBounds());     // but keeps following the screen
@@ -155,8 +164,8 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
     first->licenceEditor->setText ("changed");
     click ("EULA");
     EXPECT_EQ (first.getComponent(), nullptr);
-    EXPECT_TRUE (screen->eulaPanel->licenceEditor->getText().startsWith ("QUORVANE, INC. END-USER LICENSE AGREEMENT"));
-    EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), screen->eulaPanel.get());
+    EXPECT_TRUE (on (*screen).eulaPanel()->licenceEditor->getText().startsWith ("QUORVANE, INC. END-USER LICENSE AGREEMENT"));
+    EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), on (*screen).eulaPanel());
 }
 
 TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheScreen)
@@ -165,12 +174,12 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheSc
     {
         SCOPED_TRACE (succeeds ? "success" : "failure");
         screen->setSize (600, 600);
-        screen->model.setSelection ({ succeeds, false, false });
+        on (*screen).model().setSelection ({ succeeds, false, false });
         click ("INSTALL");
-        ASSERT_EQ (screen->resultPanel->succeeded, succeeds);
+        ASSERT_EQ (on (*screen).resultPanel()->succeeded, succeeds);
         screen->setSize (750, 750);
-        EXPECT_EQ (screen->resultPanel->getBounds(), succeeds ? juce::Rectangle<int> (600, 600) : screen->getLocalBounds());
-        EXPECT_FLOAT_EQ (screen->resultPanel->unit, succeeds ? 6.0f : 7.5f);
+        EXPECT_EQ (on (*screen).resultPanel()->getBounds(), succeeds ? juce::Rectangle<int> (600, 600) : screen->getLocalBounds());
+        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->unit, succeeds ? 6.0f : 7.5f);
     }
 }
 
@@ -223,19 +232,19 @@ TEST_F (CommandTest, LinksOpenInTheDefaultHandler)
     click ("MANUAL");
     EXPECT_EQ (opened (2)[1], ProductInfo::manualUrl());
     click ("SUPPORT");
-    screen->supportPanel->buttonClicked (screen->supportPanel->discordButton.get());
+    on (*screen).supportPanel()->buttonClicked (on (*screen).supportPanel()->discordButton.get());
     EXPECT_EQ (opened (3)[2], ProductInfo::communityUrl());
-    screen->supportPanel->buttonClicked (screen->supportPanel->mailButton.get());
+    on (*screen).supportPanel()->buttonClicked (on (*screen).supportPanel()->mailButton.get());
     EXPECT_EQ (opened (4)[3], "mailto:" + ProductInfo::supportEmail());
-    EXPECT_NE (screen->supportPanel->getParentComponent(), nullptr);   // the links leave the panel open
+    EXPECT_NE (on (*screen).supportPanel()->getParentComponent(), nullptr);   // the links leave the panel open
 
     if (! root)
         return;
     // Root with no user to open it for: nothing starts, and the help line says so.
     unsetenv ("SUDO_UID");
-    screen->supportPanel->closePanel (false);
+    on (*screen).supportPanel()->closePanel (false);
     click ("WEBSITE");
-    EXPECT_EQ (screen->helpLabel->getText(), "The link could not be opened: " + ProductInfo::pageUrl());
+    EXPECT_EQ (on (*screen).helpLabel()->getText(), "The link could not be opened: " + ProductInfo::pageUrl());
     EXPECT_EQ (xdgOpen.lines (5).size(), 4) << "a browser was started as root";
 }
 #endif

@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
+#include "ScreenDriver.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
@@ -255,7 +256,7 @@ TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewh
     // The window preselects only what is installed.
     {
         MainComponent screen (InstallSession::begin (product));
-        EXPECT_EQ (screen.model.selection(), (std::array<bool, 3> { false, false, false }));
+        EXPECT_EQ (on (screen).model().selection(), (std::array<bool, 3> { false, false, false }));
     }
 
     // An install puts the real bundle in the link's place.

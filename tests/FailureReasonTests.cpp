@@ -8,6 +8,7 @@
 #include "MainComponent.h"
 #include "PassLock.h"
 #include "PassLog.h"
+#include "ScreenDriver.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 #include "ScreenUnderTest.h"
@@ -227,21 +228,21 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
 
         {
             MainComponent screen (InstallSession::begin (product));
-            screen.model.setSelection ({});
-            screen.model.select ((size_t) c.slot, true);
+            on (screen).model().setSelection ({});
+            on (screen).model().select ((size_t) c.slot, true);
             screen.installSelected();
             ASSERT_TRUE (finishPass (screen));
-            ASSERT_NE (screen.resultPanel, nullptr);
-            EXPECT_FALSE (screen.resultPanel->succeeded);
-            EXPECT_EQ (screen.resultPanel->getTitle(), "Operation failed!");
+            ASSERT_NE (on (screen).resultPanel(), nullptr);
+            EXPECT_FALSE (on (screen).resultPanel()->succeeded);
+            EXPECT_EQ (on (screen).resultPanel()->getTitle(), "Operation failed!");
             // The reason after the format's name, then where the log is.
-            const auto shown = juce::StringArray::fromLines (screen.resultPanel->getDescription());
-            ASSERT_EQ (shown.size(), 2) << screen.resultPanel->getDescription();
+            const auto shown = juce::StringArray::fromLines (on (screen).resultPanel()->getDescription());
+            ASSERT_EQ (shown.size(), 2) << on (screen).resultPanel()->getDescription();
             const auto name = juce::String (formatNames[c.slot]) + ": ";
             EXPECT_TRUE (expected.passCannotStart || shown[0].startsWith (name)) << shown[0];
             EXPECT_TRUE (expected.matches (expected.passCannotStart ? shown[0] : shown[0].fromFirstOccurrenceOf (name, false, false))) << shown[0];
             EXPECT_EQ (shown[1], "Every pass is recorded in " + logFile().getFullPathName());
-            EXPECT_EQ (screen.resultPanel->reason, screen.resultPanel->getDescription());
+            EXPECT_EQ (on (screen).resultPanel()->reason, on (screen).resultPanel()->getDescription());
         }
         expectLogged();
         EXPECT_EQ (snapshotTree (juce::File (path)), before) << "a failed install changed what was there";
@@ -276,12 +277,12 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
 
     // Nothing selected: the window's INSTALL with no format chosen.
     MainComponent screen (InstallSession::begin (product));
-    screen.model.setSelection ({});
+    on (screen).model().setSelection ({});
     screen.installSelected();
     ASSERT_TRUE (finishPass (screen));
     const juce::String nothing = "nothing was selected: choose the formats to install";
     EXPECT_EQ (InstallPass::run (session, { InstallPass::Action::install, {}, "window" }).failure, FailureKind::nothingSelected);
-    EXPECT_EQ (screen.resultPanel->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
+    EXPECT_EQ (on (screen).resultPanel()->getDescription(), nothing + "\nEvery pass is recorded in " + logFile().getFullPathName());
     juce::String notAsked;
     for (const auto shipped : shippedSlots)
         notAsked << formatNames[shipped] << ": not asked; before: not installed; after: not installed; at "

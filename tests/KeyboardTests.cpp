@@ -3,6 +3,7 @@
 #include "KeyModifiers.h"
 #include "MainComponent.h"
 #include "Palette.h"
+#include "ScreenDriver.h"
 #include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
@@ -92,12 +93,12 @@ TEST_F (KeyboardTest, TabWalksTheButtonsInReadingOrderAndWraps)
     // The hover help follows the focus.
     press (juce::KeyPress::tabKey, shift);
     ASSERT_EQ (focusedName(), "SUPPORT");
-    EXPECT_EQ (screen->helpLabel->getText(), "Email and Discord support");
+    EXPECT_EQ (on (*screen).helpLabel()->getText(), "Email and Discord support");
 }
 
 TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
 {
-    const auto vst3 = [this] { return screen->model.isSelected (0); };
+    const auto vst3 = [this] { return on (*screen).model().isSelected (0); };
 
     // Space and Return run the focused button's command; Escape does nothing on the screen.
     tab (2);
@@ -116,7 +117,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     press (juce::KeyPress::returnKey);
     EXPECT_TRUE (installed (0));
     EXPECT_FALSE (installed (1));
-    screen->model.select (0, true);
+    on (*screen).model().select (0, true);
     press (juce::KeyPress::returnKey, shift);
     EXPECT_FALSE (installed (0));
 
@@ -124,10 +125,10 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     for (const auto* panelName : { "EULA", "SUPPORT" })
     {
         SCOPED_TRACE (panelName);
-        screen->model.setSelection ({ true, false, false });
-        click (*screen->extraButtons[(size_t) extraNames.indexOf (panelName)]);
-        juce::Component* panel = juce::String (panelName) == "EULA" ? (juce::Component*) screen->eulaPanel.get()
-                                                                    : (juce::Component*) screen->supportPanel.get();
+        on (*screen).model().setSelection ({ true, false, false });
+        click (*on (*screen).extraButton ((size_t) extraNames.indexOf (panelName)));
+        juce::Component* panel = juce::String (panelName) == "EULA" ? (juce::Component*) on (*screen).eulaPanel()
+                                                                    : (juce::Component*) on (*screen).supportPanel();
         EXPECT_TRUE (panel->hasKeyboardFocus (true));
         for (int i = 0; i < 6; ++i)
         {
@@ -139,13 +140,13 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
         press (juce::KeyPress::returnKey, shift);
         press (juce::KeyPress::returnKey);
         EXPECT_FALSE (installed (0));
-        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { true, false, false }));
+        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { true, false, false }));
         EXPECT_EQ (panel->getParentComponent(), screen.get());
 
         // Not even with the focus somehow left on a button beneath.
-        screen->formatButtons[1]->grabKeyboardFocus();
+        on (*screen).formatButton (1)->grabKeyboardFocus();
         press (juce::KeyPress::returnKey);
-        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { true, false, false }));
+        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { true, false, false }));
         panel->grabKeyboardFocus();
 
         press (juce::KeyPress::escapeKey);
@@ -157,13 +158,13 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     screen->grabKeyboardFocus();
     tab (2);
     ASSERT_EQ (focusedName(), "VST3");
-    click (*screen->formatButtons[1]);
+    click (*on (*screen).formatButton (1));
     EXPECT_FALSE (screen->focusRingShown());
     EXPECT_EQ (focusedName(), "");      // the screen itself
-    const auto selection = screen->model.selection();
+    const auto selection = on (*screen).model().selection();
     press (juce::KeyPress::returnKey);
     press (juce::KeyPress::spaceKey);
-    EXPECT_EQ (screen->model.selection(), selection);
+    EXPECT_EQ (on (*screen).model().selection(), selection);
 }
 
 TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
@@ -182,14 +183,14 @@ TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
     tab (2);
     const auto ringed = snapshot();
     EXPECT_FALSE (looksSame (mouseOnly, ringed));
-    const auto ring = ringed.getPixelAt (screen->formatButtons[0]->getX() + 40, screen->formatButtons[0]->getY() - 5);
+    const auto ring = ringed.getPixelAt (on (*screen).formatButton (0)->getX() + 40, on (*screen).formatButton (0)->getY() - 5);
     EXPECT_GT (ring.getBrightness(), 0.8f) << "a light ring above VST3";
     EXPECT_NE (ring, colour_yellow);
 
     // Two clicks put the selection back; the help text is set back as a mouse leaving would.
-    click (*screen->formatButtons[0]);
-    click (*screen->formatButtons[0]);
-    screen->helpLabel->setText (InstallerInfo::version, juce::dontSendNotification);
+    click (*on (*screen).formatButton (0));
+    click (*on (*screen).formatButton (0));
+    on (*screen).helpLabel()->setText (InstallerInfo::version, juce::dontSendNotification);
     EXPECT_TRUE (looksSame (mouseOnly, snapshot()));
 }
 
@@ -204,14 +205,14 @@ TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
         std::function<void()> clickClose;
     };
     const Page pages[] = {
-        { "EULA", 5, [this]() -> PanelKeys& { return *screen->eulaPanel->keys; },
-          [this]() -> juce::Component& { return *screen->eulaPanel->licenceEditor; },
-          [this]() -> juce::Component& { return *screen->eulaPanel->closeButton; },
-          [this] { screen->eulaPanel->buttonClicked (screen->eulaPanel->closeButton.get()); } },
-        { "SUPPORT", 8, [this]() -> PanelKeys& { return *screen->supportPanel->keys; },
-          [this]() -> juce::Component& { return *screen->supportPanel->discordButton; },
-          [this]() -> juce::Component& { return *screen->supportPanel->closeButton; },
-          [this] { screen->supportPanel->buttonClicked (screen->supportPanel->closeButton.get()); } },
+        { "EULA", 5, [this]() -> PanelKeys& { return *on (*screen).eulaPanel()->keys; },
+          [this]() -> juce::Component& { return *on (*screen).eulaPanel()->licenceEditor; },
+          [this]() -> juce::Component& { return *on (*screen).eulaPanel()->closeButton; },
+          [this] { on (*screen).eulaPanel()->buttonClicked (on (*screen).eulaPanel()->closeButton.get()); } },
+        { "SUPPORT", 8, [this]() -> PanelKeys& { return *on (*screen).supportPanel()->keys; },
+          [this]() -> juce::Component& { return *on (*screen).supportPanel()->discordButton; },
+          [this]() -> juce::Component& { return *on (*screen).supportPanel()->closeButton; },
+          [this] { on (*screen).supportPanel()->buttonClicked (on (*screen).supportPanel()->closeButton.get()); } },
     };
     enum class Close { escape, returnOnX, spaceOnX, clickOnX };
     struct Way { const char* what; Close close; bool byKey; };
@@ -243,8 +244,8 @@ TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
             EXPECT_FALSE (screen->panelShown());
             EXPECT_EQ (screen->focusRingShown(), way.byKey);
             EXPECT_EQ (focusedName(), way.byKey ? juce::String (page.opener) : juce::String());
-            EXPECT_EQ (screen->helpLabel->getText(),
-                       way.byKey ? screen->helpTextFor (*screen->extraButtons[(size_t) extraNames.indexOf (page.opener)]) : juce::String());
+            EXPECT_EQ (on (*screen).helpLabel()->getText(),
+                       way.byKey ? screen->helpTextFor (*on (*screen).extraButton ((size_t) extraNames.indexOf (page.opener))) : juce::String());
             if (way.byKey)
             {
                 tab();
@@ -255,8 +256,8 @@ TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
 
 TEST_F (KeyboardTest, TheLicenceScrollsByKeyAndStaysReadOnly)
 {
-    screen->buttonClicked (screen->extraButtons[0].get());
-    auto& text = *screen->eulaPanel->licenceEditor;
+    screen->buttonClicked (on (*screen).extraButton (0));
+    auto& text = *on (*screen).eulaPanel()->licenceEditor;
     juce::Viewport* view = nullptr;
     for (auto* child : text.getChildren())
         if ((view = dynamic_cast<juce::Viewport*> (child)) != nullptr)
@@ -298,17 +299,17 @@ TEST_F (KeyboardTest, ThePagesShowTheRingOnlyForTheKeyboardAndOnlyAroundTheFocus
 {
     struct Page { const char* opener; int tabs; std::function<juce::Component&()> panel, first; };
     const Page pages[] = {
-        { "EULA", 5, [this]() -> juce::Component& { return *screen->eulaPanel; },
-          [this]() -> juce::Component& { return *screen->eulaPanel->licenceEditor; } },
-        { "SUPPORT", 8, [this]() -> juce::Component& { return *screen->supportPanel; },
-          [this]() -> juce::Component& { return *screen->supportPanel->discordButton; } },
+        { "EULA", 5, [this]() -> juce::Component& { return *on (*screen).eulaPanel(); },
+          [this]() -> juce::Component& { return *on (*screen).eulaPanel()->licenceEditor; } },
+        { "SUPPORT", 8, [this]() -> juce::Component& { return *on (*screen).supportPanel(); },
+          [this]() -> juce::Component& { return *on (*screen).supportPanel()->discordButton; } },
     };
     for (const auto& page : pages)
     {
         SCOPED_TRACE (page.opener);
         const auto snapshot = [&] { return page.panel().createComponentSnapshot (page.panel().getLocalBounds(), true, 1.0f); };
 
-        click (*screen->extraButtons[(size_t) extraNames.indexOf (page.opener)]);
+        click (*on (*screen).extraButton ((size_t) extraNames.indexOf (page.opener)));
         const auto byMouse = snapshot();
         press (juce::KeyPress::escapeKey);
 
@@ -388,11 +389,11 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        screen->model.setSelection ({ false, false, false });       // nothing selected: the pass fails
-        screen->installButton->grabKeyboardFocus();
+        on (*screen).model().setSelection ({ false, false, false });       // nothing selected: the pass fails
+        on (*screen).installButton()->grabKeyboardFocus();
         press (juce::KeyPress::returnKey);
         ASSERT_TRUE (screen->failureShown());
-        auto* panel = screen->resultPanel.get();
+        auto* panel = on (*screen).resultPanel();
         EXPECT_TRUE (panel->isVisible());
         EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating (panel)) << "a failure fades away unread";
         EXPECT_TRUE (panel->hasKeyboardFocus (false));
@@ -400,8 +401,8 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
         // Other keys neither dismiss it nor reach the screen beneath.
         for (const int key : { (int) juce::KeyPress::tabKey, (int) 'a', (int) juce::KeyPress::downKey })
             press (key);
-        ASSERT_EQ (screen->resultPanel.get(), panel);
-        EXPECT_EQ (screen->model.selection(), (std::array<bool, 3> { false, false, false }));
+        ASSERT_EQ (on (*screen).resultPanel(), panel);
+        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { false, false, false }));
 
         switch (c.way)
         {
@@ -417,7 +418,7 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
                 break;
             }
         }
-        EXPECT_EQ (screen->resultPanel, nullptr);
+        EXPECT_EQ (on (*screen).resultPanel(), nullptr);
         EXPECT_FALSE (screen->passRunning()) << "the key that dismissed it started another pass";
         EXPECT_EQ (screen->focusRingShown(), c.byKey);
         EXPECT_EQ (focusedName(), c.byKey ? "INSTALL" : "") << "a click leaves the focus on the screen itself";

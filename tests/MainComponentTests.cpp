@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "Palette.h"
 #include "ProductInfo.h"
+#include "ScreenDriver.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
@@ -61,11 +62,11 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
             EXPECT_TRUE (button->getButtonText().isEmpty());
         }
     }
-    EXPECT_EQ (s.helpLabel->getText(), InstallerInfo::version);
-    EXPECT_EQ (s.helpLabel->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
+    EXPECT_EQ (on (s).helpLabel()->getText(), InstallerInfo::version);
+    EXPECT_EQ (on (s).helpLabel()->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
     EXPECT_EQ (s.session.productName, ProductInfo::name());
     EXPECT_EQ (s.session.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));
-    EXPECT_FALSE (s.model.uninstallMode());
+    EXPECT_FALSE (on (s).model().uninstallMode());
 }
 
 TEST_F (MainComponentTest, LayoutAt600And750)
@@ -88,13 +89,13 @@ TEST_F (MainComponentTest, LayoutAt600And750)
         s.setSize (size.width, size.width);
         EXPECT_FLOAT_EQ (s.unit(), size.unit);
         for (size_t i = 0; i < 4; ++i)
-            EXPECT_EQ (s.extraButtons[i]->getBounds(), size.extras[i]) << i;
-        EXPECT_EQ (s.installButton->getBounds(), size.install);
-        EXPECT_EQ (s.selectAllButton->getBounds(), size.selectAll);
+            EXPECT_EQ (on (s).extraButton (i)->getBounds(), size.extras[i]) << i;
+        EXPECT_EQ (on (s).installButton()->getBounds(), size.install);
+        EXPECT_EQ (on (s).selectAllButton()->getBounds(), size.selectAll);
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (s.formatButtons[i]->getBounds(), size.formats[i]) << i;
-        EXPECT_EQ (s.helpLabel->getBounds(), size.label);
-        EXPECT_FLOAT_EQ (s.helpLabel->getFont().getHeight(), size.labelFont);
+            EXPECT_EQ (on (s).formatButton (i)->getBounds(), size.formats[i]) << i;
+        EXPECT_EQ (on (s).helpLabel()->getBounds(), size.label);
+        EXPECT_FLOAT_EQ (on (s).helpLabel()->getFont().getHeight(), size.labelFont);
     }
 }
 
@@ -131,11 +132,11 @@ TEST_F (MainComponentTest, AnyWindowShapeShowsTheSquareScreenCentredOnTheBackgro
         EXPECT_EQ (notBackground, 0);
 
         // A panel covers the whole window and lays itself out in the same square.
-        s.buttonClicked (s.extraButtons[0].get());
-        EXPECT_EQ (s.eulaPanel->getBounds(), s.getLocalBounds());
-        EXPECT_EQ (s.eulaPanel->closeButton->getBounds().getTopLeft(),
+        s.buttonClicked (on (s).extraButton (0));
+        EXPECT_EQ (on (s).eulaPanel()->getBounds(), s.getLocalBounds());
+        EXPECT_EQ (on (s).eulaPanel()->closeButton->getBounds().getTopLeft(),
                    offset + juce::Point<int> (juce::roundToInt (88.0f * 7.81f), juce::roundToInt (1.5f * 7.81f)));
-        s.eulaPanel->buttonClicked (s.eulaPanel->closeButton.get());
+        on (s).eulaPanel()->buttonClicked (on (s).eulaPanel()->closeButton.get());
     }
 }
 
@@ -143,11 +144,11 @@ TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
 {
     installBeforeStart (1);
     auto& s = start();
-    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
 
     // Later changes on the disk leave the selection alone.
     installBeforeStart (2);
-    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
 }
 
 TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
@@ -157,7 +158,7 @@ TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
     ASSERT_TRUE (clap.moveFileTo (clap.getSiblingFile (clap.getFileName() + ".qv-previous")));
 
     auto& s = start();
-    EXPECT_EQ (s.model.selection(), (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
     EXPECT_TRUE (clap.existsAsFile());
     EXPECT_EQ (clap.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
@@ -202,7 +203,7 @@ TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         SCOPED_TRACE (formatNames[slot]);
-        const auto field = s.formatButtons[(size_t) slot]->getBounds();
+        const auto field = on (s).formatButton ((size_t) slot)->getBounds();
         const auto status = juce::Rectangle<int> (field.getX() + juce::roundToInt (11.5f * u), field.getBottom() - juce::roundToInt (4.5f * u),
                                                   juce::roundToInt (25.0f * u), juce::roundToInt (3.0f * u));
         const auto fill = over (slot == 1 ? colour_blue.withAlpha (0.9f) : colour_text_dim.withAlpha (0.35f));
@@ -234,23 +235,23 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         { "no dot at the fourth corner",   [] {}, { 579, 579 }, colour_background },
         { "FORMATS rule",                  [] {}, { 300, 165 }, over (dim) },
         { "VST3 not installed",            [] {}, { 284, 183 }, over (dim.withAlpha (0.35f)) },
-        { "VST3 not installed, hovered",   [&] { s.formatButtons[0]->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
-        { "VST3 pressed: fill unchanged",  [&] { s.formatButtons[0]->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "VST3 not installed, hovered",   [&] { on (s).formatButton (0)->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "VST3 pressed: fill unchanged",  [&] { on (s).formatButton (0)->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
         { "VST3 unselected: no outline",   [] {}, { 150, 180 }, over (dim.withAlpha (0.35f)) },
-        { "VST3 selected: yellow outline", [&] { s.model.select (0, true); }, { 150, 180 }, colour_yellow },
+        { "VST3 selected: yellow outline", [&] { on (s).model().select (0, true); }, { 150, 180 }, colour_yellow },
         { "CLAP installed",                [] {}, { 566, 183 }, over (colour_blue.withAlpha (0.9f)) },
-        { "CLAP installed, hovered",       [&] { s.formatButtons[1]->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue },
+        { "CLAP installed, hovered",       [&] { on (s).formatButton (1)->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue },
         { "CLAP selected: yellow outline", [] {}, { 440, 180 }, colour_yellow },
         { "AAX not installed",             [] {}, { 284, 255 }, over (dim.withAlpha (0.35f)) },
         { "EULA",                          [] {}, { 27, 470 },  over (dim.withAlpha (0.5f)) },
-        { "EULA hovered",                  [&] { s.extraButtons[0]->setState (juce::Button::buttonOver); }, { 27, 470 }, over (dim.withAlpha (0.75f)) },
-        { "EULA pressed",                  [&] { s.extraButtons[0]->setState (juce::Button::buttonDown); }, { 27, 470 }, colour_green },
+        { "EULA hovered",                  [&] { on (s).extraButton (0)->setState (juce::Button::buttonOver); }, { 27, 470 }, over (dim.withAlpha (0.75f)) },
+        { "EULA pressed",                  [&] { on (s).extraButton (0)->setState (juce::Button::buttonDown); }, { 27, 470 }, colour_green },
         { "INSTALL",                       [] {}, { 519, 470 }, over (dim.withAlpha (0.5f)) },
-        { "INSTALL hovered",               [&] { s.installButton->setState (juce::Button::buttonOver); }, { 519, 470 }, over (dim.withAlpha (0.75f)) },
-        { "INSTALL pressed",               [&] { s.installButton->setState (juce::Button::buttonDown); }, { 519, 470 }, colour_green },
+        { "INSTALL hovered",               [&] { on (s).installButton()->setState (juce::Button::buttonOver); }, { 519, 470 }, over (dim.withAlpha (0.75f)) },
+        { "INSTALL pressed",               [&] { on (s).installButton()->setState (juce::Button::buttonDown); }, { 519, 470 }, colour_green },
         { "SELECT ALL",                    [] {}, { 483, 147 }, over (dim.withAlpha (0.1f)) },
-        { "SELECT ALL hovered: unchanged", [&] { s.selectAllButton->setState (juce::Button::buttonOver); }, { 483, 147 }, over (dim.withAlpha (0.1f)) },
-        { "SELECT ALL pressed",            [&] { s.selectAllButton->setState (juce::Button::buttonDown); }, { 483, 147 }, colour_green },
+        { "SELECT ALL hovered: unchanged", [&] { on (s).selectAllButton()->setState (juce::Button::buttonOver); }, { 483, 147 }, over (dim.withAlpha (0.1f)) },
+        { "SELECT ALL pressed",            [&] { on (s).selectAllButton()->setState (juce::Button::buttonDown); }, { 483, 147 }, colour_green },
     };
 
     for (const auto& c : cases)
@@ -259,10 +260,10 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         c.setUp();
         EXPECT_TRUE (near (snapshot().getPixelAt (c.at.x, c.at.y), c.expected));
 
-        for (auto* b : { s.formatButtons[0].get(), s.formatButtons[1].get(), s.extraButtons[0].get(),
-                         s.installButton.get(), s.selectAllButton.get() })
+        for (auto* b : { on (s).formatButton (0), on (s).formatButton (1), on (s).extraButton (0),
+                         on (s).installButton(), on (s).selectAllButton() })
             b->setState (juce::Button::buttonNormal);
-        s.model.setSelection ({ false, true, false });
+        on (s).model().setSelection ({ false, true, false });
     }
 }
 
@@ -280,7 +281,7 @@ TEST_F (MainComponentTest, PressedSelectAllDrawsItsTextDark)
     };
 
     EXPECT_GT (textPixels (colour_text_dim), 20);
-    s.selectAllButton->setState (juce::Button::buttonDown);
+    on (s).selectAllButton()->setState (juce::Button::buttonDown);
     EXPECT_GT (textPixels (colour_surface), 10);
     EXPECT_EQ (textPixels (colour_text_dim), 0);
 }
@@ -303,7 +304,7 @@ TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
     {
         SCOPED_TRACE (c.flags);
         s.modifierKeysChanged (juce::ModifierKeys (c.flags));
-        EXPECT_EQ (s.model.uninstallMode(), c.uninstall);
+        EXPECT_EQ (on (s).model().uninstallMode(), c.uninstall);
         EXPECT_EQ (s.modifierBits(), c.flags & 0xf);
 
         // The caption reads UNINSTALL exactly while shift is held.

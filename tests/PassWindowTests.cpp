@@ -1,6 +1,7 @@
 #include "InstalledState.h"
 #include "MainComponent.h"
 #include "PassLock.h"
+#include "ScreenDriver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,16 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 
     MainComponent screen (InstallSession::begin (product));
     screen.addToDesktop (0);
-    screen.model.setSelection ({ true, true, true });
+    on (screen).model().setSelection ({ true, true, true });
 
     // Another installer holds the lock: the pass waits for it, on its own thread.
     auto held = PassLock::acquire (machineLockFolders());
     ASSERT_NE (held, nullptr);
-    screen.buttonClicked (screen.installButton.get());
+    screen.buttonClicked (on (screen).installButton());
     ASSERT_TRUE (screen.passRunning()) << "the pass ran inside the click";
-    ASSERT_NE (screen.progressPanel, nullptr);
-    EXPECT_TRUE (screen.progressPanel->isVisible());
-    EXPECT_EQ (screen.progressPanel->getBounds(), screen.getLocalBounds());
+    ASSERT_NE (on (screen).progressPanel(), nullptr);
+    EXPECT_TRUE (on (screen).progressPanel()->isVisible());
+    EXPECT_EQ (on (screen).progressPanel()->getBounds(), screen.getLocalBounds());
 
     // Meanwhile the screen shows what it showed at the click, whatever the mouse does.
     const auto drawn = [&screen]
@@ -97,17 +98,17 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
         return png.getMemoryBlock();
     };
     const auto atTheClick = drawn();
-    screen.installButton->setState (juce::Button::buttonNormal);
-    screen.formatButtons[2]->setState (juce::Button::buttonOver);
+    on (screen).installButton()->setState (juce::Button::buttonNormal);
+    on (screen).formatButton (2)->setState (juce::Button::buttonOver);
     EXPECT_TRUE (drawn() == atTheClick) << "the screen changed under a running pass";
 
     // Nor does it take commands.
-    screen.buttonClicked (screen.selectAllButton.get());
-    screen.buttonClicked (screen.formatButtons[1].get());
-    EXPECT_EQ (screen.model.selection(), (std::array<bool, 3> { true, true, true }));
+    screen.buttonClicked (on (screen).selectAllButton());
+    screen.buttonClicked (on (screen).formatButton (1));
+    EXPECT_EQ (on (screen).model().selection(), (std::array<bool, 3> { true, true, true }));
     EXPECT_TRUE (screen.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return screen.progressPanel->boxShown(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return on (screen).progressPanel()->boxShown(); }));
     bool stopped = false;
     screen.stopPassThen ([&] { stopped = true; });
     juce::Thread::sleep (200);
@@ -117,11 +118,11 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     held.reset();
     ASSERT_TRUE (runMessagesUntil ([&] { return stopped; }));
     EXPECT_FALSE (screen.passRunning());
-    EXPECT_EQ (screen.progressPanel, nullptr);
-    ASSERT_NE (screen.resultPanel, nullptr);
-    EXPECT_FALSE (screen.resultPanel->succeeded);
-    EXPECT_TRUE (screen.resultPanel->reason.startsWith ("VST3, CLAP and AAX: " + juce::String (PassProgress::stoppedReason) + "\n"))
-        << screen.resultPanel->reason;
+    EXPECT_EQ (on (screen).progressPanel(), nullptr);
+    ASSERT_NE (on (screen).resultPanel(), nullptr);
+    EXPECT_FALSE (on (screen).resultPanel()->succeeded);
+    EXPECT_TRUE (on (screen).resultPanel()->reason.startsWith ("VST3, CLAP and AAX: " + juce::String (PassProgress::stoppedReason) + "\n"))
+        << on (screen).resultPanel()->reason;
 
     EXPECT_EQ (snapshotTree (defaultInstallFolders()[0]), vst3Before);
     for (int slot = 1; slot < numFormatSlots; ++slot)

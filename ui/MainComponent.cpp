@@ -51,10 +51,11 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = makeHitArea (*this, *this, extraNames[i]);
 
+    model.setInstalled (session.snapshot());
     for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
     {
         const auto slot = shippedSlots[cell];
-        model.select (slot, session.installedCopy (slot).installed);
+        model.select (slot, model.installed()[(size_t) slot].installed);
         formatButtons[cell] = makeHitArea (*this, *this, formatNames[slot]);
     }
 
@@ -241,7 +242,7 @@ void MainComponent::updateAccessibleState()
     {
         const auto slot = shippedSlots[cell];
         auto& button = *formatButtons[cell];
-        const auto copy = session.installedCopy (slot);
+        const auto& copy = model.installed()[(size_t) slot];
         button.setToggleState (model.isSelected (slot), juce::dontSendNotification);
         button.setDescription (installStatusText (copy.installed, copy.version) + ". " + helpTextFor (button));
     }
@@ -352,7 +353,7 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     case Command::support:   return "Email and Discord support";
     case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
     case Command::toggleFormat:
-        return session.installedCopy (slot).installed ? "Select to update " + formatNames[slot] + " to " + productVersion
+        return model.installed()[(size_t) slot].installed ? "Select to update " + formatNames[slot] + " to " + productVersion
                                                                        : "Select to install " + formatNames[slot];
     case Command::selectAll:
     case Command::none:      break;
@@ -400,12 +401,6 @@ void MainComponent::installSelected()
         look.over[i] = order[i]->isOver();
         look.down[i] = order[i]->isDown() || (order[i] == installButton.get() && ! clickByKey);
     }
-    for (const auto slot : shippedSlots)
-    {
-        const auto copy = session.installedCopy (slot);
-        look.installed[(size_t) slot] = copy.installed;
-        look.versions[(size_t) slot] = copy.version;
-    }
     model.startPass (std::make_unique<PassRunner> (session, request,
                                                    [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); }),
                      std::move (look));
@@ -418,6 +413,7 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
 {
     progressPanel.reset();
     const auto whenStopped = model.passEnded();
+    model.setInstalled (session.snapshot());
     repaint();
 
     resultPanel = std::make_unique<ResultPanel>();
@@ -473,14 +469,11 @@ bool MainComponent::looksDown (const juce::Button& b) const
     return frozen != nullptr ? frozen->down[orderOf (b)] : b.isDown();
 }
 
-bool MainComponent::looksInstalled (int slot, juce::String& version) const
+void MainComponent::refreshInstalled()
 {
-    if (const auto* frozen = model.frozenLook())
-    {
-        version = frozen->versions[(size_t) slot];
-        return frozen->installed[(size_t) slot];
-    }
-    const auto copy = session.installedCopy (slot);
-    version = copy.version;
-    return copy.installed;
+    if (passRunning())
+        return;         // its end reads what it left
+    model.setInstalled (session.snapshot());
+    updateAccessibleState();
+    repaint();
 }

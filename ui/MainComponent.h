@@ -10,8 +10,8 @@
 #include "SupportPage.h"
 
 /** The main screen: the window's whole content, for a session the program began. Its buttons
-    are transparent hit areas; paint() draws their look at their bounds from their mouse state,
-    the model (the selection, uninstall mode) and the installed state read from the disk. A pass
+    are transparent hit areas; paint() draws their look at their bounds from their mouse state
+    and the model (what is installed, the selection, uninstall mode). A pass
     it starts runs on a PassRunner; the screen shows its progress and its result.
 
     Every position and size is a multiple of layoutUnit, one hundredth of the width.
@@ -53,6 +53,11 @@ public:
 
     /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
     void followShiftKey();
+
+    /** Reads what is installed again, as when the window comes to the front: another installer
+        may have changed it meanwhile. Not while a pass runs, whose end does it.
+    */
+    void refreshInstalled();
 
     /** Runs the command of the clicked button (commandOf). */
     void buttonClicked (juce::Button*) override;
@@ -101,8 +106,9 @@ private:
     float layoutUnit = 9.0f;
     juce::String productVersion, platformSuffix;
 
-public:
-    // The screen's parts, reached by tests as a user reaches them: by clicking and reading.
+    // The screen's parts, its own: tests reach them through a driver, as a user reaches them,
+    // by clicking and reading.
+    friend class ScreenDriver;
     std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
     // One button and icon a shipped format, by cell of the format grid: cell i shows
     // shippedSlots[i], in reading order.
@@ -114,13 +120,14 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, numShippedFormats> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> buttonIcons;
     std::unique_ptr<ResultPanel> resultPanel;
-    /** The selection, uninstall mode and the pass, which the buttons, keys and a pass's end
-        change; before the progress panel, which shows the pass's progress.
+    /** What is installed, the selection, uninstall mode and the pass, which the buttons, keys,
+        a pass's end and the window's coming to the front change; before the progress panel,
+        which shows the pass's progress.
     */
     ScreenModel model;
     std::unique_ptr<ProgressPanel> progressPanel;
-private:
     juce::URL productPageUrl, manualUrl;
+
 public:
     /** The product, the folders and the settings file's note that every pass of this screen's uses. */
     const InstallSession session;
@@ -153,7 +160,6 @@ private:
 
     bool looksOver (const juce::Button&) const;
     bool looksDown (const juce::Button&) const;
-    bool looksInstalled (int slot, juce::String& version) const;
 
     void passEnded (const InstallPass::Outcome&);
 

@@ -127,8 +127,8 @@ void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> squ
         const auto slot = shippedSlots[cell];
         const auto& button = *formatButtons[cell];
         const auto r = (button.getBounds() - square.getPosition()).toFloat();
-        juce::String version;
-        const bool installed = looksInstalled (slot, version);
+        const auto& copy = model.installed()[(size_t) slot];
+        const bool installed = copy.installed;
         const bool over = looksOver (button);
 
         auto fill = colour_text_dim.withAlpha (over ? 0.5f : 0.35f);
@@ -150,7 +150,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> squ
         g.setFont (3.5f * u);
         g.drawText (formatNames[slot], text, juce::Justification::topLeft, true);
         g.setFont (3.0f * u);
-        g.drawText (installStatusText (installed, version), text, juce::Justification::bottomLeft, true);
+        g.drawText (installStatusText (installed, copy.version), text, juce::Justification::bottomLeft, true);
 
         formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                        juce::RectanglePlacement::centred, 1.0f);

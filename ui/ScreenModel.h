@@ -2,14 +2,15 @@
 
 #include "FormatOutcome.h"
 #include "FormatTable.h"
+#include "InstalledState.h"
 #include "PassRunner.h"
 
 #include <optional>
 
-/** What the main screen has been told and is doing, apart from how it shows it: which formats
-    are selected, whether INSTALL uninstalls them (uninstall mode, which follows Shift), and the
-    pass it runs, with the look the screen keeps while it does. Only formats the product ships
-    are ever selected.
+/** What the main screen has been told and is doing, apart from how it shows it: what is
+    installed, which formats are selected, whether INSTALL uninstalls them (uninstall mode, which
+    follows Shift), and the pass it runs, with the look the screen keeps while it does. Only
+    formats the product ships are ever selected.
 */
 class ScreenModel
 {
@@ -47,14 +48,23 @@ public:
     /** What INSTALL does now. */
     PassAction action() const  { return uninstall ? PassAction::uninstall : PassAction::install; }
 
-    /** What the screen showed as a pass began, by keyboard order and slot: it goes on showing
-        that until the pass ends, whatever the mouse, the keys or the disk do meanwhile.
+    /** What is installed, as the screen shows it everywhere (painted, read out, in the hover
+        help): read once at the start, after each pass and when the window comes to the front,
+        and never while a pass runs, so that the screen shows what it showed as the pass began.
+    */
+    const InstalledSnapshot& installed() const  { return copies; }
+    void setInstalled (InstalledSnapshot snapshot)
+    {
+        jassert (! passRunning());
+        copies = std::move (snapshot);
+    }
+
+    /** How the buttons looked as a pass began, by keyboard order: they go on looking so until
+        the pass ends, whatever the mouse or the keys do meanwhile.
     */
     struct Look
     {
         std::array<bool, numButtons> over {}, down {};
-        std::array<bool, numFormatSlots> installed {};
-        std::array<juce::String, numFormatSlots> versions;
     };
 
     /** Runs the pass, showing the look until it ends. */
@@ -95,6 +105,7 @@ public:
     }
 
 private:
+    InstalledSnapshot copies;
     Selection selected {};
     bool uninstall = false;
     std::unique_ptr<PassRunner> pass;
