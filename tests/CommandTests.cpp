@@ -13,22 +13,26 @@ namespace
 {
 class CommandTest : public testing::Test, protected ScreenUnderTest {};
 
-using Selection = std::array<bool, 3>;
+using Selection = InstallEngine::Selection;
 } // namespace
 
 TEST_F (CommandTest, ClicksChangeTheSelectionAndLayPanels)
 {
-    struct Case { const char* name; Selection selected; bool eula, support; };
+    // Clicked in turn, each changing what the one before left.
+    const auto first = shippedSlots[0], last = shippedSlots.back();
+    auto allButFirst = shippedSelection();
+    allButFirst[(size_t) first] = false;
+    struct Case { juce::String name; Selection selected; bool eula, support; };
     const Case cases[] = {
-        { "VST3",       { true,  false, false }, false, false },
-        { "VST3",       { false, false, false }, false, false },
-        { "AAX",        { false, false, true  }, false, false },
-        { "SELECT_ALL", { true,  true,  true  }, false, false },
-        { "SELECT_ALL", { true,  true,  true  }, false, false },
-        { "CLAP",       { true,  false, true  }, false, false },
-        { "WEBSITE",    { true,  false, true  }, false, false },
-        { "EULA",       { true,  false, true  }, true,  false },
-        { "SUPPORT",    { true,  false, true  }, true,  true  },
+        { formatNames[first], just (first),        false, false },
+        { formatNames[first], {},                  false, false },
+        { formatNames[last],  just (last),         false, false },
+        { "SELECT_ALL",       shippedSelection(),  false, false },
+        { "SELECT_ALL",       shippedSelection(),  false, false },
+        { formatNames[first], allButFirst,    false, false },
+        { "WEBSITE",          allButFirst,    false, false },
+        { "EULA",             allButFirst,    true,  false },
+        { "SUPPORT",          allButFirst,    true,  true  },
     };
 
     for (const auto& c : cases)
@@ -44,11 +48,16 @@ TEST_F (CommandTest, ClicksChangeTheSelectionAndLayPanels)
 
 TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
 {
+    // Everything installed, then all but one uninstalled (all, where the build ships one).
+    const auto kept = nthShipped (1);
+    auto allButKept = shippedSelection();
+    if (kept >= 0)
+        allButKept[(size_t) kept] = false;
     struct Case { Selection selected; bool uninstall; bool succeeded; };
     const Case cases[] = {
-        { { false, false, false }, false, false },   // nothing selected
-        { { true,  true,  true  }, false, true  },
-        { { true,  false, true  }, true,  true  },   // shift held: uninstall
+        { {},                 false, false },   // nothing selected
+        { shippedSelection(), false, true  },
+        { allButKept,         true,  true  },   // shift held: uninstall
     };
 
     for (const auto& c : cases)
@@ -56,7 +65,7 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         on (*screen).model().setSelection (c.selected);
         on (*screen).model().setUninstallMode (c.uninstall);
         click ("INSTALL");
-        EXPECT_EQ (on (*screen).model().selection(), (Selection { false, false, false }));
+        EXPECT_EQ (on (*screen).model().selection(), Selection {});
         ASSERT_NE (on (*screen).resultPanel(), nullptr);
         EXPECT_EQ (on (*screen).resultPanel()->succeeded, c.succeeded);
         EXPECT_FLOAT_EQ (on (*screen).resultPanel()->unit, screen->unit());
@@ -67,7 +76,7 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->session.productName + formatExtensions[slot])),
-                   slot == 1);
+                   slot == kept);
 }
 
 TEST_F (CommandTest, ASecondRunReplacesTheFadingResult)
@@ -147,8 +156,8 @@ TEST_F (CommandTest, PanelsCoverTheScreenFollowItAndCloseWithoutBeingDeleted)
         EXPECT_EQ (eula.closeButton->getBounds(), juce::Rectangle<float> (88.0f * u, 1.5f * u, 8.0f * u, 8.0f * u).toNearestInt());
         // The panel opened last is in front, and nothing beneath takes the mouse.
         EXPECT_EQ (screen->getChildComponent (screen->getNumChildComponents() - 1), &support);
-        EXPECT_TRUE (&support == screen->getComponentAt (on (*screen).formatButton (0)->getBounds().getCentre())
-                     || support.isParentOf (screen->getComponentAt (on (*screen).formatButton (0)->getBounds().getCentre())));
+        EXPECT_TRUE (&support == screen->getComponentAt (on (*screen).formatButton (shippedSlots[0])->getBounds().getCentre())
+                     || support.isParentOf (screen->getComponentAt (on (*screen).formatButton (shippedSlots[0])->getBounds().getCentre())));
     }
 
     EXPECT_EQ (support.settingsFolderPath, screen->session.settingsFolder.getFullPathName());
@@ -174,7 +183,7 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheSc
     {
         SCOPED_TRACE (succeeds ? "success" : "failure");
         screen->setSize (600, 600);
-        on (*screen).model().setSelection ({ succeeds, false, false });
+        on (*screen).model().setSelection (succeeds ? just (shippedSlots[0]) : Selection {});
         click ("INSTALL");
         ASSERT_EQ (on (*screen).resultPanel()->succeeded, succeeds);
         screen->setSize (750, 750);

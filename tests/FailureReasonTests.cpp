@@ -262,9 +262,7 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     for (size_t i = 0; i + 4 < zip.getSize(); ++i)
         if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50)
             zip[i + 16] ^= 1;       // the central directory's CRC-32
-    InstallEngine::Selection only {};
-    only[(size_t) slot] = true;
-    const auto damaged = InstallPass::run (session, { InstallPass::Action::install, only, "window" },
+    const auto damaged = InstallPass::run (session, { InstallPass::Action::install, just (slot), "window" },
                                            [&zip] (int) { return Resource { static_cast<const char*> (zip.getData()), zip.getSize() }; });
     const juce::String crc = "the archive is damaged: entry \"" + bundle + "/Contents/x86_64-win/" + bundle
                              + "\" unpacks with a CRC-32 other than the archive's";

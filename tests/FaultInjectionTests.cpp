@@ -248,11 +248,9 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
             {
                 const auto lock = PassLock::acquire ({ f.root / "maker", f.root / "administrators" });
                 ASSERT_NE (lock, nullptr);
-                InstallEngine::Selection only {};
-                only[(size_t) slot] = true;
                 InstallFolders folders;
                 folders.fill (f.folder());
-                const auto outcome = InstallEngine::runPass (*lock, only, uninstall ? PassAction::uninstall : PassAction::install,
+                const auto outcome = InstallEngine::runPass (*lock, just (slot), uninstall ? PassAction::uninstall : PassAction::install,
                                                              folders, ProductInfo::name(), [&f] (int) { return resourceOf (f.newZip); },
                                                              nullptr, held)[(size_t) slot];
                 changed = { outcome.ok ? StepResult::ok() : StepResult::fail (outcome.failure, outcome.reason), outcome.restartNeeded };

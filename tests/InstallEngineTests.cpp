@@ -38,14 +38,6 @@ InstallFolders foldersBelow (const juce::File& root, const juce::File& folder)
     return folders;
 }
 
-/** Only these formats of the build's, selected; those it does not ship are left out. */
-InstallEngine::Selection shippedOf (InstallEngine::Selection wanted)
-{
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-        wanted[(size_t) slot] = wanted[(size_t) slot] && isShipped (slot);
-    return wanted;
-}
-
 Resource resourceOf (const juce::MemoryBlock& block)  { return { static_cast<const char*> (block.getData()), block.getSize() }; }
 
 /** A small VST3-shaped archive; text makes each version's module different. */
@@ -387,9 +379,7 @@ TEST_F (InstallEngineTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
         if (byAPass)
         {
             const InstallSession session { product, root / "maker", folders, {}, root / "administrators" };
-            InstallEngine::Selection otherOnly {};
-            otherOnly[(size_t) other] = true;
-            EXPECT_TRUE (InstallPass::run (session, { PassAction::uninstall, otherOnly, "test" }).succeeded());
+            EXPECT_TRUE (InstallPass::run (session, { PassAction::uninstall, just (other), "test" }).succeeded());
         }
         else
         {
@@ -698,8 +688,7 @@ TEST_F (InstallEngineTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
     const auto folders = foldersBelow (root.get(), folder());
     const auto pass = [&] (const juce::MemoryBlock& zip)
     {
-        InstallEngine::Selection vst3 {};
-        vst3[(size_t) testSlot] = true;
+        const auto vst3 = just (testSlot);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         return lock != nullptr
             && allAskedSucceeded (InstallEngine::runPass (*lock, vst3, PassAction::install, folders, product, [&] (int) { return resourceOf (zip); }));

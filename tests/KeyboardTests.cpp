@@ -74,16 +74,21 @@ protected:
 };
 
 const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+
+/** The format first in the grid, which the second Tab reaches, and the one last in it. */
+const int first = shippedSlots[0], last = shippedSlots.back();
 } // namespace
 
 TEST_F (KeyboardTest, TabWalksTheButtonsInReadingOrderAndWraps)
 {
-    const juce::StringArray order { "SELECT_ALL", "VST3", "CLAP", "AAX", "EULA", "MANUAL", "WEBSITE", "SUPPORT", "INSTALL" };
+    juce::StringArray order { "SELECT_ALL" };
+    order.addArray (shippedFormats());
+    order.addArray ({ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "INSTALL" });
     EXPECT_FALSE (screen->focusRingShown());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i <= order.size(); ++i)
     {
         tab();
-        EXPECT_EQ (focusedName(), order[i % 9]) << "Tab " << i + 1;
+        EXPECT_EQ (focusedName(), order[i % order.size()]) << "Tab " << i + 1;
     }
     EXPECT_TRUE (screen->focusRingShown());
     ASSERT_EQ (focusedName(), "SELECT_ALL");
@@ -98,7 +103,7 @@ TEST_F (KeyboardTest, TabWalksTheButtonsInReadingOrderAndWraps)
 
 TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
 {
-    const auto vst3 = [this] { return on (*screen).model().isSelected (0); };
+    const auto vst3 = [this] { return on (*screen).model().isSelected (first); };
 
     // Space and Return run the focused button's command; Escape does nothing on the screen.
     tab (2);
@@ -107,7 +112,7 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     press (juce::KeyPress::returnKey);
     EXPECT_FALSE (vst3());
     press (juce::KeyPress::escapeKey);
-    EXPECT_EQ (focusedName(), "VST3");
+    EXPECT_EQ (focusedName(), formatNames[first]);
 
     // Return on INSTALL installs the selection; Shift+Return uninstalls it.
     press (juce::KeyPress::spaceKey);
@@ -115,17 +120,17 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     press (juce::KeyPress::tabKey, shift);
     ASSERT_EQ (focusedName(), "INSTALL");
     press (juce::KeyPress::returnKey);
-    EXPECT_TRUE (installed (0));
-    EXPECT_FALSE (installed (1));
-    on (*screen).model().select (0, true);
+    EXPECT_TRUE (installed (first));
+    EXPECT_TRUE (first == last || ! installed (last));
+    on (*screen).model().select (first, true);
     press (juce::KeyPress::returnKey, shift);
-    EXPECT_FALSE (installed (0));
+    EXPECT_FALSE (installed (first));
 
     // A panel keeps every key: nothing behind it runs, whatever is pressed.
     for (const auto* panelName : { "EULA", "SUPPORT" })
     {
         SCOPED_TRACE (panelName);
-        on (*screen).model().setSelection ({ true, false, false });
+        on (*screen).model().setSelection (just (first));
         click (*on (*screen).extraButton ((size_t) extraNames.indexOf (panelName)));
         juce::Component* panel = juce::String (panelName) == "EULA" ? (juce::Component*) on (*screen).eulaPanel()
                                                                     : (juce::Component*) on (*screen).supportPanel();
@@ -139,14 +144,14 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
         press (juce::KeyPress::spaceKey);
         press (juce::KeyPress::returnKey, shift);
         press (juce::KeyPress::returnKey);
-        EXPECT_FALSE (installed (0));
-        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { true, false, false }));
+        EXPECT_FALSE (installed (first));
+        EXPECT_EQ (on (*screen).model().selection(), just (first));
         EXPECT_EQ (panel->getParentComponent(), screen.get());
 
         // Not even with the focus somehow left on a button beneath.
-        on (*screen).formatButton (1)->grabKeyboardFocus();
+        on (*screen).formatButton (last)->grabKeyboardFocus();
         press (juce::KeyPress::returnKey);
-        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { true, false, false }));
+        EXPECT_EQ (on (*screen).model().selection(), just (first));
         panel->grabKeyboardFocus();
 
         press (juce::KeyPress::escapeKey);
@@ -157,8 +162,8 @@ TEST_F (KeyboardTest, KeysOnTheScreenPanelsAndAfterAClick)
     // A click hides the ring and leaves no button with an invisible focus for Return to find.
     screen->grabKeyboardFocus();
     tab (2);
-    ASSERT_EQ (focusedName(), "VST3");
-    click (*on (*screen).formatButton (1));
+    ASSERT_EQ (focusedName(), formatNames[first]);
+    click (*on (*screen).formatButton (last));
     EXPECT_FALSE (screen->focusRingShown());
     EXPECT_EQ (focusedName(), "");      // the screen itself
     const auto selection = on (*screen).model().selection();
@@ -183,13 +188,13 @@ TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
     tab (2);
     const auto ringed = snapshot();
     EXPECT_FALSE (looksSame (mouseOnly, ringed));
-    const auto ring = ringed.getPixelAt (on (*screen).formatButton (0)->getX() + 40, on (*screen).formatButton (0)->getY() - 5);
-    EXPECT_GT (ring.getBrightness(), 0.8f) << "a light ring above VST3";
+    const auto ring = ringed.getPixelAt (on (*screen).formatButton (first)->getX() + 40, on (*screen).formatButton (first)->getY() - 5);
+    EXPECT_GT (ring.getBrightness(), 0.8f) << "a light ring above the first format";
     EXPECT_NE (ring, colour_yellow);
 
     // Two clicks put the selection back; the help text is set back as a mouse leaving would.
-    click (*on (*screen).formatButton (0));
-    click (*on (*screen).formatButton (0));
+    click (*on (*screen).formatButton (first));
+    click (*on (*screen).formatButton (first));
     on (*screen).helpLabel()->setText (InstallerInfo::version, juce::dontSendNotification);
     EXPECT_TRUE (looksSame (mouseOnly, snapshot()));
 }
@@ -205,11 +210,11 @@ TEST_F (KeyboardTest, PagesOpenedByKeyAreReadyForKeysAndGiveTheKeyboardBack)
         std::function<void()> clickClose;
     };
     const Page pages[] = {
-        { "EULA", 5, [this]() -> PanelKeys& { return *on (*screen).eulaPanel()->keys; },
+        { "EULA", 2 + numShippedFormats, [this]() -> PanelKeys& { return *on (*screen).eulaPanel()->keys; },
           [this]() -> juce::Component& { return *on (*screen).eulaPanel()->licenceEditor; },
           [this]() -> juce::Component& { return *on (*screen).eulaPanel()->closeButton; },
           [this] { on (*screen).eulaPanel()->buttonClicked (on (*screen).eulaPanel()->closeButton.get()); } },
-        { "SUPPORT", 8, [this]() -> PanelKeys& { return *on (*screen).supportPanel()->keys; },
+        { "SUPPORT", 5 + numShippedFormats, [this]() -> PanelKeys& { return *on (*screen).supportPanel()->keys; },
           [this]() -> juce::Component& { return *on (*screen).supportPanel()->discordButton; },
           [this]() -> juce::Component& { return *on (*screen).supportPanel()->closeButton; },
           [this] { on (*screen).supportPanel()->buttonClicked (on (*screen).supportPanel()->closeButton.get()); } },
@@ -299,9 +304,9 @@ TEST_F (KeyboardTest, ThePagesShowTheRingOnlyForTheKeyboardAndOnlyAroundTheFocus
 {
     struct Page { const char* opener; int tabs; std::function<juce::Component&()> panel, first; };
     const Page pages[] = {
-        { "EULA", 5, [this]() -> juce::Component& { return *on (*screen).eulaPanel(); },
+        { "EULA", 2 + numShippedFormats, [this]() -> juce::Component& { return *on (*screen).eulaPanel(); },
           [this]() -> juce::Component& { return *on (*screen).eulaPanel()->licenceEditor; } },
-        { "SUPPORT", 8, [this]() -> juce::Component& { return *on (*screen).supportPanel(); },
+        { "SUPPORT", 5 + numShippedFormats, [this]() -> juce::Component& { return *on (*screen).supportPanel(); },
           [this]() -> juce::Component& { return *on (*screen).supportPanel()->discordButton; } },
     };
     for (const auto& page : pages)
@@ -354,9 +359,9 @@ TEST_F (KeyboardTest, ShiftSentWithAKeyMessageCountsThoughTheKeyIsLetGoBeforeItI
     };
     ASSERT_EQ (GetAsyncKeyState (VK_SHIFT) & 0x8000, 0) << "the test needs Shift up on the keyboard";
 
-    struct Case { const char* where; bool shiftSent; const char* from; const char* to; };
+    struct Case { const char* where; bool shiftSent; const char* from; juce::String to; };
     const Case cases[] = {
-        { "screen", true, "SELECT_ALL", "INSTALL" }, { "screen", false, "SELECT_ALL", "VST3" },
+        { "screen", true, "SELECT_ALL", "INSTALL" }, { "screen", false, "SELECT_ALL", formatNames[first] },
         { "support page", true, "DISCORD", "X" },    { "support page", false, "DISCORD", "MAIL" },
     };
     for (const auto& c : cases)
@@ -367,7 +372,7 @@ TEST_F (KeyboardTest, ShiftSentWithAKeyMessageCountsThoughTheKeyIsLetGoBeforeItI
             tab();
         else
         {
-            tab (8);
+            tab (5 + numShippedFormats);
             press (juce::KeyPress::returnKey);
         }
         ASSERT_EQ (focusedName(), c.from);
@@ -402,7 +407,7 @@ TEST_F (KeyboardTest, AFailedPassStaysUntilAKeyOrAClickDismissesIt)
         for (const int key : { (int) juce::KeyPress::tabKey, (int) 'a', (int) juce::KeyPress::downKey })
             press (key);
         ASSERT_EQ (on (*screen).resultPanel(), panel);
-        EXPECT_EQ (on (*screen).model().selection(), (std::array<bool, 3> { false, false, false }));
+        EXPECT_EQ (on (*screen).model().selection(), InstallEngine::Selection {});
 
         switch (c.way)
         {

@@ -1,3 +1,4 @@
+#include "FileSystem.h"
 #include "InstallEngine.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
@@ -50,9 +51,11 @@ using Bounds = juce::Rectangle<int>;
 TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
 {
     auto& s = start();
-    const char* const names[] = { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "VST3", "CLAP", "AAX", "INSTALL", "SELECT_ALL", "" };
-    ASSERT_EQ (s.getNumChildComponents(), 10);
-    for (int i = 0; i < 10; ++i)
+    juce::StringArray names { "EULA", "MANUAL", "WEBSITE", "SUPPORT" };
+    names.addArray (shippedFormats());
+    names.addArray ({ "INSTALL", "SELECT_ALL", "" });
+    ASSERT_EQ (s.getNumChildComponents(), names.size());
+    for (int i = 0; i < names.size(); ++i)
     {
         auto* child = s.getChildComponent (i);
         EXPECT_EQ (child->getName(), names[i]);
@@ -92,8 +95,9 @@ TEST_F (MainComponentTest, LayoutAt600And750)
             EXPECT_EQ (on (s).extraButton (i)->getBounds(), size.extras[i]) << i;
         EXPECT_EQ (on (s).installButton()->getBounds(), size.install);
         EXPECT_EQ (on (s).selectAllButton()->getBounds(), size.selectAll);
-        for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (on (s).formatButton (i)->getBounds(), size.formats[i]) << i;
+        // The grid's cells in reading order, one a shipped format.
+        for (size_t cell = 0; cell < shippedSlots.size(); ++cell)
+            EXPECT_EQ (on (s).formatButton (shippedSlots[cell])->getBounds(), size.formats[cell]) << cell;
         EXPECT_EQ (on (s).helpLabel()->getBounds(), size.label);
         EXPECT_FLOAT_EQ (on (s).helpLabel()->getFont().getHeight(), size.labelFont);
     }
@@ -142,25 +146,28 @@ TEST_F (MainComponentTest, AnyWindowShapeShowsTheSquareScreenCentredOnTheBackgro
 
 TEST_F (MainComponentTest, StartUpSelectsExactlyTheInstalledFormats)
 {
-    installBeforeStart (1);
+    const auto installed = shippedSlots.back();
+    installBeforeStart (installed);
     auto& s = start();
-    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (on (s).model().selection(), just (installed));
 
-    // Later changes on the disk leave the selection alone.
-    installBeforeStart (2);
-    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
+    // Later changes on the disk leave the selection alone, even once they are read.
+    installBeforeStart (shippedSlots[0]);
+    s.refreshInstalled();
+    EXPECT_EQ (on (s).model().selection(), just (installed));
 }
 
 TEST_F (MainComponentTest, StartUpPutsBackABundleThatAKilledPassMovedAside)
 {
-    installBeforeStart (1);
-    const auto clap = bundleFile (1, defaultInstallFolders(), product);
-    ASSERT_TRUE (clap.moveFileTo (clap.getSiblingFile (clap.getFileName() + ".qv-previous")));
+    const auto slot = shippedSlots.back();
+    installBeforeStart (slot);
+    const auto bundle = bundleFile (slot, defaultInstallFolders(), product);
+    ASSERT_TRUE (bundle.moveFileTo (bundle.getSiblingFile (bundle.getFileName() + ".qv-previous")));
 
     auto& s = start();
-    EXPECT_EQ (on (s).model().selection(), (std::array<bool, 3> { false, true, false }));
-    EXPECT_TRUE (clap.existsAsFile());
-    EXPECT_EQ (clap.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (on (s).model().selection(), just (slot));
+    EXPECT_TRUE (FileSystem::pathExists (bundle));
+    EXPECT_EQ (bundle.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST_F (MainComponentTest, HostileSettingsFilesStartWithTheDefaults)
@@ -183,7 +190,8 @@ TEST_F (MainComponentTest, HostileSettingsFilesStartWithTheDefaults)
 
 TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
 {
-    installBeforeStart (1);      // CLAP installed: a blue field; VST3 and AAX grey ones
+    const auto installed = nthShipped (numShippedFormats > 1 ? 1 : 0);     // a blue field; the others grey
+    installBeforeStart (installed);
     auto& s = start();
     const auto image = snapshot();
     const auto u = s.unit();
@@ -200,13 +208,13 @@ TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
     const auto nearTo = [] (juce::Colour c) { return [c] (juce::Colour p) { return (bool) near (p, c); }; };
 
     // The status line of each field, in the field's bottom left: dark letters on blue or grey.
-    for (int slot = 0; slot < numFormatSlots; ++slot)
+    for (const auto slot : shippedSlots)
     {
         SCOPED_TRACE (formatNames[slot]);
-        const auto field = on (s).formatButton ((size_t) slot)->getBounds();
+        const auto field = on (s).formatButton (slot)->getBounds();
         const auto status = juce::Rectangle<int> (field.getX() + juce::roundToInt (11.5f * u), field.getBottom() - juce::roundToInt (4.5f * u),
                                                   juce::roundToInt (25.0f * u), juce::roundToInt (3.0f * u));
-        const auto fill = over (slot == 1 ? colour_blue.withAlpha (0.9f) : colour_text_dim.withAlpha (0.35f));
+        const auto fill = over (slot == installed ? colour_blue.withAlpha (0.9f) : colour_text_dim.withAlpha (0.35f));
         EXPECT_GT (count (status, nearTo (fill)), 20);
         EXPECT_GT (count (status, [fill] (juce::Colour p) { return p.getBrightness() < fill.getBrightness() * 0.5f; }), 20)
             << "no dark letters on the field";
@@ -221,12 +229,16 @@ TEST_F (MainComponentTest, TextsStandOutFromWhatTheyAreDrawnOn)
 
 TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
 {
-    installBeforeStart (1);      // CLAP installed and, so, selected
+    // By the grid's cells: the first format not installed, the second installed and so selected,
+    // the third not installed; a cell with no format shows the background.
+    const auto first = shippedSlots[0], second = nthShipped (1), third = nthShipped (2);
+    if (second >= 0)
+        installBeforeStart (second);
     auto& s = start();
 
     const auto dim = colour_text_dim;
     struct Case { const char* what; std::function<void()> setUp; juce::Point<int> at; juce::Colour expected; };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "top bar",                       [] {}, { 300, 3 },   colour_blue },
         { "background",                    [] {}, { 300, 380 }, colour_background },
         { "corner dot",                    [] {}, { 591, 591 }, over (dim.withAlpha (0.5f)) },
@@ -234,15 +246,12 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         { "corner dot left",               [] {}, { 579, 591 }, over (dim.withAlpha (0.5f)) },
         { "no dot at the fourth corner",   [] {}, { 579, 579 }, colour_background },
         { "FORMATS rule",                  [] {}, { 300, 165 }, over (dim) },
-        { "VST3 not installed",            [] {}, { 284, 183 }, over (dim.withAlpha (0.35f)) },
-        { "VST3 not installed, hovered",   [&] { on (s).formatButton (0)->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
-        { "VST3 pressed: fill unchanged",  [&] { on (s).formatButton (0)->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
-        { "VST3 unselected: no outline",   [] {}, { 150, 180 }, over (dim.withAlpha (0.35f)) },
-        { "VST3 selected: yellow outline", [&] { on (s).model().select (0, true); }, { 150, 180 }, colour_yellow },
-        { "CLAP installed",                [] {}, { 566, 183 }, over (colour_blue.withAlpha (0.9f)) },
-        { "CLAP installed, hovered",       [&] { on (s).formatButton (1)->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue },
-        { "CLAP selected: yellow outline", [] {}, { 440, 180 }, colour_yellow },
-        { "AAX not installed",             [] {}, { 284, 255 }, over (dim.withAlpha (0.35f)) },
+        { "first not installed",           [] {}, { 284, 183 }, over (dim.withAlpha (0.35f)) },
+        { "first not installed, hovered",  [&] { on (s).formatButton (first)->setState (juce::Button::buttonOver); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "first pressed: fill unchanged", [&] { on (s).formatButton (first)->setState (juce::Button::buttonDown); }, { 284, 183 }, over (dim.withAlpha (0.5f)) },
+        { "first unselected: no outline",  [] {}, { 150, 180 }, over (dim.withAlpha (0.35f)) },
+        { "first selected: yellow outline", [&] { on (s).model().select (first, true); }, { 150, 180 }, colour_yellow },
+        { "third cell",                    [] {}, { 284, 255 }, third >= 0 ? over (dim.withAlpha (0.35f)) : colour_background },
         { "EULA",                          [] {}, { 27, 470 },  over (dim.withAlpha (0.5f)) },
         { "EULA hovered",                  [&] { on (s).extraButton (0)->setState (juce::Button::buttonOver); }, { 27, 470 }, over (dim.withAlpha (0.75f)) },
         { "EULA pressed",                  [&] { on (s).extraButton (0)->setState (juce::Button::buttonDown); }, { 27, 470 }, colour_green },
@@ -253,6 +262,17 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         { "SELECT ALL hovered: unchanged", [&] { on (s).selectAllButton()->setState (juce::Button::buttonOver); }, { 483, 147 }, over (dim.withAlpha (0.1f)) },
         { "SELECT ALL pressed",            [&] { on (s).selectAllButton()->setState (juce::Button::buttonDown); }, { 483, 147 }, colour_green },
     };
+    if (second >= 0)
+    {
+        cases.push_back ({ "second installed",                [] {}, { 566, 183 }, over (colour_blue.withAlpha (0.9f)) });
+        cases.push_back ({ "second installed, hovered",       [&] { on (s).formatButton (second)->setState (juce::Button::buttonOver); }, { 566, 183 }, colour_blue });
+        cases.push_back ({ "second selected: yellow outline", [] {}, { 440, 180 }, colour_yellow });
+    }
+    else
+    {
+        cases.push_back ({ "no second cell",                  [] {}, { 566, 183 }, colour_background });
+    }
+    const auto startedWith = second >= 0 ? just (second) : InstallEngine::Selection {};
 
     for (const auto& c : cases)
     {
@@ -260,10 +280,9 @@ TEST_F (MainComponentTest, PaintingShowsStateHoverPressAndSelection)
         c.setUp();
         EXPECT_TRUE (near (snapshot().getPixelAt (c.at.x, c.at.y), c.expected));
 
-        for (auto* b : { on (s).formatButton (0), on (s).formatButton (1), on (s).extraButton (0),
-                         on (s).installButton(), on (s).selectAllButton() })
+        for (auto* b : s.keyboardOrder())
             b->setState (juce::Button::buttonNormal);
-        on (s).model().setSelection ({ false, true, false });
+        on (s).model().setSelection (startedWith);
     }
 }
 

@@ -36,13 +36,6 @@ InstallPass::Outcome pass (InstallPass::Action action, InstallEngine::Selection 
 /** The format most of these passes are for: CLAP wherever the build ships more than VST3. */
 const int clap = nthShipped (numShippedFormats > 1 ? 1 : 0);
 
-InstallEngine::Selection just (int slot)
-{
-    InstallEngine::Selection one {};
-    one[(size_t) slot] = true;
-    return one;
-}
-
 /** The line of a record's lines about one format. */
 juce::String lineAbout (const juce::StringArray& lines, int slot)
 {

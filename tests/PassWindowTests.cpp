@@ -65,6 +65,15 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
         juce::Thread::sleep (100);
         runMessagesUntil ([] { return true; });
         EXPECT_EQ (panel.words(), before);
+
+        // The next format begun is named in its turn.
+        const int nextSlot = (c.working & 4) != 0 ? 0 : 2;
+        progress.setWorking (nextSlot, true);
+        const auto next = InstallPass::describe (c.action, progress.read(), false);
+        ASSERT_NE (next, before);
+        EXPECT_TRUE (runMessagesUntil ([&] { return panel.words() == next; }, 5000)) << panel.words() << ", not " << next;
+        progress.setWorking (nextSlot, false);
+
         progress.requestStop();
         ASSERT_TRUE (runMessagesUntil ([&] { return panel.words() == juce::String::fromUTF8 ("Stopping\xe2\x80\xa6"); }));
     }
@@ -73,12 +82,13 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
 TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
 {
     ScreenSurroundings surroundings;
-    ASSERT_OK (installStandIn (0));
-    const auto vst3Before = snapshotTree (defaultInstallFolders()[0]);
+    const auto first = shippedSlots[0], last = shippedSlots.back();
+    ASSERT_OK (installStandIn (first));
+    const auto firstBefore = snapshotTree (defaultInstallFolders()[(size_t) first]);
 
     MainComponent screen (InstallSession::begin (product));
     screen.addToDesktop (0);
-    on (screen).model().setSelection ({ true, true, true });
+    on (screen).model().setSelection (shippedSelection());
 
     // Another installer holds the lock: the pass waits for it, on its own thread.
     auto held = PassLock::acquire (machineLockFolders());
@@ -99,13 +109,13 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     };
     const auto atTheClick = drawn();
     on (screen).installButton()->setState (juce::Button::buttonNormal);
-    on (screen).formatButton (2)->setState (juce::Button::buttonOver);
+    on (screen).formatButton (last)->setState (juce::Button::buttonOver);
     EXPECT_TRUE (drawn() == atTheClick) << "the screen changed under a running pass";
 
     // Nor does it take commands.
     screen.buttonClicked (on (screen).selectAllButton());
-    screen.buttonClicked (on (screen).formatButton (1));
-    EXPECT_EQ (on (screen).model().selection(), (std::array<bool, 3> { true, true, true }));
+    screen.buttonClicked (on (screen).formatButton (last));
+    EXPECT_EQ (on (screen).model().selection(), shippedSelection());
     EXPECT_TRUE (screen.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
     ASSERT_TRUE (runMessagesUntil ([&] { return on (screen).progressPanel()->boxShown(); }));
@@ -121,11 +131,11 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     EXPECT_EQ (on (screen).progressPanel(), nullptr);
     ASSERT_NE (on (screen).resultPanel(), nullptr);
     EXPECT_FALSE (on (screen).resultPanel()->succeeded);
-    EXPECT_TRUE (on (screen).resultPanel()->reason.startsWith ("VST3, CLAP and AAX: " + juce::String (PassProgress::stoppedReason) + "\n"))
+    EXPECT_TRUE (on (screen).resultPanel()->reason.startsWith (shippedFormatList() + ": " + juce::String (PassProgress::stoppedReason) + "\n"))
         << on (screen).resultPanel()->reason;
 
-    EXPECT_EQ (snapshotTree (defaultInstallFolders()[0]), vst3Before);
-    for (int slot = 1; slot < numFormatSlots; ++slot)
-        EXPECT_FALSE (isFormatInstalled (slot, screen.session.installFolders, product)) << formatNames[slot];
+    EXPECT_EQ (snapshotTree (defaultInstallFolders()[(size_t) first]), firstBefore);
+    for (const auto slot : shippedSlots)
+        EXPECT_TRUE (slot == first || ! isFormatInstalled (slot, screen.session.installFolders, product)) << formatNames[slot];
     screen.removeFromDesktop();
 }

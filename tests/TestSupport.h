@@ -38,6 +38,22 @@ inline InstallEngine::Selection shippedSelection()
     return all;
 }
 
+/** Only these formats of the build's, selected; those it does not ship are left out. */
+inline InstallEngine::Selection shippedOf (InstallEngine::Selection wanted)
+{
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+        wanted[(size_t) slot] = wanted[(size_t) slot] && isShipped (slot);
+    return wanted;
+}
+
+/** One format selected. */
+inline InstallEngine::Selection just (int slot)
+{
+    InstallEngine::Selection one {};
+    one[(size_t) slot] = true;
+    return one;
+}
+
 /** The nth format this build ships, in slot order, or -1 when it ships fewer. */
 inline int nthShipped (size_t n)  { return n < shippedSlots.size() ? shippedSlots[n] : -1; }
 
@@ -81,13 +97,14 @@ inline CommandLineRun runCommandLine (const juce::String& arguments)
     return run;
 }
 
-/** Lets the message thread handle what reaches it until done() holds; false when a minute
-    passes first. For what a window finishes on the message thread, such as a pass's end.
+/** Lets the message thread handle what reaches it until done() holds; false when the time
+    given (a minute, unless said) passes first. For what a window finishes on the message
+    thread, such as a pass's end.
 */
 template <typename Done>
-bool runMessagesUntil (Done done)
+bool runMessagesUntil (Done done, juce::uint32 withinMs = 60000)
 {
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + withinMs;
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > giveUpAt)
