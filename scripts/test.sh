@@ -39,6 +39,17 @@ windows_libraries() {
 }
 stage "windows libs" windows_libraries
 stage "windows build" "$here/build.sh" windows
+# A product that ships fewer formats than the table has: CLAP alone, its unit tests only, with
+# the framework taken ready-made from the native build.
+subset_build() {
+    local log="$QV_BUILD_ROOT/clap-configure.log"
+    cmake -S "$QV_ROOT" -B "$QV_BUILD_ROOT/clap" -G Ninja -DQV_FORMATS=CLAP -DQV_SMALL_PAYLOADS=ON \
+          -DQV_FRAMEWORK_FROM="$QV_BUILD_ROOT/linux" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+    cmake --build "$QV_BUILD_ROOT/clap" --target qv_tests
+}
+stage "clap build" subset_build
 for target in linux windows; do
     stage "$target tests" ctest --test-dir "$QV_BUILD_ROOT/$target" -j "$jobs" --output-on-failure --no-tests=error
 done
+# Every test of the program's own code; the script tests are for the full build.
+stage "clap tests" ctest --test-dir "$QV_BUILD_ROOT/clap" -R '^[A-Z]' -j "$jobs" --output-on-failure --no-tests=error
