@@ -13,6 +13,8 @@
 #include "SystemFolders.h"
 #include "VerifyReport.h"
 
+#include <optional>
+
 namespace
 {
 using Action = CommandLine::Request::Action;
@@ -54,6 +56,22 @@ juce::String parseFormats (const juce::String& list, const juce::String& option,
             return "unknown format \"" + PrintableText::escapeControls (name) + "\" for " + option + "; use " + formatChoices();
     }
     return {};
+}
+
+/** The list of formats that the option at arguments[i] takes, given as "--install=vst3" or as
+    the next argument (and then i moves past it). A list that may be left out, when no list
+    follows, stands for every format; one that may not is missing when nothing follows.
+*/
+std::optional<juce::String> formatListAt (const juce::StringArray& arguments, int& i, bool optional)
+{
+    const auto& argument = arguments[i];
+    if (argument.containsChar ('='))
+        return argument.fromFirstOccurrenceOf ("=", false, false);
+    const bool follows = i + 1 < arguments.size()
+                      && (! optional || (! arguments[i + 1].startsWith ("-") && arguments[i + 1] != "/?"));
+    if (follows)
+        return arguments[++i];
+    return optional ? std::optional<juce::String> ("all") : std::nullopt;
 }
 
 juce::String helpText()
@@ -309,28 +327,15 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             json = true;
         else if (argument == "--quiet")
             quiet = true;
-        else if (takesFormats)
+        else if (takesFormats || mayTakeFormats)
         {
-            choose (option == "--install" ? Action::install : Action::uninstall, option);
-            const bool valueFollows = ! argument.containsChar ('=');
-            if (valueFollows && i + 1 >= arguments.size())
+            choose (option == "--install" ? Action::install : option == "--uninstall" ? Action::uninstall
+                  : option == "--verify"  ? Action::verify  : Action::repair, option);
+            const auto list = formatListAt (arguments, i, mayTakeFormats);
+            if (! list.has_value())
                 request.error = needsFormats (option);
             else if (request.error.isEmpty())
-                request.error = parseFormats (valueFollows ? arguments[++i] : argument.fromFirstOccurrenceOf ("=", false, false),
-                                              option, request.formats);
-        }
-        else if (mayTakeFormats)
-        {
-            // The list is optional: without one, every format this installer carries.
-            choose (option == "--verify" ? Action::verify : Action::repair, option);
-            const bool valueFollows = ! argument.containsChar ('=');
-            const bool listFollows = valueFollows && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("-")
-                                  && arguments[i + 1] != "/?";
-            const auto list = ! valueFollows ? argument.fromFirstOccurrenceOf ("=", false, false)
-                            : listFollows    ? arguments[++i]
-                                             : juce::String ("all");
-            if (request.error.isEmpty())
-                request.error = parseFormats (list, option, request.formats);
+                request.error = parseFormats (*list, option, request.formats);
         }
         else
             request.error = "unknown option \"" + PrintableText::escapeControls (argument) + "\"";

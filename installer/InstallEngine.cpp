@@ -76,6 +76,64 @@ Change uninstall (const juce::File& installFolder, const juce::String& bundleNam
         swap.recover();
     return endedAs (swap.remove());
 }
+/** One slot's change within a pass, with what the pass shows of it: how far it has got, and a
+    stop asked for before it began.
+*/
+template <typename Change>
+FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* progress, bool uninstallMode, Change change)
+{
+    FormatOutcome outcome;
+    outcome.path = path;
+    outcome.asked = true;
+    if (progress != nullptr && progress->stopRequested())
+    {
+        outcome.reason = PassProgress::stoppedReason;
+        outcome.failure = FailureKind::stopped;
+        return outcome;
+    }
+    if (progress != nullptr)
+        progress->setWorking (slot, true);
+
+    const auto ended = change();
+    outcome.ok = ended.result.wasOk();
+    outcome.reason = ended.result.getErrorMessage();
+    outcome.failure = ended.result.kind();
+    outcome.restartNeeded = outcome.ok && ended.restartNeeded;
+
+    if (progress != nullptr)
+    {
+        if (uninstallMode)
+            progress->advance (1);
+        progress->setWorking (slot, false);
+    }
+    return outcome;
+}
+
+/** Runs work for each slot on up to workers threads, this one among them, each worker with a
+    buffer of its own. Decoding takes most of an install, and each bundle has its own staging
+    copy and names, so bundles are installed side by side. Two bundles may share a folder:
+    making it twice at once is fine, the second finds it made.
+*/
+template <typename Work>
+void sideBySide (size_t workers, const std::vector<int>& slots, Work work)
+{
+    std::atomic<size_t> next { 0 };
+    const auto worker = [&]
+    {
+        BundleArchive::Buffer buffer;
+        for (size_t i; (i = next++) < slots.size();)
+            work (slots[i], buffer);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+    {
+        try { helpers.emplace_back (worker); }
+        catch (const std::system_error&) { break; }    // fewer workers: the others take the bundles
+    }
+    worker();
+    for (auto& helper : helpers)
+        helper.join();
+}
 } // namespace
 
 InstallEngine::Change InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
@@ -125,60 +183,18 @@ FormatOutcomes InstallEngine::runPass (const PassLock&, const Selection& selecte
             progress->addToTotal (uninstallMode ? 1 : archives[(size_t) slot]->unpackedSize());
     }
 
-    const auto run = [&] (int slot, BundleArchive::Buffer& buffer)
+    const auto change = [&] (int slot, BundleArchive::Buffer& buffer)
     {
-        auto& outcome = result[(size_t) slot];
-        outcome.asked = true;
-        if (progress != nullptr && progress->stopRequested())
-        {
-            outcome.reason = PassProgress::stoppedReason;
-            outcome.failure = FailureKind::stopped;
-            return;
-        }
-        if (progress != nullptr)
-            progress->setWorking (slot, true);
-
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
-        const auto ended = uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
-                                         : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress,
-                                                    TidyUp::doneByThePass);
-        outcome.ok = ended.result.wasOk();
-        outcome.reason = ended.result.getErrorMessage();
-        outcome.failure = ended.result.kind();
-        outcome.restartNeeded = outcome.ok && ended.restartNeeded;
-
-        if (progress != nullptr)
-        {
-            if (uninstallMode)
-                progress->advance (1);
-            progress->setWorking (slot, false);
-        }
+        return uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
+                             : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress, TidyUp::doneByThePass);
     };
-
-    // Decoding takes most of an install, and each bundle has its own staging copy and names, so
-    // bundles are installed side by side, one per worker, each worker with its own buffer. Two
-    // bundles may share a folder: making it twice at once is fine, the second finds it made.
-    std::atomic<size_t> next { 0 };
-    const auto worker = [&]
-    {
-        BundleArchive::Buffer buffer;
-        for (size_t i; (i = next++) < slots.size();)
-            run (slots[i], buffer);
-    };
-
     const auto workers = uninstallMode ? size_t (1) : std::min ({ slots.size(), maxInstallWorkers,
                                                                  (size_t) juce::jmax (1, juce::SystemStats::getNumCpus()) });
-
-    std::vector<std::thread> helpers;
-    for (size_t w = 1; w < workers; ++w)
+    sideBySide (workers, slots, [&] (int slot, BundleArchive::Buffer& buffer)
     {
-        try { helpers.emplace_back (worker); }
-        catch (const std::system_error&) { break; }    // fewer workers: the others take the bundles
-    }
-    worker();
-    for (auto& helper : helpers)
-        helper.join();
+        result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, uninstallMode, [&] { return change (slot, buffer); });
+    });
     return result;
 }
-

@@ -86,6 +86,51 @@ void noteOf (const PassLock::Attempt& lock, const InstallSession& session, Insta
     outcome.note = notes.joinIntoString ("; ");
 }
 
+/** Every format asked for fails for the reason the pass could not start for. */
+void cannotStart (InstallPass::Outcome& outcome, FailureKind kind, const juce::String& reason)
+{
+    outcome.reason = reason;
+    outcome.failure = kind;
+    for (auto& f : outcome.formats)
+    {
+        if (f.asked)
+        {
+            f.reason = reason;
+            f.failure = kind;
+        }
+    }
+}
+
+/** Plans the pass from what it found, then has the engine carry out the plan's changes. */
+void runPlan (const InstallSession& session, const InstallPass::Request& request, const PassLock& lock,
+              const InstalledSnapshot& before, const InstallEngine::ArchiveForSlot& archiveFor, InstallPass::Outcome& outcome)
+{
+    // Each archive is asked for once, however many steps of the pass read it.
+    std::array<Resource, numFormatSlots> archives {};
+    for (const auto slot : shippedSlots)
+        if (outcome.formats[(size_t) slot].asked)
+            archives[(size_t) slot] = archiveFor (slot);
+    const auto archive = [&archives] (int slot) { return archives[(size_t) slot]; };
+
+    InstallEngine::Selection asked {};
+    for (size_t slot = 0; slot < asked.size(); ++slot)
+        asked[slot] = outcome.formats[slot].asked;
+    const auto repair = request.action == PassAction::repair;
+    const auto plan = PassPlan::make (request.action, asked, repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>());
+    applyPlan (plan, outcome.formats);
+    const auto changing = PassPlan::changing (plan);
+    const auto ran = InstallEngine::runPass (lock, changing, request.action == PassAction::uninstall ? PassAction::uninstall : PassAction::install,
+                                             session.installFolders, session.productName, archive, request.progress);
+    for (const auto slot : shippedSlots)
+    {
+        auto& f = outcome.formats[(size_t) slot];
+        if (changing[(size_t) slot])
+            takeRun (f, ran[(size_t) slot], plan[(size_t) slot]);
+        if (f.asked && ! f.ok)
+            f.reason = withSettingsFile (session, slot, f);
+    }
+}
+
 /** What each shipped format's copy was before the pass, and is after it. */
 void recordCopies (const InstalledSnapshot& before, const InstalledSnapshot& after, FormatOutcomes& formats)
 {
@@ -154,49 +199,14 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
         InstallEngine::tidyUp (*lock.lock, session.installFolders, session.productName);
     const auto before = session.snapshot();
 
-    const auto cannotStart = [&] (FailureKind kind, const juce::String& reason)
-    {
-        outcome.reason = reason;
-        outcome.failure = kind;
-        for (auto& f : outcome.formats)
-        {
-            if (f.asked)
-            {
-                f.reason = reason;
-                f.failure = kind;
-            }
-        }
-        recordCopies (before, before, outcome.formats);
-        logTo (logFolder, session, request, outcome);
-        return outcome;
-    };
     if (! anything)
-        return cannotStart (FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
-    if (lock.lock == nullptr)
-        return cannotStart (lock.failure, lock.reason);
+        cannotStart (outcome, FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
+    else if (lock.lock == nullptr)
+        cannotStart (outcome, lock.failure, lock.reason);
+    else
+        runPlan (session, request, *lock.lock, before, archiveFor, outcome);
 
-    // Each archive is asked for once, however many steps of the pass read it.
-    std::array<Resource, numFormatSlots> archives {};
-    for (const auto slot : shippedSlots)
-        if (asked[(size_t) slot])
-            archives[(size_t) slot] = archiveFor (slot);
-    const auto archive = [&archives] (int slot) { return archives[(size_t) slot]; };
-
-    const auto plan = PassPlan::make (request.action, asked,
-                                      request.action == Action::repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>());
-    applyPlan (plan, outcome.formats);
-    const auto changing = PassPlan::changing (plan);
-    const auto ran = InstallEngine::runPass (*lock.lock, changing, request.action == Action::uninstall ? Action::uninstall : Action::install,
-                                             session.installFolders, session.productName, archive, request.progress);
-    for (const auto slot : shippedSlots)
-    {
-        auto& f = outcome.formats[(size_t) slot];
-        if (changing[(size_t) slot])
-            takeRun (f, ran[(size_t) slot], plan[(size_t) slot]);
-        if (f.asked && ! f.ok)
-            f.reason = withSettingsFile (session, slot, f);
-    }
-    recordCopies (before, session.snapshot(), outcome.formats);
+    recordCopies (before, outcome.reason.isEmpty() ? session.snapshot() : before, outcome.formats);
     logTo (logFolder, session, request, outcome);
     return outcome;
 }
