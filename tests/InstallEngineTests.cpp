@@ -1,4 +1,5 @@
 #include "BundleArchive.h"
+#include "FileLock.h"
 #include "FileSystem.h"
 #include "FileWriter.h"
 #include "InstallEngine.h"
@@ -11,15 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #if JUCE_LINUX
  #include <csignal>
+ #include <fcntl.h>
+ #include <sys/file.h>
  #include <sys/wait.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
  #include "AccessList_windows.h"
 
- #include <thread>
  #include <windows.h>
 #endif
 
@@ -738,6 +741,34 @@ TEST_F (InstallEngineTest, APassWaitsForTheLockButNotForAKilledHolder)
     EXPECT_NE (PassLock::acquire ({ root / "maker", root / "administrators" }, 0), nullptr) << "a killed pass left its lock behind";
     close (ready[0]);
     close (ready[1]);
+}
+
+TEST_F (InstallEngineTest, ALockFileReplacedWhileAPassWaitsIsNotTheLock)
+{
+    // A pass waits on the lock file it opened; meanwhile the file is replaced (as a pass does
+    // with one that others could open) and a third holds the new one. The old file, let go of
+    // then, is no lock at all: taking it must not let the waiting pass run.
+    const auto lockFile = root / "lock";
+    ASSERT_TRUE (lockFile.getParentDirectory().createDirectory());
+    auto first = FileLock::acquire (lockFile, juce::Time::getMillisecondCounter());
+    ASSERT_NE (first.lock, nullptr);
+
+    FileLock::Attempt waiting;
+    std::thread waiter ([&] { waiting = FileLock::acquire (lockFile, juce::Time::getMillisecondCounter() + 1500); });
+    juce::Thread::sleep (200);      // it has opened the file and waits on it
+
+    const auto fresh = root / "lock.new";
+    const int third = open (fresh.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE (third, 0);
+    ASSERT_EQ (flock (third, LOCK_EX), 0);
+    ASSERT_TRUE (fresh.moveFileTo (lockFile));
+    first.lock.reset();
+
+    waiter.join();
+    EXPECT_EQ (waiting.lock, nullptr) << "the pass took a lock file no longer at the lock's path";
+    EXPECT_EQ (waiting.refusal, FileLock::Attempt::Refusal::held);
+    close (third);
+    EXPECT_NE (FileLock::acquire (lockFile, juce::Time::getMillisecondCounter()).lock, nullptr);
 }
 
 TEST_F (InstallEngineTest, AReadOnlyFolderFailsAndKeepsTheBundleWhole)

@@ -74,12 +74,15 @@ TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnv
 
     // An xdg-open that writes down what it was given: its environment, and whether any
     // descriptor from 3 up reached it (the shell's own start at 10), the one root holds open
-    // here (not close-on-exec) among them.
+    // here (not close-on-exec) among them, at 3 itself, the first that no child may keep.
     TempFolder bin;
     chmod (bin.get().getFullPathName().toRawUTF8(), 0777);
     const auto record = bin / "environment.txt";
-    const int inherited = open ("/dev/null", O_RDONLY);
-    ASSERT_GE (inherited, 3);
+    const int devNull = open ("/dev/null", O_RDONLY);
+    const int atThree = fcntl (3, F_DUPFD_CLOEXEC, 10), flagsAtThree = fcntl (3, F_GETFD);   // the test run's own
+    const int inherited = dup2 (devNull, 3);
+    close (devNull);
+    ASSERT_EQ (inherited, 3);
     const auto script = bin / "xdg-open";
     const auto recorded = record.getFullPathName();
     script.replaceWithText ("#!/bin/sh\nenv > '" + recorded + ".part'\n"
@@ -98,7 +101,16 @@ TEST (LinkOpener, TheUsersBrowserGetsNoneOfRootsDescriptorsAndOnlyTheSessionsEnv
     unsetenv ("SUDO_UID");
     unsetenv ("QV_ROOTS_OWN");
     setenv ("PATH", path.toRawUTF8(), 1);
-    close (inherited);
+    if (atThree >= 0)
+    {
+        dup2 (atThree, 3);
+        fcntl (3, F_SETFD, flagsAtThree);
+        close (atThree);
+    }
+    else
+    {
+        close (inherited);
+    }
     EXPECT_EQ (way, LinkOpener::Way::invokingUser);
 
     for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)

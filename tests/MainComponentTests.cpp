@@ -305,6 +305,19 @@ TEST_F (MainComponentTest, PressedSelectAllDrawsItsTextDark)
     EXPECT_EQ (textPixels (colour_text_dim), 0);
 }
 
+TEST (ScreenModel, UninstallModeSaysWhetherItChanged)
+{
+    // The screen redraws and tells screen readers only when it did.
+    ScreenModel model;
+    for (const auto& [on, changed] : { std::pair { false, false }, std::pair { true, true }, std::pair { true, false },
+                                       std::pair { false, true } })
+    {
+        EXPECT_EQ (model.setUninstallMode (on), changed) << on;
+        EXPECT_EQ (model.uninstallMode(), on);
+        EXPECT_EQ (model.action(), on ? PassAction::uninstall : PassAction::install);
+    }
+}
+
 TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
 {
     auto& s = start();

@@ -208,6 +208,7 @@ TEST_F (SettingsFileTest, OnlyStrictTextWithRealCharactersIsRead)
         { "UTF-16, big-endian",            utf16 (document (""), true),                           true,  "" },
         { "UTF-16 with a pair",            utf16 (document (""), false, { u'\\', 0xd83c, 0xdfb9 }), true, juce::String::fromUTF8 ("\\\xf0\x9f\x8e\xb9") },
         { "UTF-16 with a lone surrogate",  utf16 (document (""), false, { 0xd83c }),              false, "" },
+        { "UTF-16, a high surrogate, a letter", utf16 (document (""), false, { u'\\', 0xd83c, u'x' }), false, "" },
         { "UTF-16 of an odd length",       utf16 (document (""), false) + "x",                    false, "" },
     };
 
