@@ -9,6 +9,7 @@
 #include "Layout.h"
 #include "Licence.h"
 #include "LinkOpener.h"
+#include "MakerInfo.h"
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SurfaceIcon.h"
@@ -72,7 +73,7 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     // mouse user sees. The header is drawn, so the screen itself carries its words.
     setWantsKeyboardFocus (true);
     setTitle (session.productName.toUpperCase() + " DEMO");
-    setDescription ("Version " + productVersion + platformSuffix + ". Quorvane Plugin Manager v" + InstallerInfo::version);
+    setDescription ("Version " + productVersion + platformSuffix + ". " + MakerInfo::installer + " v" + InstallerInfo::version);
     for (auto* button : keyboardOrder())
     {
         button->setTitle (button->getName().replaceCharacter ('_', ' '));
@@ -92,7 +93,9 @@ MainComponent::~MainComponent()
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
     // name, a link, or a file in a folder that is not the user's own is not ours to touch.
     FileTrust::removeOwnFile (SystemFolders::temporary().getChildFile ("script.sh"));
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // The look is not handed back: the framework forgets a default look that is gone, and
+    // telling every window of a new one while the window closes holds the process's exit up
+    // under Wine's managed windows for ten seconds.
     juce::Typeface::clearTypefaceCache();
 }
 
@@ -349,7 +352,7 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     {
     case Command::licence:   return "Click to read End-User License Agreement";
     case Command::manual:    return "Click to open product manual in your web browser";
-    case Command::website:   return "Click to open product page on the Quorvane website";
+    case Command::website:   return "Click to open product page on the " + juce::String (MakerInfo::name) + " website";
     case Command::support:   return "Email and Discord support";
     case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
     case Command::toggleFormat:
