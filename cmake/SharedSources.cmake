@@ -5,6 +5,7 @@
 set(qv_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
 set(QV_READER_SOURCES
     "${qv_source_root}/readers/EntryName.cpp"
+    "${qv_source_root}/readers/ListInWords.cpp"
     "${qv_source_root}/readers/PayloadBlock.cpp"
     "${qv_source_root}/readers/PeVersionReader.cpp"
     "${qv_source_root}/readers/SettingsDocument.cpp"
@@ -16,5 +17,4 @@ set(QV_UNPACK_SOURCES
     "${qv_source_root}/platform/FileSystem_linux.cpp"
     "${qv_source_root}/platform/FileWriter_linux.cpp"
     "${qv_source_root}/platform/SystemError.cpp"
-    "${qv_source_root}/platform/SystemError_linux.cpp"
-    "${qv_source_root}/product/ListInWords.cpp")
+    "${qv_source_root}/platform/SystemError_linux.cpp")

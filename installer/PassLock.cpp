@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "FileTrust.h"
+#include "MakerInfo.h"
 #include "SystemError.h"
 
 namespace
@@ -56,7 +57,7 @@ PassLock::PassLock (std::unique_ptr<FileLock> o, std::unique_ptr<FileLock> m) : 
 
 juce::File PassLock::administratorsFolderIn (const juce::File& commonProgramFiles)
 {
-    return commonProgramFiles.getChildFile ("Quorvane");
+    return commonProgramFiles.getChildFile (MakerInfo::name);
 }
 
 PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBack mayTakeBack)

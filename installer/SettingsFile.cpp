@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "FileTrust.h"
+#include "MakerInfo.h"
 #include "SettingsDocument.h"
 #include "StrictText.h"
 #include "SystemError.h"
@@ -10,12 +11,12 @@ namespace
 {
 constexpr const char* rootElement = "Plugin_Manager_Settings";
 constexpr const char* noteAttribute = "Important_Note:";
-constexpr const char* noteText =
-    "These are the paths that all Quorvane installers will use for their respective formats. Edit them to "
-    "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own "
-    "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
-    "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any QV "
-    "product, a new one with the default locations will be written.";
+const juce::String noteText = "These are the paths that all " + juce::String (MakerInfo::name)
+    + " installers will use for their respective formats. Edit them to "
+      "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own "
+      "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
+      "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any QV "
+      "product, a new one with the default locations will be written.";
 
 /** The slots in the order their attributes are written; reading goes by name. */
 std::array<int, numFormatSlots> writtenSlotOrder()
@@ -132,7 +133,7 @@ InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents, juce::Str
 
 juce::File SettingsFile::folderIn (const juce::File& commonAppData)
 {
-    return commonAppData.getChildFile ("Quorvane");
+    return commonAppData.getChildFile (MakerInfo::name);
 }
 
 juce::String SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& operations)

@@ -314,14 +314,27 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
 
 TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAside)
 {
-    // A status query on a drive C that holds nothing of the maker's makes nothing there.
-    const auto driveC = SystemFolders::driveC();
-    const auto untouched = snapshotTree (driveC);
+    // A status query makes nothing where a pass would write: not the maker's folder, not the
+    // administrators', no install folder. (On Linux drive C is the test's own, and empty; under
+    // Wine it is the test run's prefix, whose own files are not read here.)
+    const juce::File written[] = { machineLockFolders().maker, machineLockFolders().administrators,
+                                   SystemFolders::driveC().getChildFile (defaultInstallRootOnDriveC) };
+    const auto untouched = [&]
+    {
+        std::vector<std::map<juce::String, juce::MemoryBlock>> trees;
+        for (const auto& folder : written)
+            trees.push_back (snapshotTree (folder));
+        return trees;
+    };
+    const auto before = untouched();
     for (const auto* arguments : { "--status", "--status --json" })
     {
         EXPECT_EQ (run (arguments), CommandLine::exitSucceeded) << arguments;
-        EXPECT_EQ (snapshotTree (driveC), untouched) << arguments;
+        EXPECT_EQ (untouched(), before) << arguments;
     }
+   #if JUCE_LINUX
+    EXPECT_FALSE (SystemFolders::driveC().exists()) << "drive C was empty, and a status query made something there";
+   #endif
 
     // A pass killed after it moved the installed bundle aside: the bundle is reported where it
     // lies, and the next pass finds it installed, since it puts it back before it looks.
@@ -343,7 +356,10 @@ TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAsi
     EXPECT_EQ (run ("--repair " + word), CommandLine::exitSucceeded);
     EXPECT_EQ (out, juce::StringArray (name + ": intact: left alone"));
     const auto record = logRecords (makerLog().loadFileAsString()).strings.getLast();
-    const auto line = juce::StringArray::fromLines (record)[2];
+    juce::String line;
+    for (const auto& l : juce::StringArray::fromLines (record))
+        if (l.startsWith (name + ": "))
+            line = l;
     EXPECT_TRUE (line.startsWith (name + ": repair ok; before: ") && line.endsWith ("; found: intact; left alone")
                  && ! line.contains ("not installed")) << record;
     EXPECT_TRUE (FileSystem::pathExists (bundle (slot)) && ! FileSystem::pathExists (aside));

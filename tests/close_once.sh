@@ -27,6 +27,6 @@ for start in $(seq "$starts"); do
     wait "$app" || status=$?
     [ "$status" = 0 ] || [ "$status" = 143 ] || fail "start $start: the program ended with exit code $status"
     [ "$start" = 1 ] && [ ! -f "$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt" ] \
-        && "$@" --status >/dev/null      # the later starts read a settings file
+        && "$@" --uninstall all >/dev/null  # a pass writes the settings file the later starts read
 done
 finish

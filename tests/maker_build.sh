@@ -150,10 +150,11 @@ aax_folder="$common/Avid/Elsewhere"
 aax="$aax_folder/Nimbrä 3.aaxplugin/Contents/x64/Nimbrä 3.aaxplugin"
 
 # The settings file of a first start is the one every product writes, AAX_Path included.
-# (The first start makes the maker's folder; the settings file is written once the folder is there.)
+# (The first pass makes the maker's folder; the settings file is written once the folder is
+# there. A status query writes nothing at all.)
 for _ in 1 2; do
-    "$program" --status >/dev/null 2>&1 || fail "Nimbrä 3 --status failed"
-    WINEPREFIX="$work/default_prefix" "$framework/app/qv_installer" --status >/dev/null 2>&1 || fail "the default build's --status failed"
+    "$program" --uninstall all >/dev/null 2>&1 || fail "Nimbrä 3 --uninstall all failed"
+    WINEPREFIX="$work/default_prefix" "$framework/app/qv_installer" --uninstall all >/dev/null 2>&1 || fail "the default build's --uninstall all failed"
 done
 cmp "$settings" "$work/default_prefix/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt" \
     || fail "a product without AAX writes other settings at its first start: $(cat "$settings")"

@@ -5,6 +5,7 @@
 #include "FocusRing.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
+#include "MakerInfo.h"
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SurfaceIcon.h"
@@ -30,9 +31,9 @@ SupportPage::SupportPage()
 
     setTitle ("Support");
     discordButton->setTitle ("Discord");
-    discordButton->setDescription ("Opens the Quorvane Discord in your web browser");
+    discordButton->setDescription ("Opens the " + juce::String (MakerInfo::name) + " Discord in your web browser");
     mailButton->setTitle ("E-mail");
-    mailButton->setDescription ("Writes an e-mail to Quorvane support");
+    mailButton->setDescription ("Writes an e-mail to " + juce::String (MakerInfo::name) + " support");
     closeButton->setTitle ("Close");
     closeButton->setDescription ("Closes the support page");
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { discordButton.get(), mailButton.get(), closeButton.get() },
@@ -70,23 +71,23 @@ void SupportPage::paint (juce::Graphics& g)
 
     heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
     tile (*discordButton, *discordIcon,
-          "The Quorvane Discord is a vibrant community of musicians and producers, and this is the fastest way to get "
-          "answers to simple questions. Just join and drop in the appropriate channel. ");
+          "The " + juce::String (MakerInfo::name) + " Discord is a vibrant community of musicians and producers, and this is "
+          "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ");
 
     heading ("E-MAIL", 27.0f * u, 5.0f * u, colour_text);
     tile (*mailButton, *mailIcon,
           "If you have more complicated questions, or matters that need to remain private, concerning account "
           "information, etc., feel free to email us.");
 
-    heading ("ABOUT QUORVANE PLUGIN MANAGER", 57.0f * u, 3.0f * u, colour_text_dim);
+    heading ("ABOUT " + juce::String (MakerInfo::installer).toUpperCase(), 57.0f * u, 3.0f * u, colour_text_dim);
     g.setFont (3.0f * u);
-    fitted (juce::String ("The Quorvane Plugin Manager v") + InstallerInfo::version + " cross-platform installater. \n"
+    fitted ("The " + juce::String (MakerInfo::installer) + " v" + InstallerInfo::version + " cross-platform installater. \n"
                 + "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
                   "the default installation paths in the text file found at "
                 + settingsFolderPath + "/PluginManagerSettings.txt",
             { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u });
 
-    g.drawSingleLineText ("Copyright (C) 2026 Quorvane, Inc. All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
+    g.drawSingleLineText ("Copyright (C) 2026 " + juce::String (MakerInfo::company) + ". All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
                           juce::Justification::left);
 
     if (const auto* ringed = keys->ringedControl())
