@@ -273,6 +273,22 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     EXPECT_TRUE (logFile().loadFileAsString().contains (formatNames[slot] + ": install FAILED; before: not installed; after: not installed; at "
                                                         + damaged.formats[(size_t) slot].path.getFullPathName() + "; reason: " + crc + "\n"));
 
+    // A repair whose archive cannot be read compares nothing and mends nothing: it fails, saying
+    // so, and leaves the installed copy as it was.
+    ASSERT_OK (installStandIn (slot));
+    const auto installedTree = snapshotTree (damaged.formats[(size_t) slot].path);
+    const auto unread = InstallPass::run (session, { InstallPass::Action::repair, just (slot), "command line" },
+                                          [] (int) { return Resource { "not a zip", 9 }; });
+    const auto& f = unread.formats[(size_t) slot];
+    EXPECT_FALSE (unread.succeeded());
+    EXPECT_FALSE (f.ok);
+    EXPECT_FALSE (f.reinstalled);
+    EXPECT_EQ (f.failure, FailureKind::cannotCompare);
+    EXPECT_TRUE (f.found.startsWith ("cannot be compared: ")) << f.found;
+    EXPECT_TRUE (f.reason.isNotEmpty());
+    EXPECT_EQ (snapshotTree (f.path), installedTree);
+    ASSERT_TRUE (InstallEngine::uninstallBundle (session.installFolders[(size_t) slot], bundle).result);
+
     // Nothing selected: the window's INSTALL with no format chosen.
     MainComponent screen (InstallSession::begin (product));
     on (screen).model().setSelection ({});

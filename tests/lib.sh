@@ -22,6 +22,7 @@
 #   same_as_zip ZIP FOLDER     whether the folder holds exactly the archive's entries
 #   whole_exit_code ARGS...    the exit code of "${run[@]}" ARGS...: a shell sees only its low
 #                        byte, so with windows=1 it is read whole, as cmd reads it
+#   windows_path PATH    PATH as Windows names it under Wine
 
 work=$(mktemp -d)
 failures=0
@@ -117,10 +118,29 @@ if bad:
 PY
 }
 
+# On a loaded machine winepath may come back with nothing, and cmd then says 9009 ("not
+# recognised"), a code the installer never gives: both are tried again.
+windows_path() {
+    local path=
+    for _ in 1 2 3 4 5; do
+        path=$(winepath -w "$1" 2>/dev/null || true)
+        [ -n "$path" ] && break
+        sleep 1
+    done
+    echo "$path"
+}
+
 whole_exit_code() {
     if [ $windows = 1 ]; then
-        { wine cmd /v:on /c "$(winepath -w "${run[1]}") $* & echo exit=!errorlevel!" 2>/dev/null || true; } \
-            | tr -d '\r' | sed -n 's/^exit=//p'
+        local program code=
+        program=$(windows_path "${run[1]}")
+        for _ in 1 2 3; do
+            code=$({ wine cmd /v:on /c "$program $* & echo exit=!errorlevel!" 2>/dev/null || true; } \
+                   | tr -d '\r' | sed -n 's/^exit=//p')
+            [ "$code" != 9009 ] && break
+            sleep 1
+        done
+        echo "$code"
     else
         local code=0
         "${run[@]}" "$@" >/dev/null 2>&1 || code=$?

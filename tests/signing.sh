@@ -171,17 +171,19 @@ configure() {
     cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
           -DQV_MINGW_PREFIX="$mingw_prefix" -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON "$@" >"$work/configure.txt" 2>&1
 }
+# CMake wraps a long message, as a long temporary path makes it, over several lines.
+configure_said() { tr '\n' ' ' <"$work/configure.txt" | tr -s ' ' | grep -q -- "$1"; }
 configure || fail "an unsigned build does not configure: $(tail -5 "$work/configure.txt")"
 [ "$(grep -c "qv_installer.exe will not be signed" "$work/configure.txt")" = 1 ] || fail "no single message for an unsigned build"
 printf 'The maker\x27s licence.\n' >"$work/licence.txt"
 release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$payloads" -DQV_PRODUCT_PAGE_URL=https://maker.test/p -DQV_MANUAL_URL=https://maker.test/m
          -DQV_LICENCE_FILE="$work/licence.txt" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join)
 configure "${release[@]}" && fail "an unsigned release configured"
-grep -q "QV_RELEASE is on but no signing certificate is set" "$work/configure.txt" || fail "an unsigned release was refused without saying why"
+configure_said "QV_RELEASE is on but no signing certificate is set" || fail "an unsigned release was refused without saying why"
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/missing.p12" && fail "a missing certificate configured"
-grep -q "QV_SIGN_PKCS12 names .*missing.p12, which does not exist" "$work/configure.txt" || fail "a missing certificate was not named"
+configure_said "QV_SIGN_PKCS12 names .*missing.p12, which does not exist" || fail "a missing certificate was not named"
 configure "${release[@]}" -DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" && fail "a token key without its module configured"
-grep -q "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE" "$work/configure.txt" || fail "a token key without its module was not explained"
+configure_said "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE" || fail "a token key without its module was not explained"
 # way | cache settings
 while IFS='|' read -r way options; do
     eval "settings=($options)"

@@ -39,7 +39,8 @@ unchanged_by "$absent" --verify
 unchanged_by "$absent" --verify --json
 json 'length == 3 and all(.installed == false and .intact == false and .version == null and .changed == null
       and .missing == null and .extra == null and .state == "not_installed" and .reason == null)' "--verify --json with nothing installed"
-jq -e --arg path "$common/VST3/$product.vst3" '.[0].path == $path' "$work/out" >/dev/null || fail "--verify --json's path: $(cat "$work/out")"
+jq -e --arg name "$product.vst3" '.[0].path | endswith("VST3/" + $name) or endswith("VST3\\" + $name)' "$work/out" >/dev/null \
+    || fail "--verify --json's path: $(cat "$work/out")"
 
 qv 0 "${run[@]}" --install all
 # It holds no lock: a pass that holds the machine's lock meanwhile does not hold it up.
