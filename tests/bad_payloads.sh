@@ -13,8 +13,9 @@ restore() {
     echo "module bytes" > "$work/make/module.dll"
 }
 restore
+formats=$(IFS=';'; echo "${shipped[*]^^}")
 cmake -S "$tools" -B "$work/build" -G Ninja --no-warn-unused-cli -DQV_BUNDLE_NAME="Nimbra 3" -DQV_PRODUCT_VERSION=3.0.14 \
-      -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
+      -DQV_FORMATS="$formats" -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PAYLOAD_OUT="$work/out" >/dev/null
 if ! cmake --build "$work/build" >"$work/log" 2>&1; then
     cat "$work/log"
     fail "the good archives do not build"
@@ -28,7 +29,7 @@ infozip() { (cd "$work/make" && rm -rf "Nimbra 3.clap" && cp module.dll "Nimbra 
 
 # archive | how it is broken | what the build must say
 while IFS='|' read -r archive make message; do
-    [ -n "$archive" ] || continue
+    [ -n "$archive" ] && ships "${archive%.zip}" || continue
     restore
     rm -f "$work/payloads/$archive"
     eval "$make"

@@ -13,42 +13,54 @@ declare -A extension=([vst3]=.vst3 [clap]=.clap [aax]=.aaxplugin)
 
 # The bundle of a format matches its archive.
 same_as_archive() { same_as_zip "$payloads/$1.zip" "${folder[$1]}"; }
+name_of() { echo "${1^^}"; }
+# The formats as the passes below use them: the build's first and last, and one made to fail
+# (the second, where there is one).
+n=${#shipped[@]} first=${shipped[0]} last=${shipped[-1]} broken=${shipped[1]:-${shipped[0]}}
+names=$(printf '"%s",' "${shipped[@]^^}"); names="[${names%,}]"
+passes=0
 
 # Nothing installed: one line per format, and the same as JSON.
 qv 0 "${run[@]}" --status
-[ "$(grep -c "not installed" "$work/out")" = 3 ] || fail "--status before installing: $(cat "$work/out")"
+[ "$(grep -c "not installed" "$work/out")" = "$n" ] || fail "--status before installing: $(cat "$work/out")"
 
 # Install all, output through a pipe.
 ( code=0; "${run[@]}" --install all 2>"$work/err" || code=$?; echo $code >"$work/code" ) | cat >"$work/out"
+passes=$((passes + 1))
 [ "$(cat "$work/code")" = 0 ] || fail "--install all exited with $(cat "$work/code")"
-[ "$(grep -c ": installed " "$work/out")" = 3 ] || fail "--install all through a pipe said: $(cat "$work/out" "$work/err")"
-for format in vst3 clap aax; do
+[ "$(grep -c ": installed " "$work/out")" = "$n" ] || fail "--install all through a pipe said: $(cat "$work/out" "$work/err")"
+for format in "${shipped[@]}"; do
     same_as_archive "$format" || fail "the $format bundle after --install all"
 done
 
-# A pass as JSON: one object a format asked for.
-qv 0 "${run[@]}" --install aax,vst3 --json
-jq -e --arg v "$module_version" 'length == 2 and map(.format) == ["VST3","AAX"]
-       and all(.action == "install" and .ok and .reason == null) and .[1].version_before == $v and .[1].version_after == $v' \
-    "$work/out" >/dev/null || fail "--install aax,vst3 --json: $(cat "$work/out")"
+# A pass as JSON: one object a format asked for, in the table's order whatever the list's. (A
+# VST3's version is its bundle's, which has none to read.)
+qv 0 "${run[@]}" --install "$last,$first" --json
+passes=$((passes + 1))
+jq -e --arg v "$module_version" --argjson n "$([ "$first" = "$last" ] && echo 1 || echo 2)" --arg f "$(name_of "$first")" \
+    'length == $n and .[0].format == $f and all(.action == "install" and .ok and .reason == null)
+     and all(.format == "VST3" or (.version_before == $v and .version_after == $v))' \
+    "$work/out" >/dev/null || fail "--install $last,$first --json: $(cat "$work/out")"
 
 # Status as text into a file, and as JSON.
 qv 0 "${run[@]}" --status
-[ "$(grep -c " installed " "$work/out")" = 3 ] || fail "--status after installing: $(cat "$work/out")"
-grep -qF "CLAP  installed      $module_version " "$work/out" || fail "--status does not give the CLAP version: $(cat "$work/out")"
+[ "$(grep -c " installed " "$work/out")" = "$n" ] || fail "--status after installing: $(cat "$work/out")"
+! ships clap || grep -qF "CLAP  installed      $module_version " "$work/out" || fail "--status does not give the CLAP version: $(cat "$work/out")"
 qv 0 "${run[@]}" --status --json
-jq -e --arg v "$module_version" 'length == 3 and all(.installed) and (map(.format) == ["VST3","CLAP","AAX"])
-       and .[1].version == $v' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
-if [ $windows = 1 ]; then
-    jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" '.[1].path == $p' "$work/out" >/dev/null \
-        || fail "--status --json does not name the CLAP bundle as Windows does: $(jq -r '.[1].path' "$work/out")"
+jq -e --arg v "$module_version" --argjson names "$names" 'length == ($names | length) and all(.installed) and map(.format) == $names
+       and all(.format == "VST3" or .version == $v)' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
+if [ $windows = 1 ] && ships clap; then
+    jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" 'map(select(.format == "CLAP"))[0].path == $p' "$work/out" >/dev/null \
+        || fail "--status --json does not name the CLAP bundle as Windows does: $(cat "$work/out")"
 fi
 
 # Uninstall one, in any case.
-qv 0 "${run[@]}" --uninstall Clap
-[ ! -e "${folder[clap]}/$product.clap" ] || fail "--uninstall Clap left the bundle"
-[ -e "${folder[vst3]}/$product.vst3" ] || fail "--uninstall Clap took the VST3 bundle too"
-grep -q "^CLAP: uninstalled from " "$work/out" || fail "--uninstall Clap said: $(cat "$work/out")"
+uninstalled=$broken kept=$first
+qv 0 "${run[@]}" --uninstall "${uninstalled^}"
+passes=$((passes + 1))
+[ ! -e "${folder[$uninstalled]}/$product${extension[$uninstalled]}" ] || fail "--uninstall ${uninstalled^} left the bundle"
+[ "$kept" = "$uninstalled" ] || [ -e "${folder[$kept]}/$product${extension[$kept]}" ] || fail "--uninstall ${uninstalled^} took $kept too"
+grep -q "^$(name_of "$uninstalled"): uninstalled from " "$work/out" || fail "--uninstall ${uninstalled^} said: $(cat "$work/out")"
 
 # A usage error: 2, a message on standard error, nothing changed.
 qv 2 "${run[@]}" --install vst4
@@ -56,15 +68,17 @@ grep -q 'unknown format "vst4"' "$work/err" || fail "an unknown format gave: $(c
 [ ! -s "$work/out" ] || fail "a usage error printed results"
 
 # A format that fails: 1, and the others still done.
-rm -rf "${folder[clap]}" && touch "${folder[clap]}"
-qv 1 "${run[@]}" --install clap,aax
-grep -q "^CLAP: FAILED to install" "$work/out" && grep -q "^AAX: installed" "$work/out" \
+rm -rf "${folder[$broken]}" && touch "${folder[$broken]}"
+qv 1 "${run[@]}" --install "$broken,$last"
+passes=$((passes + 1))
+grep -q "^$(name_of "$broken"): FAILED to install" "$work/out" && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): installed" "$work/out"; } \
     || fail "a failing format: $(cat "$work/out")"
 why="the install folder cannot be used: a file stands where a folder belongs: "
-qv 1 "${run[@]}" --install clap --json
+qv 1 "${run[@]}" --install "$broken" --json
+passes=$((passes + 1))
 jq -e --arg why "$why" '.[0].ok == false and (.[0].reason | startswith($why)) and .[0].version_after == null' "$work/out" >/dev/null \
     || fail "a failing format as JSON: $(cat "$work/out")"
-if [ $windows = 1 ]; then
+if [ $windows = 1 ] && [ "$broken" = clap ]; then
     jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" '.[0].path == $p' "$work/out" >/dev/null \
         || fail "the failing format's JSON does not name its bundle as Windows does: $(jq -r '.[0].path' "$work/out")"
 fi
@@ -89,17 +103,18 @@ else
 fi
 holder=$!
 sleep 0.5
-code=$(whole_exit_code --install vst3)
+code=$(whole_exit_code --install "$first")
+passes=$((passes + 1))
 wait $holder
 busy=1618
 [ $windows = 1 ] || busy=$((1618 % 256))
 [ "$code" = $busy ] || fail "a machine kept busy by another installer exited with $code, not $busy"
 
 # Each pass is one record in the maker's log, the failure with its reason.
-[ "$(grep -c "^....-..-..T..:..:..Z .* from the command line: " "$log")" = 6 ] \
-    || fail "the log does not hold the six passes: $(cat "$log")"
-grep -qF "CLAP: install FAILED; before: not installed; after: not installed; at " "$log" && grep -qF "; reason: $why" "$log" \
-    || fail "the log does not say why CLAP failed: $(tail -n 8 "$log")"
+[ "$(grep -c "^....-..-..T..:..:..Z .* from the command line: " "$log")" = "$passes" ] \
+    || fail "the log does not hold the $passes passes: $(cat "$log")"
+grep -qF "$(name_of "$broken"): install FAILED; before: not installed; after: not installed; at " "$log" && grep -qF "; reason: $why" "$log" \
+    || fail "the log does not say why $(name_of "$broken") failed: $(tail -n 8 "$log")"
 
 # A link inside an old bundle that leads out of it, as a user who could write there might leave
 # one: replacing the bundle and removing it take the link away, never what it leads to. (Wine
@@ -108,7 +123,9 @@ grep -qF "CLAP: install FAILED; before: not installed; after: not installed; at 
 outside="$WINEPREFIX/drive_c/outside"
 mkdir -p "$outside/folder" && echo keep >"$outside/folder/kept.txt" && echo keep >"$outside/kept.txt"
 bundle="${folder[vst3]}/$product.vst3"
-for action in install uninstall; do
+actions=(install uninstall)
+ships vst3 || actions=()      # the VST3 bundle is the folder it is tried in
+for action in "${actions[@]}"; do
     ln -sfn "$outside/folder" "$bundle/a folder link"
     [ $windows = 1 ] || ln -sfn "$outside/kept.txt" "$bundle/a file link"
     "${run[@]}" --$action vst3 >"$work/out" 2>&1 || true

@@ -1,6 +1,7 @@
 # Sourced by every shell test right after `set -euo pipefail`: what they all need.
 #   $work                a scratch folder of the test's own, removed when the test ends
 #   fail WHAT            counts a failed check and says what failed; the test goes on
+#   $shipped, ships ID   the formats the build ships (vst3 clap aax), and whether it ships one
 #   finish               says how the checks went and ends the test with their status
 #   on_exit COMMAND      runs COMMAND when the test ends, however it ends, before $work goes
 #   fresh_prefix [wine]  drive C (WINEPREFIX) in a new Wine prefix below $work; with "wine" the
@@ -23,6 +24,11 @@
 #   whole_exit_code ARGS...    the exit code of "${run[@]}" ARGS...: a shell sees only its low
 #                        byte, so with windows=1 it is read whole, as cmd reads it
 #   windows_path PATH    PATH as Windows names it under Wine
+
+# The formats the build under test ships, as the command line names them (QV_SHIPPED, from the
+# build; every format of the table otherwise): ships ID says whether one is among them.
+read -r -a shipped <<<"${QV_SHIPPED:-vst3 clap aax}"
+ships() { [[ " ${shipped[*]} " == *" $1 "* ]]; }
 
 work=$(mktemp -d)
 failures=0

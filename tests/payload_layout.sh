@@ -34,7 +34,8 @@ describe() {
         END { if (name != "") print name "|" rest }'
 }
 
-for archive in vst3.zip clap.zip aax.zip; do
+for format in "${shipped[@]}"; do
+    archive=$format.zip
     zip="$dir/$archive"
     info=$(zipinfo -v "$zip")
     grep -q '^There is no zipfile comment' <<<"$info" || fail "$archive has an archive comment"
@@ -76,17 +77,20 @@ for archive in vst3.zip clap.zip aax.zip; do
 done
 
 for bundle in "$work/vst3.zip/$product.vst3" "$work/aax.zip/$product.aaxplugin"; do
+    [ -d "$bundle" ] || continue        # a format the build does not ship
     printf '[.ShellClassInfo]\r\nIconFile=Plugin.ico\r\nIconIndex=0\r\nIconResource=Plugin.ico,0\r\n' |
         cmp -s - "$bundle/desktop.ini" || fail "$bundle/desktop.ini is not the four CRLF lines naming Plugin.ico, 0"
     grep -q -- '--width=256' <<<"$(icotool -l "$bundle/Plugin.ico")" || fail "$bundle/Plugin.ico is not an icon with a 256 pixel image"
 done
-jq -e --arg v "$version" '.Version == $v and (.Classes | length) > 0' \
+! ships vst3 || jq -e --arg v "$version" '.Version == $v and (.Classes | length) > 0' \
     "$work/vst3.zip/$product.vst3/Contents/Resources/moduleinfo.json" >/dev/null || fail "moduleinfo.json is not valid module information"
 
 numeric=$(awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 }' <<<"$version")
-for module in "$work/vst3.zip/$product.vst3/Contents/x86_64-win/$product.vst3" \
-              "$work/clap.zip/$product.clap" \
-              "$work/aax.zip/$product.aaxplugin/Contents/x64/$product.aaxplugin"; do
+declare -A module_of=([vst3]="$work/vst3.zip/$product.vst3/Contents/x86_64-win/$product.vst3"
+                      [clap]="$work/clap.zip/$product.clap"
+                      [aax]="$work/aax.zip/$product.aaxplugin/Contents/x64/$product.aaxplugin")
+for format in "${shipped[@]}"; do
+    module=${module_of[$format]}
     got=$(exiftool -s3 -FileVersionNumber "$module" 2>/dev/null || true)
     [ "$got" = "$numeric" ] || fail "$(basename "$module"): file version '$got', expected $numeric"
     [ "$(exiftool -s3 -MachineType "$module" 2>/dev/null || true)" = "AMD AMD64" ] || fail "$(basename "$module"): not an x64 module"
