@@ -41,6 +41,13 @@ public:
     */
     juce::Result read (const juce::StringArray& file, const std::function<void (const void*, size_t)>& take) const;
 
+   #if JUCE_WINDOWS
+    /** What an entry is by the attributes Windows lists it with: a reparse point (a junction, a
+        symbolic link, a mount point) is a link, whether or not it is a folder as well.
+    */
+    static Kind kindOf (unsigned long attributes);
+   #endif
+
 private:
     /** Where a path of the tree is, for the words of a failure. */
     juce::File pathOf (const juce::StringArray&) const;

@@ -9,13 +9,6 @@ using TreeHandles::Handle;
 
 constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-FileTree::Kind kindOf (DWORD attributes)
-{
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return FileTree::Kind::link;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileTree::Kind::folder : FileTree::Kind::file;
-}
-
 /** Whether an opened entry is what was asked for, itself: a folder, or a file, not a link. */
 bool opensAs (HANDLE opened, bool folder)
 {
@@ -45,6 +38,13 @@ HANDLE openChildAs (HANDLE folder, const juce::String& name, bool asFolder)
     return INVALID_HANDLE_VALUE;
 }
 } // namespace
+
+FileTree::Kind FileTree::kindOf (unsigned long attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return Kind::link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::folder : Kind::file;
+}
 
 struct FileTree::Handle
 {

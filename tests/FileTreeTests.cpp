@@ -8,6 +8,8 @@
 
 #if JUCE_LINUX
  #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
 #endif
 
 namespace
@@ -75,6 +77,24 @@ TEST (FileTree, AFileBeingReadCanBeRenamedAndRemovedMeanwhile)
     EXPECT_OK (read);
     EXPECT_EQ (bytes, (size_t) 3 << 20);        // as it was when it was opened
 }
+
+#if JUCE_WINDOWS
+// Wine makes no reparse point (FSCTL_SET_REPARSE_POINT is not supported there), so the reading of
+// one's attributes is what is tried: a junction is a folder and a reparse point at once.
+TEST (FileTree, AReparsePointIsListedAsALinkEvenWhenItIsAFolder)
+{
+    using Kind = FileTree::Kind;
+    const std::pair<unsigned long, Kind> cases[] = {
+        { FILE_ATTRIBUTE_DIRECTORY,                                      Kind::folder },
+        { FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,       Kind::link },   // a junction, a folder link
+        { FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,         Kind::link },   // a file link
+        { FILE_ATTRIBUTE_NORMAL,                                         Kind::file },
+        { FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,               Kind::file },
+    };
+    for (const auto& [attributes, kind] : cases)
+        EXPECT_EQ (FileTree::kindOf (attributes), kind) << std::hex << attributes;
+}
+#endif
 
 #if JUCE_LINUX
 TEST (FileTree, NeverReadsOrEntersThroughALink)

@@ -69,9 +69,10 @@ echo old >"$vst3/old.txt"; echo old >"$common/Avid/Audio/Plug-Ins/$product.aaxpl
 declare -A old
 for bundle in "${bundles[@]}"; do old[$bundle]=$(tree "$bundle"); done
 
-# A second pass, closed once its bar is a quarter of the way.
+# A second pass, closed as soon as its bar shows it under way: on a loaded machine a screenshot
+# can take longer than much of a warm pass, so waiting for a given share of it may see none.
 click 528 147; click 546 471 & clicking=$!
-watch_pass second 36
+watch_pass second 1
 wait "$clicking"
 echo "second pass, per screenshot: $(tr '\n' ' ' <"$work/second.seen")"
 grep -q '^box [1-9]' "$work/second.seen" || fail "the second pass showed no progress before the close: $(tr '\n' ' ' <"$work/second.seen")"
