@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #if JUCE_LINUX
  #include <csignal>
  #include <fcntl.h>
@@ -240,6 +242,42 @@ TEST_F (ElevatedSafetyTest, EveryFolderAndFileIsMadeWithItsOwnModeWhateverTheUma
         ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
         ASSERT_TRUE (SystemFolders::driveC().getChildFile ("Program Files").deleteRecursively());
     }
+}
+
+TEST_F (ElevatedSafetyTest, APipeAUserMadeWhereAModuleIsReadHoldsUpNoPass)
+{
+    // The settings name a folder a user can write for a format whose bundle is its module (no
+    // install goes there); the user makes a pipe at the bundle's place. Reading what is
+    // installed there before a pass, and for a status query, must neither wait on it nor read it.
+    int slot = -1;
+    for (const auto s : shippedSlots)
+        if (juce::String (formatRows[s].versionModule).isEmpty() && juce::String (formatRows[s].name) != "VST3")
+            slot = s;
+    if (slot < 0)
+        GTEST_SKIP() << "no shipped format here is a module of its own";
+    const auto userFolder = SystemFolders::driveC().getChildFile ("Shared/" + formatNames[slot]);
+    ASSERT_TRUE (userFolder.createDirectory());
+    chmod (pathOf (userFolder), 0777);
+    const auto pipe = userFolder.getChildFile (bundleName (slot, product));
+    ASSERT_TRUE (makerFolder().createDirectory());
+    ASSERT_TRUE (makerFolder().getChildFile (SettingsFile::fileName).replaceWithText (
+        "<Plugin_Manager_Settings " + settingsAttribute (slot) + "=\"" + SystemFolders::toWindowsPath (userFolder) + "\"/>"));
+    ASSERT_EQ (mkfifo (pathOf (pipe), 0666), 0);
+
+    for (const auto& arguments : { juce::String ("--status"), juce::String ("--status --json"), "--install " + word })
+    {
+        SCOPED_TRACE (arguments);
+        auto ran = std::async (std::launch::async, [&] { return runCommandLine (arguments); });
+        if (ran.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            close (open (pathOf (pipe), O_WRONLY | O_NONBLOCK));     // lets the reader go
+            ADD_FAILURE() << "it waited on the pipe";
+        }
+        const auto result = ran.get();
+        EXPECT_TRUE (result.exitCode == CommandLine::exitSucceeded || arguments.startsWith ("--install"))
+            << result.error.joinIntoString ("\n");
+    }
+    EXPECT_EQ (pipe.getSize(), 0);
 }
 
 TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewhere)

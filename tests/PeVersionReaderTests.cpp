@@ -1,6 +1,7 @@
 #include "BundleArchive.h"
 #include "FileVersion.h"
 #include "FormatTable.h"
+#include "InstalledState.h"
 #include "PeVersionReader.h"
 #include "ProductInfo.h"
 #include "TestSupport.h"
@@ -8,6 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <sys/sysmacros.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -215,6 +224,53 @@ TEST (PeVersionReader, FoldersAndMissingFilesHaveNoVersion)
     EXPECT_EQ (fileVersion (folder.get()), "");
     EXPECT_EQ (fileVersion (folder / "missing.dll"), "");
 }
+
+#if JUCE_LINUX
+// What a user, or a careless administrator, may put where a module belongs: a pipe, a device, a
+// link to the real module. Each has no version, and none keeps the reader (and with it a pass
+// and its lock) waiting.
+TEST (PeVersionReader, OnlyARegularFileItselfIsReadAndNothingIsWaitedOn)
+{
+    // A shipped format's module, as a file of its own.
+    TempFolder folder;
+    const auto real = folder / "module.dll";
+    for (const auto slot : shippedSlots)
+    {
+        const auto archive = payloadArchive (slot);
+        const auto unpacked = folder / formatNames[slot];
+        ASSERT_OK (BundleArchive::unpack (archive.data, (size_t) archive.size, bundleName (slot, product), unpacked));
+        const auto module = versionModule (slot, unpacked);
+        if (module.existsAsFile() && ! real.exists())
+        {
+            ASSERT_TRUE (module.copyFileTo (real));
+        }
+    }
+    if (! real.exists())
+        GTEST_SKIP() << "no shipped format keeps its version in a file of its own";
+    ASSERT_TRUE (fileVersion (real).isNotEmpty());
+
+    const auto path = [&] (const char* name) { return (folder / name).getFullPathName().toStdString(); };
+    ASSERT_EQ (mkfifo (path ("pipe").c_str(), 0644), 0);
+    ASSERT_EQ (symlink (path ("pipe").c_str(), path ("link to a pipe").c_str()), 0);
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), path ("link to the module").c_str()), 0);
+    const bool device = geteuid() == 0 && mknod (path ("device").c_str(), S_IFCHR | 0644, makedev (1, 5)) == 0;   // as /dev/zero
+
+    for (const auto* name : { "pipe", "link to a pipe", "link to the module", "device" })
+    {
+        SCOPED_TRACE (name);
+        if (juce::String (name) == "device" && ! device)
+            continue;
+        auto read = std::async (std::launch::async, [&] { return fileVersion (folder / name); });
+        if (read.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            // Let the reader go, so that the test itself ends.
+            close (open (path ("pipe").c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the reader waited on it";
+        }
+        EXPECT_EQ (read.get(), "");
+    }
+}
+#endif
 
 #if JUCE_LINUX
 // Every library Wine ships, against exiftool's reading of the same files.
