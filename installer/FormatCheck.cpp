@@ -43,12 +43,12 @@ FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::St
     FormatCheck check;
     check.slot = slot;
     check.path = copy.path;
-    check.version = copy.version;
+    check.version = copy.libraryVersion;
     check.carriedVersion = carriedFileVersion();
     if (! copy.installed)
         return check;
 
-    if (copy.version.isNotEmpty() && ! sameVersion (copy.version, check.carriedVersion))
+    if (check.version.isNotEmpty() && ! sameVersion (check.version, check.carriedVersion))
     {
         check.state = State::otherVersion;
         return check;

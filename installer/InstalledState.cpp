@@ -21,7 +21,11 @@ InstalledCopy installedCopy (int slot, const InstallFolders& folders, const juce
     InstalledCopy copy { bundleFile (slot, folders, productName), false, {} };
     // A link whose end is gone is no plug-in, though it still takes the bundle's name.
     if ((copy.installed = FileSystem::leadsSomewhere (copy.path)))
-        copy.version = fileVersion (versionModule (slot, copy.path));
+    {
+        const auto shown = versionModule (slot, copy.path), library = libraryModule (slot, copy.path);
+        copy.version = fileVersion (shown);
+        copy.libraryVersion = library == shown ? copy.version : fileVersion (library);
+    }
     else if (const auto aside = BundleSwap::previousFor (copy.path); copy.path != juce::File() && FileSystem::leadsSomewhere (aside))
         copy.movedAside = aside;
     return copy;

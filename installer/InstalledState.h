@@ -17,7 +17,12 @@ struct InstalledCopy
 {
     juce::File path;
     bool installed = false;
-    juce::String version;
+
+    /** The version as the screen and the status show it (versionModule), and the version that
+        decides whether the copy is the carried one (libraryModule): the same but for a bundle
+        that is a folder, whose own version cannot be read.
+    */
+    juce::String version, libraryVersion {};
 
     /** Where a killed pass left the installed bundle moved aside, with nothing at its name:
         the next pass puts it back. None mostly.

@@ -42,6 +42,12 @@ const CarriedArchives& carriedArchives()
     static const CarriedArchives archives;
     return archives;
 }
+
+/** A path inside a bundle, in which <bundle> stands for its name; empty: the bundle itself. */
+juce::File inside (const juce::File& bundle, const juce::String& path)
+{
+    return path.isEmpty() ? bundle : bundle.getChildFile (path.replace ("<bundle>", bundle.getFileName()));
+}
 } // namespace
 
 const juce::StringArray formatNames = tableColumn (&FormatRow::name);
@@ -76,8 +82,15 @@ juce::String settingsAttribute (int slot)       { return juce::String (row (slot
 
 juce::File versionModule (int slot, const juce::File& bundle)
 {
-    const juce::String inside (row (slot).versionModule);
-    return inside.isEmpty() ? bundle : bundle.getChildFile (inside.replace ("<bundle>", bundle.getFileName()));
+    return inside (bundle, row (slot).versionModule);
+}
+
+juce::File libraryModule (int slot, const juce::File& bundle)
+{
+    const juce::String library (row (slot).folderLibrary);
+    if (juce::String (row (slot).versionModule).isNotEmpty() || library.isEmpty() || ! bundle.isDirectory())
+        return versionModule (slot, bundle);
+    return inside (bundle, library);
 }
 
 Resource payloadArchive (int slot)

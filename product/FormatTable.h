@@ -24,8 +24,15 @@ juce::StringArray shippedFormats (bool asWords = false);
 /** "VST3, CLAP and AAX": shippedFormats joined. */
 juce::String shippedFormatList (bool asWords = false);
 
-/** The file inside a bundle of this name whose version resource gives the installed version. */
+/** The file inside a bundle of this name whose version resource gives the installed version as
+    the screen and the status show it.
+*/
 juce::File versionModule (int slot, const juce::File& bundle);
+
+/** The library whose version decides whether an installed bundle is the carried version: the
+    version module, or for a bundle that is a folder without one, the library inside it.
+*/
+juce::File libraryModule (int slot, const juce::File& bundle);
 
 /** Component names and captions of the four extras buttons, in their order on the screen. */
 extern const juce::StringArray extraNames;

@@ -103,6 +103,9 @@ TEST (FormatCheck, TellsEachKindOfHarm)
         { "the version module gone", aax, [] { ASSERT_TRUE (installed (aax, "Contents/x64/<bundle>").deleteFile()); },
           State::damaged, {}, { named (aax, "Contents/x64/<bundle>") }, {} },
         { "another version", clap, [] { makeOtherVersion (installed (clap)); }, State::otherVersion, {}, {}, {} },
+        // A VST3 bundle is a folder, which has no version: its library's decides, so that a repair
+        // never takes another version for damage and puts the carried one in its place.
+        { "another version of the VST3 library", vst3, [&] { makeOtherVersion (installed (vst3, module)); }, State::otherVersion, {}, {}, {} },
         { "nothing installed", aax, [] { ASSERT_TRUE (installed (aax).deleteRecursively()); }, State::notInstalled, {}, {}, {} },
        #if JUCE_WINDOWS
         // Names compare as the file system does.
