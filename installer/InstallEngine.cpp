@@ -79,8 +79,8 @@ Change uninstall (const juce::File& installFolder, const juce::String& bundleNam
 /** One slot's change within a pass, with what the pass shows of it: how far it has got, and a
     stop asked for before it began.
 */
-template <typename Change>
-FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* progress, bool uninstallMode, Change change)
+template <typename ChangeTheSlot>
+FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* progress, bool uninstallMode, ChangeTheSlot change)
 {
     FormatOutcome outcome;
     outcome.path = path;

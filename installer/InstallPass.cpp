@@ -1,10 +1,10 @@
 #include "InstallPass.h"
 
 #include "FormatCheck.h"
-#include "PassPlan.h"
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "PassLog.h"
+#include "PassPlan.h"
 #include "SettingsFile.h"
 
 namespace
