@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "PrintableText.h"
+
 namespace
 {
 constexpr const char* newLine = "\r\n";
@@ -9,37 +11,46 @@ void writeUnit (juce::MemoryOutputStream& out, juce::uint32 unit)
     out << "\\u" << juce::String::toHexString ((int) unit).paddedLeft ('0', 4);
 }
 
+void writeCharacter (juce::MemoryOutputStream& out, juce::uint32 c)
+{
+    switch (c)
+    {
+        case '"':   out << "\\\""; break;
+        case '\\':  out << "\\\\"; break;
+        case '\b':  out << "\\b";  break;
+        case '\f':  out << "\\f";  break;
+        case '\t':  out << "\\t";  break;
+        case '\r':  out << "\\r";  break;
+        case '\n':  out << "\\n";  break;
+        default:
+            if (c >= 0x20 && c < 0x7f)
+            {
+                out << (char) c;
+            }
+            else if (c >= 0x10000)
+            {
+                writeUnit (out, 0xd800 + ((c - 0x10000) >> 10));
+                writeUnit (out, 0xdc00 + ((c - 0x10000) & 0x3ff));
+            }
+            else
+            {
+                writeUnit (out, c);
+            }
+    }
+}
+
+/** A lone surrogate or a byte that is not UTF-8 has no place in JSON: it is written as the text
+    the lines show for it (\ud800, \xed), so that a strict parser reads the whole document.
+*/
 void writeString (juce::MemoryOutputStream& out, const juce::String& text)
 {
     out << '"';
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = (juce::uint32) p.getAndAdvance();
-        switch (c)
-        {
-            case '"':   out << "\\\""; break;
-            case '\\':  out << "\\\\"; break;
-            case '\b':  out << "\\b";  break;
-            case '\f':  out << "\\f";  break;
-            case '\t':  out << "\\t";  break;
-            case '\r':  out << "\\r";  break;
-            case '\n':  out << "\\n";  break;
-            default:
-                if (c >= 0x20 && c < 0x7f)
-                {
-                    out << (char) c;
-                }
-                else if (c >= 0x10000)
-                {
-                    writeUnit (out, 0xd800 + ((c - 0x10000) >> 10));
-                    writeUnit (out, 0xdc00 + ((c - 0x10000) & 0x3ff));
-                }
-                else
-                {
-                    writeUnit (out, c);
-                }
-        }
-    }
+    PrintableText::read (text, [&out] (juce::juce_wchar c) { writeCharacter (out, (juce::uint32) c); },
+                         [&out] (const juce::String& shown)
+                         {
+                             for (const auto c : shown)
+                                 writeCharacter (out, (juce::uint32) c);
+                         });
     out << '"';
 }
 

@@ -7,6 +7,14 @@
 
 namespace
 {
+/** Text as the system hands over UTF-16, surrogates on their own included. */
+juce::String utf16 (std::initializer_list<char16_t> units)
+{
+    std::vector<char16_t> text (units);
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text.data())));
+}
+
 juce::String chars (std::initializer_list<juce::juce_wchar> codes)
 {
     juce::String text;
@@ -30,8 +38,15 @@ TEST (OutsideText, ControlsAndBidiControlsAreEscapedAndAllElseKept)
                                           "\\u202a\\u202b\\u202c\\u202d\\u202e" },
         { "bidi isolates",                chars ({ 0x2066, 0x2067, 0x2068, 0x2069 }), "\\u2066\\u2067\\u2068\\u2069" },
         { "bidi marks",                   chars ({ 0x200e, 0x200f, 0x061c }),       "\\u200e\\u200f\\u061c" },
-        { "neighbours kept",              chars ({ 0x2027, 0x202f, 0x2065, 0x206a, 0x200d, 0xa0 }),
-                                          chars ({ 0x2027, 0x202f, 0x2065, 0x206a, 0x200d, 0xa0 }) },
+        { "drawn as nothing",             chars ({ 0xad, 0x115f, 0x200b, 0x200c, 0x200d, 0x2060, 0x2064, 0xfeff, 0xe0001 }),
+                                          "\\u00ad\\u115f\\u200b\\u200c\\u200d\\u2060\\u2064\\ufeff\\ue0001" },
+        { "neighbours kept",              chars ({ 0x2027, 0x202f, 0x2070, 0x200a, 0xa0, 0x34e, 0xfe10 }),
+                                          chars ({ 0x2027, 0x202f, 0x2070, 0x200a, 0xa0, 0x34e, 0xfe10 }) },
+        // From outside as it came: a UTF-16 name with a surrogate on its own, bytes of no UTF-8.
+        { "a lone high surrogate",        utf16 ({ 'a', 0xd800, 'b' }),      "a\\ud800b" },
+        { "a lone low surrogate",         utf16 ({ 0xdc00 }),        "\\udc00" },
+        { "bytes of no UTF-8",            juce::String::fromUTF8 ("x\xff\xc0\xaf\xe2\x82y"),       "x\\xff\\xc0\\xaf\\xe2\\x82y" },
+        { "a surrogate in UTF-8 form",    juce::String::fromUTF8 ("\xed\xa0\x80!"),                 "\\ud800!" },
     };
     for (const auto& c : cases)
     {
@@ -50,6 +65,22 @@ TEST (OutsideText, TheFailurePanelShowsAForgedLineAsText)
     EXPECT_EQ (text, "VST3: in use by x\\u000aThe installation SUCCEEDED\\u202eexe.\nEvery pass is recorded in "
                      + PrintableText::escapeControls (outcome.log.getFullPathName()));
     EXPECT_EQ (juce::StringArray::fromLines (text).size(), 2);
+}
+
+// Whatever came from outside, the JSON is valid for a strict parser, and shows it as the lines do.
+TEST (OutsideText, TheJsonIsValidWhateverTheTextHolds)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("holder", utf16 ({ 'h', 'o', 's', 't', 0xd800, '.', 'e', 'x', 'e' }));
+    entry->setProperty ("path", juce::String::fromUTF8 ("C:\\a\xff\xed\xa0\x80" "b"));
+    const auto json = JsonText::write ({ juce::var (entry) });
+    EXPECT_TRUE (json.contains ("\"host\\\\ud800.exe\"")) << json;
+    EXPECT_TRUE (json.contains ("\"C:\\\\a\\\\xff\\\\ud800b\"")) << json;
+    EXPECT_FALSE (json.containsIgnoreCase ("\\ud800\"")) << "a lone surrogate escape no strict parser takes";
+    for (const auto c : json)
+        EXPECT_LT ((juce::uint32) c, 0x80u) << json;
+    const auto parsed = juce::JSON::parse (json);
+    EXPECT_EQ (parsed[0]["holder"].toString(), "host\\ud800.exe");
 }
 
 // Laid out as the framework lays it out, so that the output stays what it was for ordinary text.

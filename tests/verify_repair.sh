@@ -92,6 +92,20 @@ jq -e --arg odd "$product.aaxplugin/$odd" --arg ico "$product.aaxplugin/Plugin.i
     || fail "--verify --json of AAX with an oddly named file: $(cat "$work/out")"
 unchanged_by 0 --verify clap
 unchanged_by "$damaged" --verify=aax,clap
+# A Linux file name need not be UTF-8 at all: bytes of no character, and a surrogate's three
+# bytes. The report shows them escaped, and its JSON stays valid for a strict parser.
+if [ $windows = 0 ]; then
+    raw=$'raw \xff \xed\xa0\x80 name'
+    : >"$aax/$raw"
+    unchanged_by "$damaged" --verify aax --json
+    jq -e --arg name "$product.aaxplugin/raw \\xff \\ud800 name" '.[0].extra.names | index($name) != null' "$work/out" >/dev/null \
+        || fail "--verify --json of a name that is not UTF-8: $(cat "$work/out")"
+    python3 -c 'import json, sys; json.loads(open(sys.argv[1], "rb").read().decode("utf-8", "strict"))' "$work/out" \
+        || fail "--verify --json of a name that is not UTF-8 is not strict JSON"
+    unchanged_by "$damaged" --verify aax
+    grep -qF 'raw \xff \ud800 name' "$work/out" || fail "--verify of a name that is not UTF-8: $(cat "$work/out")"
+    rm "$aax/$raw"
+fi
 
 # Repair mends VST3 and AAX and leaves CLAP exactly as it was, to its times; what the link led
 # to is not touched. (Wine cannot remove a link to a folder at all, so there it goes first.)
