@@ -19,11 +19,12 @@ juce::String withSettingsFile (const InstallSession& session, int slot, const Fo
     return f.reason + " (the folder is named in " + session.settingsFolder.getChildFile (SettingsFile::fileName).getFullPathName() + ")";
 }
 /** The record goes to the folder's log; should that log be held open by someone who lets no one
-    write it, to the administrators' own folder, where no user can hold one, saying why.
+    write it, to the administrators' own folder, whose log no user may open (and so hold), saying
+    why.
 */
 void logTo (const juce::File& folder, const InstallSession& session, const InstallPass::Request& request, InstallPass::Outcome& outcome)
 {
-    const auto written = PassLog::append (folder, request.frontEnd, outcome);
+    const auto written = PassLog::append (folder, request.frontEnd, outcome, folder != session.administratorsFolder);
     if (written.wasOk())
     {
         outcome.log = folder.getChildFile (PassLog::fileName);
@@ -36,7 +37,7 @@ void logTo (const juce::File& folder, const InstallSession& session, const Insta
                                             + written.getErrorMessage() + "): this record is written here instead" };
     notes.removeEmptyStrings();
     moved.note = notes.joinIntoString ("; ");
-    if (PassLog::append (session.administratorsFolder, request.frontEnd, moved).wasOk())
+    if (PassLog::append (session.administratorsFolder, request.frontEnd, moved, false).wasOk())
         outcome.log = session.administratorsFolder.getChildFile (PassLog::fileName);
 }
 /** Fills each format's outcome with what the plan decided where the engine did not run it. */

@@ -65,11 +65,13 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
     return text.toStdString();
 }
 
-juce::Result PassLog::append (const juce::File& makerFolder, const juce::String& frontEnd, const InstallPass::Outcome& outcome)
+juce::Result PassLog::append (const juce::File& makerFolder, const juce::String& frontEnd, const InstallPass::Outcome& outcome,
+                              bool everyoneReads)
 {
     // Everything in the maker's folder is written by path, which is safe only where no one but
     // administrators can swap what the path leads to.
     if (const auto folder = FileTrust::checkFolder (makerFolder); folder.failed())
         return folder;
-    return LogFile::append (makerFolder.getChildFile (fileName), record (outcome, frontEnd, juce::Time::getCurrentTime()), rollAtBytes);
+    return LogFile::append (makerFolder.getChildFile (fileName), record (outcome, frontEnd, juce::Time::getCurrentTime()), rollAtBytes,
+                            everyoneReads);
 }

@@ -23,5 +23,6 @@ namespace PassLog
         administrators can change; the outcome of the append is the log's own, and says why it
         failed, for tests: a pass never depends on it.
     */
-    juce::Result append (const juce::File& makerFolder, const juce::String& frontEnd, const InstallPass::Outcome&);
+    juce::Result append (const juce::File& makerFolder, const juce::String& frontEnd, const InstallPass::Outcome&,
+                         bool everyoneReads = true);
 }

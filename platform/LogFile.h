@@ -11,9 +11,12 @@ namespace LogFile
     /** Appends the record, creating the file if needed. When the file would grow past rollAt
         bytes, it is first renamed to its name + ".1" (replacing an older one) and a new file is
         begun. Refuses anything at the path but a regular file of the running user's with one
-        name (a link, a folder, a file with a second hard link).
+        name (a link, a folder, a file with a second hard link). A log everyone reads is what a
+        user sends to support; one only administrators may open (everyoneReads false) is one no
+        user can hold open to keep a pass from writing it. Another pass that is writing its
+        record meanwhile is waited for, briefly.
     */
-    juce::Result append (const juce::File& log, const std::string& record, juce::int64 rollAt);
+    juce::Result append (const juce::File& log, const std::string& record, juce::int64 rollAt, bool everyoneReads = true);
 
     // The rules both systems' append() follow.
 

@@ -21,12 +21,12 @@ int openLog (const juce::File& log, int extraFlags)
 {
     // O_NONBLOCK: a FIFO planted at the path must not hang the pass; it is refused below.
     return open (log.getFullPathName().toRawUTF8(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0644);
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0600);
 }
 
 } // namespace
 
-juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt)
+juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt, bool everyoneReads)
 {
     auto file = std::make_unique<Descriptor> (openLog (log, 0));
     if (file->fd < 0)
@@ -46,8 +46,9 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
         if (file->fd < 0 || fstat (file->fd, &info) != 0)
             return SystemError::lastError ("create", log);
     }
-    // Readable by everyone, so that a user can send it to the maker's support, whatever the umask.
-    fchmod (file->fd, 0644);
+    // Whatever the umask: readable by everyone, so that a user can send it to the maker's
+    // support, or by its owner alone.
+    fchmod (file->fd, everyoneReads ? 0644 : 0600);
 
     for (size_t done = 0; done < record.size();)
     {

@@ -3,6 +3,8 @@
 #include "SystemError.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace
 {
@@ -16,13 +18,37 @@ struct Handle
 HANDLE openLog (const juce::File& log, DWORD disposition)
 {
     // Never through a link or junction at the path: such a file is opened as itself and refused.
-    return CreateFileW (log.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // Another pass holds the file only while it appends its record: that one is waited for.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        handle = CreateFileW (log.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+            break;
+        Sleep (20);
+    }
+    return handle;
+}
+
+/** Only administrators and the system may open the file: no user can hold it open. */
+void keepToAdministrators (HANDLE file)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;BA)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr))
+        return;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted) && present)
+        SetSecurityInfo (file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                         dacl, nullptr);
+    LocalFree (descriptor);
 }
 
 } // namespace
 
-juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt)
+juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt, bool everyoneReads)
 {
     auto file = std::make_unique<Handle> (openLog (log, OPEN_ALWAYS));
     if (file->handle == INVALID_HANDLE_VALUE)
@@ -49,6 +75,8 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
         size.QuadPart = 0;
     }
 
+    if (! everyoneReads)
+        keepToAdministrators (file->handle);
     if (! SetFilePointerEx (file->handle, size, nullptr, FILE_BEGIN))
         return SystemError::lastError ("write", log);
 

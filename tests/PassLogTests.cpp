@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #if JUCE_WINDOWS
  #include "AccessList_windows.h"
 #endif
@@ -193,6 +195,11 @@ TEST_F (PassLogTest, AMakersFolderAUserMadeFirstIsTakenBackAndTheLogSaysSo)
 juce::StringArray recordInAdministratorsFolder()
 {
     const auto log = machineLockFolders().administrators.getChildFile (PassLog::fileName);
+   #if JUCE_LINUX
+    struct stat info;
+    EXPECT_TRUE (stat (log.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & 07777) == 0600)
+        << "users may open the administrators' log, and so hold it";
+   #endif
     const auto text = log.loadFileAsString();
     log.deleteFile();
     EXPECT_TRUE (onlyWholeRecords (text)) << text;
@@ -288,6 +295,22 @@ TEST_F (PassLogTest, ALogAUserHoldsOpenLosesNoRecord)
     const auto lines = recordInAdministratorsFolder();
     EXPECT_TRUE (lines[2].startsWith ("note: the log in " + makerFolder().getFullPathName() + " could not be written (")) << lines[2];
     EXPECT_TRUE (lineAbout (lines, clap).startsWith (formatNames[clap] + ": install ok")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
+}
+
+TEST_F (PassLogTest, ALogAnotherPassIsWritingIsWaitedFor)
+{
+    // As another pass holds the log while it appends its record: for a moment only.
+    ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
+    const auto held = CreateFileW (logFile().getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    std::thread letGo ([held] { juce::Thread::sleep (300); CloseHandle (held); });
+    const auto installed = pass (InstallPass::Action::install, just (clap));
+    letGo.join();
+    EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
+    EXPECT_EQ (installed.log, logFile()) << "the record did not wait for the other pass's";
+    EXPECT_EQ (logRecords (logFile().loadFileAsString()).size(), 2);
     EXPECT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
 }
 
