@@ -96,6 +96,8 @@ PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBac
         return failed (std::move (attempt), FailureKind::busy, busy);
     // Only a file that users could open, and that a user's handle keeps from being replaced,
     // cannot be had: its holder may be anyone, so it is not waited on.
+    attempt.notes.add (makers.note);
+    attempt.notes.removeEmptyStrings();
     if (makers.lock == nullptr)
         attempt.notes.add ("the lock older installers take could not be had (" + makers.systemText + "): the pass did not wait on it");
     attempt.lock.reset (new PassLock (std::move (ours.lock), std::move (makers.lock)));

@@ -5,20 +5,21 @@ FileLock::FileLock (HandlePtr h) : handle (std::move (h)) {}
 FileLock::Attempt FileLock::acquire (const juce::File& lockFile, juce::uint32 giveUpAt)
 {
     auto whyNot = juce::Result::ok();
+    juce::String note;
     HandlePtr opened;
     for (;;)
     {
-        if (opened == nullptr && (opened = open (lockFile, whyNot)) == nullptr)
-            return { nullptr, Attempt::Refusal::cannotOpen, whyNot.getErrorMessage() };
+        if (opened == nullptr && (opened = open (lockFile, whyNot, note)) == nullptr)
+            return { nullptr, Attempt::Refusal::cannotOpen, whyNot.getErrorMessage(), note };
         if (tryLock (*opened))
         {
             if (stillAtPath (*opened, lockFile))
-                return { std::unique_ptr<FileLock> (new FileLock (std::move (opened))), Attempt::Refusal::none, {} };
+                return { std::unique_ptr<FileLock> (new FileLock (std::move (opened))), Attempt::Refusal::none, {}, note };
             opened.reset();     // locked a file just replaced: the new one is the lock
             continue;
         }
         if (juce::Time::getMillisecondCounter() >= giveUpAt)
-            return { nullptr, Attempt::Refusal::held, {} };
+            return { nullptr, Attempt::Refusal::held, {}, note };
         juce::Thread::sleep (20);
     }
 }

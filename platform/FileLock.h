@@ -10,7 +10,9 @@
     Windows: Administrators and SYSTEM only), so that no standard user can hold the lock and
     keep every installer waiting. A file that others could open, as earlier versions made it,
     is replaced by a new one before it is used, so that a handle opened on the old one holds
-    nothing.
+    nothing. On Linux, where the system names who holds a lock, never while an administrator's
+    program holds it (an older installer in the middle of its pass): that lock is waited for as
+    any other.
 */
 class FileLock
 {
@@ -25,6 +27,11 @@ public:
 
         /** For cannotOpen: the system's words on the file. */
         juce::String systemText;
+
+        /** What was met on the way, for the record: an old lock file a standard user held,
+            replaced. Empty mostly.
+        */
+        juce::String note {};
     };
 
     /** Waits until the millisecond counter reaches giveUpAt for the lock, creating the file if
@@ -41,7 +48,7 @@ private:
     using HandlePtr = std::unique_ptr<Handle, Closer>;
 
     explicit FileLock (HandlePtr);
-    static HandlePtr open (const juce::File&, juce::Result& whyNot);
+    static HandlePtr open (const juce::File&, juce::Result& whyNot, juce::String& note);
     static bool tryLock (Handle&);
 
     /** After the lock is taken: whether the locked file is still the one at the path, and not

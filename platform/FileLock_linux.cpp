@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 struct FileLock::Handle
@@ -27,6 +30,33 @@ bool onlyWeCanOpen (int fd)
         && info.st_nlink == 1;
 }
 
+/** The effective user of the process holding a lock on the open file (as /proc/locks tells
+    it), or -1 when nobody holds one that the system names.
+*/
+long holderOf (int fd)
+{
+    struct stat info;
+    if (fstat (fd, &info) != 0)
+        return -1;
+    char device[32];
+    std::snprintf (device, sizeof (device), "%02x:%02x:%llu", major (info.st_dev), minor (info.st_dev), (unsigned long long) info.st_ino);
+    std::ifstream locks ("/proc/locks");
+    for (std::string line; std::getline (locks, line);)
+    {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream fields (line);
+        std::string number, kind, advisory, mode, pid, file;
+        fields >> number >> kind;
+        if (kind == "->")
+            continue;
+        fields >> advisory >> mode >> pid >> file;
+        struct stat process;
+        if (file == device && stat (("/proc/" + pid).c_str(), &process) == 0)
+            return (long) process.st_uid;
+    }
+    return -1;
+}
+
 /** Puts a new file that only we can open in the lock file's place. Anyone holding the old one
     then holds nothing that matters.
 */
@@ -44,7 +74,7 @@ bool replaceWithPrivateFile (const std::string& path)
 }
 } // namespace
 
-FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& whyNot)
+FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& whyNot, juce::String& note)
 {
     const auto path = lockFile.getFullPathName().toStdString();
     errno = 0;
@@ -55,6 +85,14 @@ FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& wh
             break;
         if (onlyWeCanOpen (fd))
             return HandlePtr (new Handle { fd });
+        // An older installer's pass, run as an administrator, is changing bundles now: its lock
+        // is waited for, never taken from it. One a standard user holds stops nobody.
+        const auto holder = holderOf (fd);
+        if (holder == 0)
+            return HandlePtr (new Handle { fd });
+        if (holder > 0)
+            note = "the old lock file " + lockFile.getFullPathName() + " was held by a standard user (uid " + juce::String (holder)
+                 + "): it was replaced";
         close (fd);
         if (! replaceWithPrivateFile (path))
             break;

@@ -94,7 +94,7 @@ bool replaceWithPrivateFile (const juce::String& path, SECURITY_ATTRIBUTES* attr
 }
 } // namespace
 
-FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& whyNot)
+FileLock::HandlePtr FileLock::open (const juce::File& lockFile, juce::Result& whyNot, juce::String&)
 {
     const PrivateFileAttributes privateFile;
     if (privateFile.descriptor == nullptr)

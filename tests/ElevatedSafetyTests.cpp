@@ -52,11 +52,13 @@ int asStandardUser (const std::function<int()>& what)
     return waitpid (child, &status, 0) == child && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
-/** A child of the standard user's that runs what and then stays, until the test ends. */
+/** A child, the standard user's unless it is to stay root, that runs what and then stays,
+    until the test ends.
+*/
 class StandardUserProcess
 {
 public:
-    explicit StandardUserProcess (const std::function<bool()>& what)
+    explicit StandardUserProcess (const std::function<bool()>& what, bool staysRoot = false)
     {
         int ready[2];
         if (pipe (ready) != 0)
@@ -65,7 +67,8 @@ public:
         if (child == 0)
         {
             close (ready[0]);
-            const char ok = setgroups (0, nullptr) == 0 && setgid (standardUser) == 0 && setuid (standardUser) == 0 && what() ? 'y' : 'n';
+            const bool user = staysRoot || (setgroups (0, nullptr) == 0 && setgid (standardUser) == 0 && setuid (standardUser) == 0);
+            const char ok = user && what() ? 'y' : 'n';
             (void) ! write (ready[1], &ok, 1);
             pause();
             _exit (0);
@@ -241,6 +244,51 @@ TEST_F (ElevatedSafetyTest, EveryFolderAndFileIsMadeWithItsOwnModeWhateverTheUma
                 EXPECT_EQ (modeOf (entry.getFile()), entry.isDirectory() ? 0755u : 0644u) << entry.getFile().getFullPathName();
         ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
         ASSERT_TRUE (SystemFolders::driveC().getChildFile ("Program Files").deleteRecursively());
+    }
+}
+
+TEST_F (ElevatedSafetyTest, AnOlderInstallersHeldLockIsWaitedForAndAUsersStopsNothing)
+{
+    // The lock file older installers take, as they made it: open to everyone to read. Held by an
+    // administrator's program it is an older installer's pass at work: waited for, and then the
+    // machine is busy; held by a standard user it stops nothing, and is replaced.
+    const auto lock = makerFolder().getChildFile (PassLock::fileName);
+    for (const bool byAnAdministrator : { true, false })
+    {
+        SCOPED_TRACE (byAnAdministrator ? "held by an administrator" : "held by a standard user");
+        ASSERT_TRUE (makerFolder().createDirectory());
+        lock.deleteFile();
+        ASSERT_TRUE (lock.create());
+        chmod (pathOf (lock), 0644);
+        struct stat before {};
+        ASSERT_EQ (stat (pathOf (lock), &before), 0);
+        const StandardUserProcess holder ([&]
+        {
+            const int fd = open (pathOf (lock), O_RDONLY | O_CLOEXEC);
+            return fd >= 0 && flock (fd, LOCK_EX) == 0;
+        }, byAnAdministrator);
+        ASSERT_TRUE (holder.started);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto code = run ("--install " + word);
+        const auto waited = juce::Time::getMillisecondCounter() - started;
+        struct stat after {};
+        stat (pathOf (lock), &after);
+        const auto record = logRecords (makerLog().loadFileAsString()).strings.getLast();
+        if (byAnAdministrator)
+        {
+            EXPECT_EQ (code, CommandLine::exitBusy) << out.joinIntoString ("\n") << error.joinIntoString ("\n");
+            EXPECT_GE (waited, (juce::uint32) PassLock::passWaitMs - 100);
+            EXPECT_EQ (after.st_ino, before.st_ino) << "the lock an older installer holds was replaced";
+        }
+        else
+        {
+            EXPECT_EQ (code, CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+            EXPECT_LT (waited, (juce::uint32) PassLock::passWaitMs);
+            EXPECT_NE (after.st_ino, before.st_ino);
+            EXPECT_TRUE (record.contains ("was held by a standard user (uid " + juce::String ((int) standardUser) + "): it was replaced"))
+                << record;
+        }
     }
 }
 
