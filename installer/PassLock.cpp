@@ -33,7 +33,8 @@ juce::Result moveAsideAndMakeAnew (const juce::File& folder, juce::File& movedTo
 
     movedTo = folder.getSiblingFile (folder.getFileName() + ".untrusted-"
                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    if (! FileSystem::moveWithoutReplacing (folder, movedTo))
+    // A user who made the folder may hold it open on purpose: that costs a pass no wait.
+    if (! FileSystem::moveWithoutReplacing (folder, movedTo, FileSystem::WhileHeld::giveUp))
         return SystemError::lastError ("move aside", folder);
     return FileTrust::makeFolder (folder);
 }

@@ -27,11 +27,16 @@ namespace FileSystem
     */
     bool createFolder (const juce::File&);
 
-    /** Renames a file or folder within one volume, failing instead of replacing anything that
-        already exists at the target. On Windows a rename that another program's open handle
-        holds up (a virus scanner, an indexer) is tried again for about two seconds.
+    /** Whether a rename that another program's open handle holds up (a virus scanner, an
+        indexer) is tried again for about two seconds (Windows), or given up at once: for what
+        a user may be holding on purpose.
     */
-    bool moveWithoutReplacing (const juce::File& from, const juce::File& to);
+    enum class WhileHeld { tryAgain, giveUp };
+
+    /** Renames a file or folder within one volume, failing instead of replacing anything that
+        already exists at the target.
+    */
+    bool moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld = WhileHeld::tryAgain);
 
     /** Makes the names already changed in a folder durable, so that a rename survives a power
         cut. On Linux the folder is synced; on Windows every rename is written through already

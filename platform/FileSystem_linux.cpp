@@ -84,7 +84,7 @@ bool FileSystem::flushFolder (const juce::File& folder)
     return flushed;
 }
 
-bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)
+bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld)
 {
     const auto source = from.getFullPathName(), target = to.getFullPathName();
     if (renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)

@@ -284,12 +284,13 @@ bool FileSystem::createFolder (const juce::File& folder)
     return made;
 }
 
-bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to)
+bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld whileHeld)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists; a link is moved
     // as itself. Written through, it returns once the new name is on the disk.
     const auto source = from.getFullPathName(), target = to.getFullPathName();
-    return retryingWhileHeld ([&] { return MoveFileExW (wide (source), wide (target), MOVEFILE_WRITE_THROUGH) != 0; });
+    const auto move = [&] { return MoveFileExW (wide (source), wide (target), MOVEFILE_WRITE_THROUGH) != 0; };
+    return whileHeld == WhileHeld::tryAgain ? retryingWhileHeld (move) : move();
 }
 
 bool FileSystem::flushFolder (const juce::File&)
