@@ -141,7 +141,8 @@ private:
     {
         juce::uint32 crc = 0;
         juce::uint64 length = 0;
-        const auto read = tree.read (file.parts, [&] (const void* data, size_t size)
+        // One byte more than the entry's is enough to tell a longer file, however it grows.
+        const auto read = tree.read (file.parts, file.size + 1, [&] (const void* data, size_t size)
         {
             crc = libdeflate_crc32 (crc, data, size);
             length += size;

@@ -35,11 +35,12 @@ public:
     */
     std::vector<Item> itemsIn (const juce::StringArray& folder) const;
 
-    /** Reads a file of the tree (the root itself for an empty path) from start to end, handing
-        each part read to take. Fails, with the system's words, when the file cannot be opened
-        as a file reached without a link, or cannot be read to its end.
+    /** Reads a file of the tree (the root itself for an empty path) from start to end, or to its
+        first atMost bytes, handing each part read to take: a file that grows while it is read
+        costs no more than that. Fails, with the system's words, when the file cannot be opened
+        as a file reached without a link, or cannot be read.
     */
-    juce::Result read (const juce::StringArray& file, const std::function<void (const void*, size_t)>& take) const;
+    juce::Result read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const;
 
    #if JUCE_WINDOWS
     /** What an entry is by the attributes Windows lists it with: a reparse point (a junction, a

@@ -2,6 +2,7 @@
 
 #include "SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -98,7 +99,7 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
     return items;
 }
 
-juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
+juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
 {
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
@@ -118,15 +119,17 @@ juce::Result FileTree::read (const juce::StringArray& path, const std::function<
 
     constexpr size_t chunk = 1 << 20;
     const auto buffer = std::make_unique<char[]> (chunk);
-    for (;;)
+    for (juce::uint64 left = atMost; left > 0;)
     {
-        const auto got = ::read (file.fd, buffer.get(), chunk);
+        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return SystemError::lastError ("read", shown);
         if (got == 0)
-            return juce::Result::ok();
+            break;
         take (buffer.get(), (size_t) got);
+        left -= (juce::uint64) got;
     }
+    return juce::Result::ok();
 }

@@ -3,6 +3,8 @@
 #include "SystemError.h"
 #include "TreeHandles_windows.h"
 
+#include <algorithm>
+
 namespace
 {
 using TreeHandles::Handle;
@@ -101,7 +103,7 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
     return items;
 }
 
-juce::Result FileTree::read (const juce::StringArray& path, const std::function<void (const void*, size_t)>& take) const
+juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
 {
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
@@ -115,13 +117,15 @@ juce::Result FileTree::read (const juce::StringArray& path, const std::function<
 
     constexpr DWORD chunk = 1 << 20;
     const auto buffer = std::make_unique<char[]> (chunk);
-    for (;;)
+    for (juce::uint64 left = atMost; left > 0;)
     {
         DWORD got = 0;
-        if (! ReadFile (file.handle, buffer.get(), chunk, &got, nullptr))
+        if (! ReadFile (file.handle, buffer.get(), (DWORD) std::min<juce::uint64> (chunk, left), &got, nullptr))
             return SystemError::lastError ("read", shown);
         if (got == 0)
-            return juce::Result::ok();
+            break;
         take (buffer.get(), got);
+        left -= got;
     }
+    return juce::Result::ok();
 }

@@ -22,7 +22,7 @@ bool write (const juce::File& file, const juce::String& text)
 juce::String readWhole (const FileTree& tree, const juce::StringArray& path, juce::Result* result = nullptr)
 {
     juce::MemoryOutputStream out;
-    const auto read = tree.read (path, [&out] (const void* data, size_t size) { out.write (data, size); });
+    const auto read = tree.read (path, std::numeric_limits<juce::uint64>::max(), [&out] (const void* data, size_t size) { out.write (data, size); });
     if (result != nullptr)
         *result = read;
     return out.toString();
@@ -58,6 +58,20 @@ TEST (FileTree, ReadsWhatLiesThereAndListsItsKinds)
     EXPECT_EQ (FileTree (root / "nothing").root().kind, FileTree::Kind::missing);
 }
 
+TEST (FileTree, AReadStopsAtTheLengthAskedFor)
+{
+    // However long the file is, or grows while it is read.
+    TempFolder root;
+    ASSERT_TRUE (write (root / "tree/file", juce::String::repeatedString ("0123456789", 300000)));
+    const FileTree tree (root / "tree");
+    for (const juce::uint64 atMost : { (juce::uint64) 0, (juce::uint64) 4, (juce::uint64) 2999999, (juce::uint64) 5000000 })
+    {
+        juce::uint64 got = 0;
+        EXPECT_OK (tree.read ({ "file" }, atMost, [&got] (const void*, size_t size) { got += size; }));
+        EXPECT_EQ (got, std::min<juce::uint64> (atMost, 3000000)) << atMost;
+    }
+}
+
 TEST (FileTree, AFileBeingReadCanBeRenamedAndRemovedMeanwhile)
 {
     // A verify runs beside a pass, which renames bundles and removes them.
@@ -67,7 +81,7 @@ TEST (FileTree, AFileBeingReadCanBeRenamedAndRemovedMeanwhile)
     const FileTree tree (root / "bundle");
     bool moved = false;
     size_t bytes = 0;
-    const auto read = tree.read ({ "module" }, [&] (const void*, size_t size)
+    const auto read = tree.read ({ "module" }, std::numeric_limits<juce::uint64>::max(), [&] (const void*, size_t size)
     {
         bytes += size;
         if (! moved)
