@@ -37,6 +37,8 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
 {
     if (installFolder == juce::File())
         return noFolderSet();
+    if (const auto tooLong = tooLongForWindows (installFolder); tooLong.isNotEmpty())
+        return folderCannotBeUsed (tooLong);
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
     if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())

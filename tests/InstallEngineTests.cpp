@@ -126,6 +126,29 @@ TEST_F (InstallEngineTest, InstallReplacesTheWholeBundleWithTheArchivesContentAn
     expectOnlyTheBundleIn (folder());
 }
 
+TEST_F (InstallEngineTest, AFolderLongerThanWindowsAllowsIsRefusedBeforeAnythingIsMade)
+{
+    // As a settings file may name one: 20,000 parts, or one name of 256 letters.
+    juce::String deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "a/";
+    struct Case { const char* what; juce::File folder; const char* reason; };
+    const Case cases[] = {
+        { "20,000 parts",      root / ("deep/" + deep),                                 "its path is longer than Windows allows" },
+        { "a name too long",   root / ("long/" + juce::String::repeatedString ("n", 256)), "a name in its path is longer than Windows allows" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto changed = InstallEngine::installBundle (resourceOf (smallVst3 ("new")), c.folder, vst3Bundle);
+        EXPECT_EQ (changed.result.getErrorMessage(), juce::String ("the install folder cannot be used: ") + c.reason);
+        EXPECT_EQ (changed.result.kind(), FailureKind::installFolder);
+        EXPECT_EQ (root.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "a folder was made for it";
+    }
+    // One name of 255 letters is still a name Windows takes.
+    EXPECT_OK (InstallEngine::installBundle (resourceOf (smallVst3 ("new")), root / juce::String::repeatedString ("n", 255), vst3Bundle).result);
+}
+
 TEST_F (InstallEngineTest, TheShippedArchivesInstallAndUninstall)
 {
     for (const auto slot : shippedSlots)
