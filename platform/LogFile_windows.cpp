@@ -15,14 +15,16 @@ struct Handle
     HANDLE handle;
 };
 
-HANDLE openLog (const juce::File& log, DWORD disposition)
+HANDLE openLog (const juce::File& log, DWORD disposition, bool everyoneReads)
 {
     // Never through a link or junction at the path: such a file is opened as itself and refused.
     // Another pass holds the file only while it appends its record: that one is waited for.
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        handle = CreateFileW (log.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ,
+        // Its access list is set again on the administrators' log, which older versions left readable.
+        const DWORD access = GENERIC_READ | GENERIC_WRITE | (everyoneReads ? 0 : WRITE_DAC);
+        handle = CreateFileW (log.getFullPathName().toWideCharPointer(), access, FILE_SHARE_READ,
                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                               nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
@@ -50,7 +52,7 @@ void keepToAdministrators (HANDLE file)
 
 juce::Result LogFile::append (const juce::File& log, const std::string& record, juce::int64 rollAt, bool everyoneReads)
 {
-    auto file = std::make_unique<Handle> (openLog (log, OPEN_ALWAYS));
+    auto file = std::make_unique<Handle> (openLog (log, OPEN_ALWAYS, everyoneReads));
     if (file->handle == INVALID_HANDLE_VALUE)
         return SystemError::lastError ("open", log);
 
@@ -69,7 +71,7 @@ juce::Result LogFile::append (const juce::File& log, const std::string& record, 
         if (! MoveFileExW (log.getFullPathName().toWideCharPointer(), olderLog (log).getFullPathName().toWideCharPointer(),
                            MOVEFILE_REPLACE_EXISTING))
             return SystemError::lastError ("rename", log);
-        file = std::make_unique<Handle> (openLog (log, CREATE_NEW));
+        file = std::make_unique<Handle> (openLog (log, CREATE_NEW, everyoneReads));
         if (file->handle == INVALID_HANDLE_VALUE)
             return SystemError::lastError ("create", log);
         size.QuadPart = 0;
