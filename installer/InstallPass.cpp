@@ -207,7 +207,8 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     else
         runPlan (session, request, *lock.lock, before, archiveFor, outcome);
 
-    recordCopies (before, outcome.reason.isEmpty() ? session.snapshot() : before, outcome.formats);
+    outcome.installed = outcome.reason.isEmpty() ? session.snapshot() : before;
+    recordCopies (before, outcome.installed, outcome.formats);
     logTo (logFolder, session, request, outcome);
     return outcome;
 }

@@ -30,6 +30,9 @@ namespace InstallPass
         Action action = Action::install;
         FormatOutcomes formats {};
 
+        /** What is installed once the pass has ended, read once, for whoever shows it next. */
+        InstalledSnapshot installed {};
+
         /** Why the pass changed nothing at all, when it could not start, and what kind of
             failure that is; empty and none when it ran.
         */

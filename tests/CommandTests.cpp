@@ -73,6 +73,11 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         EXPECT_TRUE (on (*screen).resultPanel()->isAlwaysOnTop());
         // A success: the animator's snapshot fades instead. A failure stays to be read.
         EXPECT_EQ (on (*screen).resultPanel()->isVisible(), ! c.succeeded);
+
+        // The screen shows what the pass left, at once.
+        for (const auto slot : shippedSlots)
+            EXPECT_EQ (screen->helpTextFor (button (formatNames[slot])).startsWith ("Select to update "),
+                       FileSystem::pathExists (screen->session.bundle (slot))) << formatNames[slot];
     }
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_EQ (FileSystem::pathExists (screen->session.installFolders[(size_t) slot].getChildFile (screen->session.productName + formatExtensions[slot])),

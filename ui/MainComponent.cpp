@@ -416,7 +416,7 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
 {
     progressPanel.reset();
     const auto whenStopped = model.passEnded();
-    model.setInstalled (session.snapshot());
+    model.setInstalled (outcome.installed);     // as the pass read it at its end
     repaint();
 
     resultPanel = std::make_unique<ResultPanel>();
