@@ -32,13 +32,28 @@ Change endedAs (const BundleSwap::Ended& ended)
 */
 enum class TidyUp { first, doneByThePass };
 
-Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
+/** The outermost folder of the path that is not there yet, or nothing when the whole path is. */
+juce::File firstMissingFolder (const juce::File& folder)
 {
-    if (installFolder == juce::File())
-        return noFolderSet();
-    if (const auto tooLong = tooLongForWindows (installFolder); tooLong.isNotEmpty())
-        return folderCannotBeUsed (tooLong);
+    juce::File missing;
+    for (auto f = folder; ! FileSystem::pathExists (f) && f != f.getParentDirectory(); f = f.getParentDirectory())
+        missing = f;
+    return missing;
+}
+
+/** Takes back the folders an attempt made, from the innermost out to firstMade, as far as they
+    are empty: what anyone else put in them meanwhile stays, and so do they.
+*/
+void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
+{
+    for (auto f = folder; FileSystem::removeEmptyFolder (f) && f != firstMade; f = f.getParentDirectory())
+    {
+    }
+}
+
+Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
+                    FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
+{
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
     if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())
@@ -61,6 +76,21 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
         return failed (unpacked);
     }
     return endedAs (swap.commit());
+}
+
+Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
+                FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
+{
+    if (installFolder == juce::File())
+        return noFolderSet();
+    if (const auto tooLong = tooLongForWindows (installFolder); tooLong.isNotEmpty())
+        return folderCannotBeUsed (tooLong);
+    // A failed attempt leaves no folder behind that it made.
+    const auto firstMade = firstMissingFolder (installFolder);
+    auto changed = installInto (archive, installFolder, bundleName, operations, reusable, progress, tidyUp);
+    if (changed.result.failed() && firstMade != juce::File())
+        removeFoldersMade (installFolder, firstMade);
+    return changed;
 }
 
 Change uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations, TidyUp tidyUp)

@@ -67,7 +67,7 @@ juce::String read (const juce::File& file, InstallFolders& folders, MakeFolders 
             continue;
         // Made only below a folder that users cannot change; a pass into a folder that is not
         // trusted fails, saying why.
-        if (makeFolders == MakeFolders::yes && ! FileSystem::pathExists (folder))
+        if (makeFolders == MakeFolders::yes && tooLongForWindows (folder).isEmpty() && ! FileSystem::pathExists (folder))
             FileTrust::makeFolder (folder);
         folders[(size_t) slot] = folder;
     }

@@ -50,6 +50,11 @@ namespace FileSystem
     */
     bool removeTree (const juce::File&);
 
+    /** Removes a folder only if it is empty (a link in its place is left alone): true when it
+        went.
+    */
+    bool removeEmptyFolder (const juce::File&);
+
     /** Asks the system to remove what is at the path, and everything below it, at the next
         restart: for files that are in use now. The folder that holds it must be one only
         administrators can change (the caller checks): each file still in the tree is first

@@ -10,41 +10,136 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace
 {
-/** Removes everything below the open folder fd, which it closes; no link is ever followed,
-    because every step opens relative to a folder already held and refuses links.
+/** Removes everything below an open folder without recursion and with two descriptors at
+    most, however deep the tree is: one folder is held at a time, and a folder emptied is left
+    for its parent by "..", which must be the folder it was entered from. No link is ever
+    followed, because every step opens relative to the folder held and refuses links.
 */
-bool removeContents (int folder)
+class Removal
 {
-    auto* stream = fdopendir (folder);
-    if (stream == nullptr)
-    {
-        close (folder);
-        return false;
-    }
+public:
+    /** Takes the folder's descriptor, which it closes. */
+    explicit Removal (int top) : folder (top) {}
+    ~Removal()  { if (folder >= 0) close (folder); }
 
-    bool removedAll = true;
-    while (const auto* entry = readdir (stream))
+    /** True when everything below the folder is gone. */
+    bool run()
     {
-        const char* name = entry->d_name;
-        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
-            continue;
-
-        if (unlinkat (folder, name, 0) == 0)
-            continue;
-        if (errno != EISDIR && errno != EPERM)
+        if (! push ({}))
+            return false;
+        for (;;)
         {
-            removedAll = false;
-            continue;
+            if (const auto child = removeFilesUpToAFolder(); ! child.empty())
+                enter (child);
+            else if (levels.size() == 1)
+                return removedAll;
+            else if (! climb())
+                return false;
         }
-
-        const int child = openat (folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        removedAll = child >= 0 && removeContents (child) && unlinkat (folder, name, AT_REMOVEDIR) == 0 && removedAll;
     }
-    closedir (stream);
-    return removedAll;
-}
+
+private:
+    /** A folder on the way down: who it is, its name in the folder above, and what in it could
+        not be removed, which is not tried again.
+    */
+    struct Level
+    {
+        dev_t device;
+        ino_t inode;
+        std::string name;
+        std::set<std::string> leftAlone;
+    };
+
+    bool push (const std::string& name)
+    {
+        struct stat info;
+        if (fstat (folder, &info) != 0)
+            return false;
+        levels.push_back ({ info.st_dev, info.st_ino, name, {} });
+        return true;
+    }
+
+    void leaveAlone (const std::string& name)
+    {
+        levels.back().leftAlone.insert (name);
+        removedAll = false;
+    }
+
+    /** Removes what the held folder lists until a folder turns up, whose name it answers. */
+    std::string removeFilesUpToAFolder()
+    {
+        const int listed = dup (folder);
+        auto* stream = listed >= 0 ? fdopendir (listed) : nullptr;
+        if (stream == nullptr)
+        {
+            if (listed >= 0)
+                close (listed);
+            removedAll = false;
+            return {};
+        }
+        std::string found;
+        while (const auto* entry = readdir (stream))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || levels.back().leftAlone.count (name) > 0 || unlinkat (folder, name.c_str(), 0) == 0)
+                continue;
+            if (errno == EISDIR || errno == EPERM)
+            {
+                found = name;
+                break;
+            }
+            if (errno != ENOENT)
+                leaveAlone (name);
+        }
+        closedir (stream);
+        return found;
+    }
+
+    void enter (const std::string& name)
+    {
+        int child = openat (folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            return leaveAlone (name);
+        std::swap (folder, child);
+        if (! push (name))
+        {
+            close (std::exchange (folder, child));
+            return leaveAlone (name);
+        }
+        close (child);
+    }
+
+    /** Back up to the folder above, which removes the one emptied; false when the folder above
+        is not the one it was entered from (moved meanwhile: what is left is not this removal's).
+    */
+    bool climb()
+    {
+        const int parent = openat (folder, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const auto emptied = levels.back().name;
+        levels.pop_back();
+        struct stat info;
+        if (parent < 0 || fstat (parent, &info) != 0 || info.st_dev != levels.back().device || info.st_ino != levels.back().inode)
+        {
+            if (parent >= 0)
+                close (parent);
+            return false;
+        }
+        close (std::exchange (folder, parent));
+        if (unlinkat (folder, emptied.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            leaveAlone (emptied);
+        return true;
+    }
+
+    int folder;
+    std::vector<Level> levels;
+    bool removedAll = true;
+};
 } // namespace
 
 bool FileSystem::pathExists (const juce::File& file)
@@ -113,7 +208,12 @@ bool FileSystem::removeTree (const juce::File& file)
         return unlink (path.toRawUTF8()) == 0;
 
     const int folder = open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return folder >= 0 && removeContents (folder) && rmdir (path.toRawUTF8()) == 0;
+    return folder >= 0 && Removal (folder).run() && rmdir (path.toRawUTF8()) == 0;
+}
+
+bool FileSystem::removeEmptyFolder (const juce::File& folder)
+{
+    return rmdir (folder.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool FileSystem::removeAtRestart (const juce::File&)

@@ -8,6 +8,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,32 +66,83 @@ bool isFolderToWalk (const FILE_ATTRIBUTE_TAG_INFO& tag, bool listedAsLink)
         && ! listedAsLink;
 }
 
-/** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
-    children. The deletion happens as the handle closes.
+/** A folder of a walk below: its handle, its listing, how far that is done, and whatever the
+    walk keeps for it.
 */
-bool removeOpened (HANDLE opened, bool listedAsLink)
+template <typename Kept>
+struct WalkLevel
 {
-    FILE_ATTRIBUTE_TAG_INFO tag {};
-    if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
+    std::unique_ptr<TreeHandles::Handle> owned;     // none for the top, which the caller holds
+    HANDLE handle;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    Kept kept;
+    std::vector<TreeHandles::Child> children {};
+    size_t next = 0;
+    bool allGone = true;
+};
+
+/** Walks the folders below an opened folder depth first, without recursion: the levels are kept
+    on the heap, one handle a level, so a tree of any depth costs no stack (the handles are
+    bounded by the depth that a path of 32,767 letters allows). The visitor's calls, all through
+    handles:
+      open (level, child)            the child's handle, or INVALID_HANDLE_VALUE
+      unopened (level, child)        what a child that cannot be opened counts as
+      keep (level, child, handle)    what a child folder's level keeps
+      leaf (level, child, handle, tag)  deals with an entry that is not walked into
+      done (level)                   deals with a folder whose children are all dealt with
+    Each answers whether all of it is gone (or goes at the restart), and a folder's children
+    answer into its level's allGone.
+*/
+template <typename Kept, typename Visitor>
+bool walkBelow (HANDLE top, const FILE_ATTRIBUTE_TAG_INFO& topTag, Kept topKept, Visitor& visitor)
+{
+    std::vector<WalkLevel<Kept>> levels;
+    levels.push_back ({ nullptr, top, topTag, std::move (topKept) });
+    if (! TreeHandles::listChildren (top, levels.back().children))
         return false;
 
-    if (isFolderToWalk (tag, listedAsLink))
+    for (;;)
     {
-        std::vector<TreeHandles::Child> children;
-        if (! TreeHandles::listChildren (opened, children))
-            return false;
-        bool allRemoved = true;
-        for (const auto& child : children)
+        auto& level = levels.back();
+        if (level.next == level.children.size())
         {
-            HANDLE childOpened = INVALID_HANDLE_VALUE;
-            retryingWhileHeld ([&] { return (childOpened = openChildForRemoval (opened, child.name)) != INVALID_HANDLE_VALUE; });
-            const TreeHandles::Handle childHandle (childOpened);
-            allRemoved = childHandle.isOpen() && removeOpened (childHandle.handle, child.isLink()) && allRemoved;
+            const bool gone = visitor.done (level);
+            levels.pop_back();
+            if (levels.empty())
+                return gone;
+            levels.back().allGone = gone && levels.back().allGone;
+            continue;
         }
-        if (! allRemoved)
-            return false;
-    }
 
+        const auto& child = level.children[level.next++];
+        auto opened = std::make_unique<TreeHandles::Handle> (visitor.open (level, child));
+        FILE_ATTRIBUTE_TAG_INFO tag {};
+        if (! opened->isOpen() || ! GetFileInformationByHandleEx (opened->handle, FileAttributeTagInfo, &tag, sizeof (tag)))
+        {
+            level.allGone = (opened->isOpen() ? false : visitor.unopened (level, child)) && level.allGone;
+            continue;
+        }
+        if (! isFolderToWalk (tag, child.isLink()))
+        {
+            level.allGone = visitor.leaf (level, child, opened->handle, tag) && level.allGone;
+            continue;
+        }
+        WalkLevel<Kept> below { nullptr, opened->handle, tag, visitor.keep (level, child, opened->handle) };
+        if (! TreeHandles::listChildren (below.handle, below.children))
+        {
+            level.allGone = false;
+            continue;
+        }
+        below.owned = std::move (opened);
+        levels.push_back (std::move (below));
+    }
+}
+
+/** Deletes what an open handle stands for: a file or a link as itself. The deletion happens as
+    the handle closes.
+*/
+bool removeEntry (HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)
+{
     if ((tag.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
     {
         FILE_DISPOSITION_INFO disposition { TRUE };
@@ -121,6 +173,38 @@ bool removeOpened (HANDLE opened, bool listedAsLink)
     SetFileInformationByHandle (opened, FileBasicInfo, &basic, sizeof (basic));
     SetLastError (error);
     return removed;
+}
+
+/** Removes a tree's entries now, each through its own handle. */
+struct RemovalVisitor
+{
+    struct Nothing {};
+    using Level = WalkLevel<Nothing>;
+
+    HANDLE open (const Level& level, const TreeHandles::Child& child)
+    {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        retryingWhileHeld ([&] { return (opened = openChildForRemoval (level.handle, child.name)) != INVALID_HANDLE_VALUE; });
+        return opened;
+    }
+    bool unopened (const Level&, const TreeHandles::Child&)  { return false; }
+    Nothing keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
+    bool leaf (const Level&, const TreeHandles::Child&, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)  { return removeEntry (opened, tag); }
+    bool done (const Level& level)  { return level.allGone && removeEntry (level.handle, level.tag); }
+};
+
+/** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
+    children.
+*/
+bool removeOpened (HANDLE opened, bool listedAsLink)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
+        return false;
+    if (! isFolderToWalk (tag, listedAsLink))
+        return removeEntry (opened, tag);
+    RemovalVisitor visitor;
+    return walkBelow (opened, tag, RemovalVisitor::Nothing {}, visitor);
 }
 
 bool removePath (const juce::String& path)
@@ -174,35 +258,51 @@ struct RestartRemoval
     {
     }
 
-    /** True when all of what is at the path is gone now or listed for the restart. trustedWay:
-        every folder above it, up to the one beside the tree, is one only administrators change.
-    */
-    bool leave (HANDLE opened, const juce::String& path, bool listedAsLink, bool trustedWay)
+    /** True when all of what is at the path is gone now or listed for the restart. */
+    bool leave (HANDLE opened, const juce::String& path, bool listedAsLink)
     {
         FILE_ATTRIBUTE_TAG_INFO tag {};
         if (! GetFileInformationByHandleEx (opened, FileAttributeTagInfo, &tag, sizeof (tag)))
             return false;
         if (! isFolderToWalk (tag, listedAsLink))
-        {
-            // A link is never moved: under Wine its handle may stand for what it leads to.
-            const bool plainFile = ! listedAsLink && (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-            return removeNow (opened) || (plainFile && moveBeside (opened)) || (trustedWay && listAtRestart (path));
-        }
+            return leaveEntry (opened, tag, path, listedAsLink, true);
+        return walkBelow (opened, tag, Kept { path, true, onlyAdministratorsChange (opened) }, *this);
+    }
 
-        std::vector<TreeHandles::Child> children;
-        if (! TreeHandles::listChildren (opened, children))
-            return false;
-        const bool trustedBelow = trustedWay && onlyAdministratorsChange (opened);
-        bool allGo = true;
-        for (const auto& child : children)
-        {
-            const auto childPath = path + "\\" + juce::String (child.name.c_str());
-            // Its descriptor is read too, for the folders below.
-            const TreeHandles::Handle childHandle (openReadingDescriptor ([&] (ACCESS_MASK access) { return openChildForRemoval (opened, child.name, access); }));
-            allGo = (childHandle.isOpen() ? leave (childHandle.handle, childPath, child.isLink(), trustedBelow)
-                                          : trustedBelow && listAtRestart (childPath)) && allGo;
-        }
-        return removeNow (opened) || (allGo && trustedWay && listAtRestart (path));
+    /** What a folder's level keeps: its path, and whether every folder above it (trustedWay)
+        and it too (trustedBelow) are ones only administrators change.
+    */
+    struct Kept
+    {
+        juce::String path;
+        bool trustedWay, trustedBelow;
+    };
+    using Level = WalkLevel<Kept>;
+
+    HANDLE open (const Level& level, const TreeHandles::Child& child)
+    {
+        // Its descriptor is read too, for the folders below.
+        return openReadingDescriptor ([&] (ACCESS_MASK access) { return openChildForRemoval (level.handle, child.name, access); });
+    }
+
+    bool unopened (const Level& level, const TreeHandles::Child& child)
+    {
+        return level.kept.trustedBelow && listAtRestart (pathOf (level, child));
+    }
+
+    Kept keep (const Level& level, const TreeHandles::Child& child, HANDLE opened)
+    {
+        return { pathOf (level, child), level.kept.trustedBelow, level.kept.trustedBelow && onlyAdministratorsChange (opened) };
+    }
+
+    bool leaf (const Level& level, const TreeHandles::Child& child, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)
+    {
+        return leaveEntry (opened, tag, pathOf (level, child), child.isLink(), level.kept.trustedBelow);
+    }
+
+    bool done (const Level& level)
+    {
+        return removeNow (level.handle) || (level.allGone && level.kept.trustedWay && listAtRestart (level.kept.path));
     }
 
 private:
@@ -213,6 +313,19 @@ private:
     }
 
     static bool listAtRestart (const juce::String& path)  { return MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0; }
+
+    static juce::String pathOf (const Level& level, const TreeHandles::Child& child)
+    {
+        return level.kept.path + "\\" + juce::String (child.name.c_str());
+    }
+
+    /** A file or link: gone now, moved beside the tree for the restart, or listed where it is. */
+    bool leaveEntry (HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag, const juce::String& path, bool listedAsLink, bool trustedWay)
+    {
+        // A link is never moved: under Wine its handle may stand for what it leads to.
+        const bool plainFile = ! listedAsLink && (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        return removeNow (opened) || (plainFile && moveBeside (opened)) || (trustedWay && listAtRestart (path));
+    }
 
     /** Renames the open file into the folder beside the tree, by the handles of both. */
     bool moveBeside (HANDLE opened)
@@ -304,6 +417,13 @@ bool FileSystem::removeTree (const juce::File& file)
     return path.isEmpty() || removePath (path);
 }
 
+bool FileSystem::removeEmptyFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    // RemoveDirectory would remove a junction or a folder link too.
+    return isRealFolder (folder) && RemoveDirectoryW (wide (path)) != 0;
+}
+
 bool FileSystem::removeAtRestart (const juce::File& file)
 {
     const auto path = file.getFullPathName();
@@ -311,6 +431,6 @@ bool FileSystem::removeAtRestart (const juce::File& file)
         return false;
     // The folder that holds the tree is the caller's to trust; the tree itself is not.
     const TreeHandles::Handle top (openReadingDescriptor ([&] (ACCESS_MASK access) { return openForRemoval (path, access); }));
-    return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)), true)
+    return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)))
                         : MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }

@@ -95,7 +95,7 @@ public:
             if (const auto stepped = step (name); stepped.failed())
                 return stepped;
         }
-        folder = std::move (opened.back());
+        folder = std::move (opened);
         return juce::Result::ok();
     }
 
@@ -113,10 +113,10 @@ private:
 
     bool openRoot()
     {
-        opened.clear();
         names.clear();
-        opened.emplace_back (open ("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return opened.back().get() >= 0;
+        above.clear();
+        opened = Descriptor (open ("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return opened.get() >= 0;
     }
 
     /** Whether the folder on top of the walk is safe for what comes below it: for the last
@@ -125,7 +125,7 @@ private:
     juce::Result checkTop() const
     {
         struct stat info;
-        if (fstat (opened.back().get(), &info) != 0)
+        if (fstat (opened.get(), &info) != 0)
             return juce::Result::fail ("cannot read " + shown() + ": " + systemError());
         const bool last = pending.empty();
         if (! trustedOwner (info) || (writableByOthers (info) && (last || (info.st_mode & S_ISVTX) == 0)))
@@ -139,16 +139,9 @@ private:
         if (name == ".")
             return juce::Result::ok();
         if (name == "..")
-        {
-            if (opened.size() > 1)
-            {
-                opened.pop_back();
-                names.pop_back();
-            }
-            return juce::Result::ok();
-        }
+            return up();
 
-        const int parent = opened.back().get();
+        const int parent = opened.get();
         struct stat info;
         if (fstatat (parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
@@ -198,13 +191,37 @@ private:
             return SystemError::lastError ("open", juce::File (shown()));
         if (childInfo.st_dev != info.st_dev || childInfo.st_ino != info.st_ino)
             return untrusted (shown());     // swapped between the look and the open
-        opened.push_back (std::move (child));
+        struct stat parentInfo;
+        if (fstat (opened.get(), &parentInfo) != 0)
+            return SystemError::lastError ("open", juce::File (shown()));
+        above.push_back ({ parentInfo.st_dev, parentInfo.st_ino });
+        opened = std::move (child);
+        return juce::Result::ok();
+    }
+
+    /** Back to the folder the one held was entered from, by "..": only the folder held is kept
+        open, so a path of any number of parts takes one descriptor.
+    */
+    juce::Result up()
+    {
+        if (above.empty())
+            return juce::Result::ok();      // the root's ".." is the root
+        Descriptor parent (openat (opened.get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info;
+        if (parent.get() < 0 || fstat (parent.get(), &info) != 0)
+            return SystemError::lastError ("open", juce::File (shown()).getParentDirectory());
+        if (info.st_dev != above.back().first || info.st_ino != above.back().second)
+            return untrusted (shown());     // moved elsewhere since it was entered
+        opened = std::move (parent);
+        above.pop_back();
+        names.pop_back();
         return juce::Result::ok();
     }
 
     const juce::File target;
     const bool create;
-    std::vector<Descriptor> opened;
+    Descriptor opened;
+    std::vector<std::pair<dev_t, ino_t>> above;     // who each folder above the one held is
     std::vector<std::string> names;
     std::deque<std::string> pending;
     int links = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+ #include <sys/resource.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
@@ -78,6 +79,26 @@ TEST (FileTrust, OnlyASettingsFileNoOneElseCouldHaveWrittenIsBelieved)
         EXPECT_EQ (settings.file.loadFileAsString(), before);     // believed or not, never rewritten
     }
 }
+TEST (FileTrust, APathOfThousandsOfPartsTakesOneDescriptorAtATime)
+{
+    TempFolder root;
+    juce::String deep = root.get().getFullPathName();
+    for (int i = 0; i < 3000; ++i)
+        deep << "/a";
+    rlimit limit {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto kept = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto made = FileTrust::makeFolder (juce::File (deep));
+    // Back up by "..", all the way, and down once more.
+    const auto climbed = FileTrust::checkFolder (juce::File (deep + juce::String ("/..").repeatedString ("/..", 2999) + "/a/a"));
+    setrlimit (RLIMIT_NOFILE, &kept);
+    EXPECT_OK (made);
+    EXPECT_OK (climbed);
+    EXPECT_TRUE ((root / "a/a").isDirectory());
+}
+
 #endif
 
 TEST (FileTrust, TheMakersFolderMadeForThePassLockIsForAdministratorsOnly)

@@ -18,12 +18,15 @@
  #include <csignal>
  #include <fcntl.h>
  #include <sys/file.h>
+ #include <pthread.h>
+ #include <sys/resource.h>
  #include <sys/wait.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
  #include "AccessList_windows.h"
 
  #include <windows.h>
+ #include <winternl.h>
 #endif
 
 namespace
@@ -49,6 +52,84 @@ juce::MemoryBlock smallVst3 (const juce::String& text, int level = 6)
     return makeZip ({ { vst3Bundle + "/Contents/", "" },
                       { vst3Bundle + "/desktop.ini", "[.ShellClassInfo]\r\n" },
                       { vst3Bundle + "/Contents/x86_64-win/" + vst3Bundle, text.repeatedString (text, 2000) } }, level);
+}
+
+/** Makes top, and a chain of depth folders named "d" below it with a file at its end: each made
+    relative to the one above, since its path is longer than a path may be.
+*/
+bool makeDeepChain (const juce::File& top, int depth)
+{
+    if (! top.createDirectory())
+        return false;
+   #if JUCE_LINUX
+    int at = open (top.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && at >= 0; ++i)
+    {
+        const int next = mkdirat (at, "d", 0755) == 0 ? openat (at, "d", O_RDONLY | O_DIRECTORY) : -1;
+        close (at);
+        at = next;
+    }
+    const int file = at >= 0 ? openat (at, "end", O_WRONLY | O_CREAT, 0644) : -1;
+    if (at >= 0)
+        close (at);
+    if (file < 0)
+        return false;
+    close (file);
+    return true;
+   #else
+    HANDLE at = CreateFileW (top.getFullPathName().toWideCharPointer(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto makeChild = [] (HANDLE parent, const wchar_t* name, bool folder)
+    {
+        UNICODE_STRING childName { (USHORT) (wcslen (name) * 2), (USHORT) (wcslen (name) * 2), const_cast<wchar_t*> (name) };
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes (&attributes, &childName, 0, parent, nullptr);
+        IO_STATUS_BLOCK status {};
+        HANDLE child = INVALID_HANDLE_VALUE;
+        const auto made = NtCreateFile (&child, (folder ? FILE_LIST_DIRECTORY | FILE_TRAVERSE : FILE_WRITE_DATA) | SYNCHRONIZE, &attributes, &status,
+                                        nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+                                        (folder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE) | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+        return made >= 0 ? child : INVALID_HANDLE_VALUE;
+    };
+    for (int i = 0; i < depth && at != INVALID_HANDLE_VALUE; ++i)
+    {
+        const auto next = makeChild (at, L"d", true);
+        CloseHandle (at);
+        at = next;
+    }
+    const auto file = at != INVALID_HANDLE_VALUE ? makeChild (at, L"end", false) : INVALID_HANDLE_VALUE;
+    if (at != INVALID_HANDLE_VALUE)
+        CloseHandle (at);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (file);
+    return true;
+   #endif
+}
+
+/** Runs work on a thread whose stack is no larger than size, and waits for it. */
+bool runOnStackOf (size_t size, const std::function<void()>& work)
+{
+   #if JUCE_LINUX
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, size);
+    pthread_t thread;
+    const bool started = pthread_create (&thread, &attributes, [] (void* w) -> void* { (*static_cast<const std::function<void()>*> (w))(); return nullptr; },
+                                         const_cast<std::function<void()>*> (&work)) == 0;
+    pthread_attr_destroy (&attributes);
+    return started && pthread_join (thread, nullptr) == 0;
+   #else
+    // A reservation, not only the first commit, so the stack cannot grow past it.
+    const auto thread = CreateThread (nullptr, size, [] (void* w) -> DWORD { (*static_cast<const std::function<void()>*> (w))(); return 0; },
+                                      const_cast<std::function<void()>*> (&work), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr)
+        return false;
+    DWORD code = 1;
+    const bool ended = WaitForSingleObject (thread, INFINITE) == WAIT_OBJECT_0 && GetExitCodeThread (thread, &code);
+    CloseHandle (thread);
+    return ended && code == 0;
+   #endif
 }
 
 /** The central directory's first record for an entry whose name ends with suffix. */
@@ -227,6 +308,25 @@ TEST_F (InstallEngineTest, ABrokenArchiveFailsAndLeavesTheOldBundleAsItWas)
         EXPECT_FALSE ((root / "evil.dll").exists());
         EXPECT_FALSE ((root / "home/evil.dll").exists());
     }
+}
+
+TEST_F (InstallEngineTest, AFailedInstallTakesBackTheFoldersItMadeButNoOneElses)
+{
+    auto broken = smallVst3 ("new");
+    broken.setSize (broken.getSize() / 2);
+    const auto installInto = [&] (const juce::File& f) { return InstallEngine::installBundle (resourceOf (broken), f, vst3Bundle).result; };
+
+    // Three new folders deep, below one that was there.
+    ASSERT_TRUE ((root / "kept").createDirectory());
+    EXPECT_FALSE (installInto (root / "kept/made/for/it"));
+    EXPECT_TRUE ((root / "kept").isDirectory());
+    EXPECT_EQ ((root / "kept").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "a folder made for it was left";
+
+    // A made folder that something else has come to share meanwhile stays, with what is in it.
+    ASSERT_TRUE ((root / "kept/shared/other.txt").create());
+    EXPECT_FALSE (installInto (root / "kept/shared/new"));
+    EXPECT_TRUE ((root / "kept/shared/other.txt").existsAsFile());
+    EXPECT_FALSE ((root / "kept/shared/new").exists());
 }
 
 TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChecks)
@@ -441,6 +541,38 @@ TEST_F (InstallEngineTest, LeftoversOfAKilledPassAreTidiedUp)
     ASSERT_OK (install (smallVst3 ("old")));
     previous.getChildFile ("stale").replaceWithText ("old");
     ASSERT_OK (install (smallVst3 ("new")));
+    expectOnlyTheBundleIn (folder());
+}
+
+TEST_F (InstallEngineTest, ALeftoverOfAnyDepthIsRemovedWithASmallStackAndFewDescriptors)
+{
+    // As deep as someone with the rights to may leave one: removed whole by the next pass, on a
+    // thread with a small stack, with no more descriptors than a shallow one takes. Wine takes
+    // longer the deeper a handle's folder is, so it is shown a shallower tree.
+   #if JUCE_LINUX
+    constexpr int depth = 10000;
+   #else
+    constexpr int depth = 700;
+   #endif
+    const auto leftover = folder().getChildFile (vst3Bundle + ".qv-leftover-5eed");
+    ASSERT_TRUE (folder().createDirectory());
+    ASSERT_TRUE (makeDeepChain (leftover, depth));
+
+    StepResult installed = StepResult::fail (FailureKind::other, "not run");
+    const auto pass = [&] { installed = install (smallVst3 ("new")); };
+
+   #if JUCE_LINUX
+    rlimit limit {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto kept = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &limit), 0);
+   #endif
+    ASSERT_TRUE (runOnStackOf (128 * 1024, pass));
+   #if JUCE_LINUX
+    setrlimit (RLIMIT_NOFILE, &kept);
+   #endif
+    ASSERT_OK (installed);
     expectOnlyTheBundleIn (folder());
 }
 

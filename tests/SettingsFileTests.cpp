@@ -154,6 +154,14 @@ TEST_F (SettingsFileTest, AMissingFolderIsCreatedAndTheFileLeftUnchanged)
     EXPECT_EQ (folders[1], elsewhere / "clap.txt");          // taken as it is
     EXPECT_TRUE ((elsewhere / "clap.txt").existsAsFile());
     EXPECT_EQ (settingsFile().loadFileAsString(), contents);
+
+    // A path longer than Windows allows is taken (a pass refuses it, saying why), but nothing
+    // is made for it.
+    auto deep = elsewhere / "deep";
+    for (int i = 0; i < 20000; ++i)
+        deep = deep.getChildFile ("a");
+    EXPECT_EQ (applyWith ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (deep) + "\"/>")[0], deep);
+    EXPECT_FALSE ((elsewhere / "deep").exists());
 }
 
 TEST_F (SettingsFileTest, OnlyStrictTextWithRealCharactersIsRead)
