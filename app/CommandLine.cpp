@@ -164,12 +164,13 @@ int printStatus (const InstallSession& session, bool json, const CommandLine::Ou
             entry->setProperty ("version", JsonText::orNull (copy.version));
             entry->setProperty ("path", copy.path.getFullPathName());
             entry->setProperty ("moved_aside", aside ? juce::var (copy.movedAside.getFullPathName()) : juce::var());
+            entry->setProperty ("not_trusted", JsonText::orNull (copy.notTrusted));
             formats.add (juce::var (entry));
         }
         else
         {
             // A bundle a killed pass moved aside is where it lies now; the next pass puts it back.
-            const auto state = copy.installed ? "installed" : aside ? "moved aside" : "not installed";
+            const auto state = copy.notTrusted.isNotEmpty() ? "not trusted" : copy.installed ? "installed" : aside ? "moved aside" : "not installed";
             output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (state).paddedRight (' ', 15)
                         + PrintableText::escapeControls (copy.version).paddedRight (' ', 12)
                         + PrintableText::escapeControls ((aside ? copy.movedAside : copy.path).getFullPathName()));

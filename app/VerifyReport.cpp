@@ -30,6 +30,7 @@ const char* jsonName (FormatCheck::State state)
         case FormatCheck::State::intact:        return "intact";
         case FormatCheck::State::damaged:       return "damaged";
         case FormatCheck::State::notCompared:   return "not_compared";
+        case FormatCheck::State::notTrusted:    return "not_trusted";
     }
     return "not_compared";
 }
@@ -47,7 +48,8 @@ juce::var jsonOf (const FormatCheck& check)
     entry->setProperty ("extra", namesOrNull (check, check.differences.extra));
     entry->setProperty ("state", juce::String (jsonName (check.state)));
     entry->setProperty ("path", check.path.getFullPathName());
-    entry->setProperty ("reason", check.state == FormatCheck::State::notCompared ? juce::var (check.reason) : juce::var());
+    const bool hasReason = check.state == FormatCheck::State::notCompared || check.state == FormatCheck::State::notTrusted;
+    entry->setProperty ("reason", hasReason ? juce::var (check.reason) : juce::var());
     return juce::var (entry);
 }
 

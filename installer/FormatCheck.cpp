@@ -47,6 +47,12 @@ FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::St
     check.carriedVersion = carriedFileVersion();
     if (! copy.installed)
         return check;
+    if (copy.notTrusted.isNotEmpty())
+    {
+        check.state = State::notTrusted;
+        check.reason = copy.notTrusted;
+        return check;
+    }
 
     if (check.version.isNotEmpty() && ! sameVersion (check.version, check.carriedVersion))
     {
@@ -85,6 +91,7 @@ juce::String FormatCheck::words() const
         case State::otherVersion:   return "another version is installed: " + version + ", not " + carriedVersion + "; nothing else was compared";
         case State::intact:         return "intact";
         case State::notCompared:    return "cannot be compared: " + reason;
+        case State::notTrusted:     return "not read: " + reason;
         case State::damaged:        break;
     }
     juce::StringArray kinds;

@@ -14,7 +14,8 @@ struct FormatCheck
         otherVersion,       // another version is installed: nothing else is compared
         intact,
         damaged,
-        notCompared         // the carried archive cannot be read (see reason)
+        notCompared,        // the carried archive cannot be read (see reason)
+        notTrusted          // the copy's folder is one others could change: nothing was read (see reason)
     };
 
     int slot = -1;

@@ -2,6 +2,7 @@
 
 #include "BundleSwap.h"
 #include "FileSystem.h"
+#include "FileTrust.h"
 #include "FileVersion.h"
 
 juce::String bundleName (int slot, const juce::String& productName)
@@ -22,6 +23,11 @@ InstalledCopy installedCopy (int slot, const InstallFolders& folders, const juce
     // A link whose end is gone is no plug-in, though it still takes the bundle's name.
     if ((copy.installed = FileSystem::leadsSomewhere (copy.path)))
     {
+        if (const auto trusted = FileTrust::checkFolder (folders[(size_t) slot]); trusted.failed())
+        {
+            copy.notTrusted = trusted.getErrorMessage();
+            return copy;
+        }
         const auto shown = versionModule (slot, copy.path), library = libraryModule (slot, copy.path);
         copy.version = fileVersion (shown);
         copy.libraryVersion = library == shown ? copy.version : fileVersion (library);

@@ -28,6 +28,12 @@ struct InstalledCopy
         the next pass puts it back. None mostly.
     */
     juce::File movedAside {};
+
+    /** Why nothing in the bundle was read: its folder is one that others than administrators
+        (and whoever runs this) could change, so what it holds could be anything, a pipe that
+        never answers included. Empty mostly.
+    */
+    juce::String notTrusted {};
 };
 
 InstalledCopy installedCopy (int slot, const InstallFolders&, const juce::String& productName);

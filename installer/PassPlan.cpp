@@ -6,10 +6,10 @@ PassPlan::Format repairOf (const FormatCheck& check)
 {
     using State = FormatCheck::State;
     PassPlan::Format format { check.state == State::damaged ? PassPlan::Step::reinstall : PassPlan::Step::leave, check.words() };
-    if (check.state == State::notCompared)
+    if (check.state == State::notCompared || check.state == State::notTrusted)
     {
-        format.failure = FailureKind::cannotCompare;
-        format.reason = check.reason;
+        format.failure = check.state == State::notCompared ? FailureKind::cannotCompare : FailureKind::installFolder;
+        format.reason = check.state == State::notCompared ? check.reason : "the install folder cannot be used: " + check.reason;
     }
     return format;
 }

@@ -17,7 +17,11 @@
 #include <thread>
 
 #if JUCE_WINDOWS
+ #include "AccessList_windows.h"
+
  #include <windows.h>
+#else
+ #include <sys/stat.h>
 #endif
 
 namespace
@@ -310,6 +314,42 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     EXPECT_EQ (out, uninstalling);
     for (int slot = 0; slot < numFormatSlots; ++slot)
         EXPECT_FALSE (FileSystem::pathExists (bundle (slot)));
+}
+
+TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
+{
+    // Whoever can change the folder could have put anything at the bundle's place: nothing in
+    // it is read, and it is reported as such, not as the carried version or as intact.
+    const auto slot = shippedSlots[0];
+    const juce::String word = formatRows[slot].id, name = formatNames[slot];
+    ASSERT_OK (installStandIn (slot));
+    const auto folder = bundle (slot).getParentDirectory();
+   #if JUCE_WINDOWS
+    ASSERT_TRUE (setAccessList (folder, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+   #else
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+   #endif
+
+    EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+    EXPECT_EQ (out[0], name.paddedRight (' ', 6) + "not trusted" + juce::String::repeatedString (" ", 16) + bundle (slot).getFullPathName());
+    EXPECT_EQ (run ("--status --json"), CommandLine::exitSucceeded);
+    const auto status = juce::JSON::parse (out.joinIntoString ("\n"));
+    EXPECT_TRUE ((bool) status[0]["installed"]);
+    EXPECT_TRUE (status[0]["version"].isVoid());
+    EXPECT_TRUE (status[0]["not_trusted"].toString().contains (folder.getFullPathName())) << status[0]["not_trusted"].toString();
+    for (int i = 1; i < numShippedFormats; ++i)
+        EXPECT_TRUE (status[i]["not_trusted"].isVoid());
+
+    EXPECT_EQ (run ("--verify " + word + " --json"), CommandLine::exitFailed);
+    const auto verified = juce::JSON::parse (out.joinIntoString ("\n"));
+    EXPECT_EQ (verified[0]["state"].toString(), "not_trusted");
+    EXPECT_FALSE ((bool) verified[0]["intact"]);
+    EXPECT_EQ (verified[0]["reason"].toString(), status[0]["not_trusted"].toString());
+    EXPECT_EQ (run ("--verify " + word), CommandLine::exitFailed);
+    EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
+
+    EXPECT_EQ (run ("--repair " + word), CommandLine::exitFailed);
+    EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
 }
 
 TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAside)

@@ -312,7 +312,8 @@ TEST_F (ElevatedSafetyTest, APipeAUserMadeWhereAModuleIsReadHoldsUpNoPass)
         "<Plugin_Manager_Settings " + settingsAttribute (slot) + "=\"" + SystemFolders::toWindowsPath (userFolder) + "\"/>"));
     ASSERT_EQ (mkfifo (pathOf (pipe), 0666), 0);
 
-    for (const auto& arguments : { juce::String ("--status"), juce::String ("--status --json"), "--install " + word })
+    for (const auto& arguments : { juce::String ("--status"), juce::String ("--status --json"), "--verify " + juce::String (formatRows[slot].id),
+                                   "--install " + word })
     {
         SCOPED_TRACE (arguments);
         auto ran = std::async (std::launch::async, [&] { return runCommandLine (arguments); });
@@ -322,7 +323,9 @@ TEST_F (ElevatedSafetyTest, APipeAUserMadeWhereAModuleIsReadHoldsUpNoPass)
             ADD_FAILURE() << "it waited on the pipe";
         }
         const auto result = ran.get();
-        EXPECT_TRUE (result.exitCode == CommandLine::exitSucceeded || arguments.startsWith ("--install"))
+        // The verify cannot call what it did not read intact.
+        EXPECT_TRUE (result.exitCode == (arguments.startsWith ("--verify") ? CommandLine::exitFailed : CommandLine::exitSucceeded)
+                     || arguments.startsWith ("--install"))
             << result.error.joinIntoString ("\n");
     }
     EXPECT_EQ (pipe.getSize(), 0);
