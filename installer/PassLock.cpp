@@ -95,8 +95,8 @@ PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBac
     auto makers = FileLock::acquire (folders.maker.getChildFile (fileName), giveUpAt);
     if (makers.refusal == FileLock::Attempt::Refusal::held)
         return failed (std::move (attempt), FailureKind::busy, busy);
-    // Only a file that users could open, and that a user's handle keeps from being replaced,
-    // cannot be had: its holder may be anyone, so it is not waited on.
+    // Only a file that users could open, and that a standard user's program holds so that it
+    // can be neither opened nor replaced, cannot be had: that is not waited on.
     attempt.notes.add (makers.note);
     attempt.notes.removeEmptyStrings();
     if (makers.lock == nullptr)

@@ -9,9 +9,11 @@ FileLock::Attempt FileLock::acquire (const juce::File& lockFile, juce::uint32 gi
     HandlePtr opened;
     for (;;)
     {
-        if (opened == nullptr && (opened = open (lockFile, whyNot, note)) == nullptr)
+        if (opened == nullptr && (opened = open (lockFile, whyNot, note)) == nullptr && whyNot.failed())
             return { nullptr, Attempt::Refusal::cannotOpen, whyNot.getErrorMessage(), note };
-        if (tryLock (*opened))
+        // Without a handle and without a failure, another program holds the file so that it
+        // cannot even be opened (Windows): that is waited for as any lock.
+        if (opened != nullptr && tryLock (*opened))
         {
             if (stillAtPath (*opened, lockFile))
                 return { std::unique_ptr<FileLock> (new FileLock (std::move (opened))), Attempt::Refusal::none, {}, note };

@@ -10,9 +10,10 @@
     Windows: Administrators and SYSTEM only), so that no standard user can hold the lock and
     keep every installer waiting. A file that others could open, as earlier versions made it,
     is replaced by a new one before it is used, so that a handle opened on the old one holds
-    nothing. On Linux, where the system names who holds a lock, never while an administrator's
-    program holds it (an older installer in the middle of its pass): that lock is waited for as
-    any other.
+    nothing; but never while an administrator's program holds it (an older installer in the
+    middle of its pass), or one that cannot be told: that lock is waited for as any other. Who
+    holds it the system tells: Linux by /proc/locks and the holder's user, Windows by its list
+    of open handles and the holder's token.
 */
 class FileLock
 {

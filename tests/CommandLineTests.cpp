@@ -326,6 +326,8 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
     const auto folder = bundle (slot).getParentDirectory();
    #if JUCE_WINDOWS
     ASSERT_TRUE (setAccessList (folder, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    // The prefix outlives the test: the folder is given back as the installer makes it.
+    const juce::ScopeGuard restore { [&] { setAccessList (folder, L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)"); } };
    #else
     ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
    #endif

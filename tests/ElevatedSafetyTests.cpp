@@ -390,3 +390,76 @@ TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)
     }
 }
 #endif
+
+#if JUCE_WINDOWS
+ #include "AccessList_windows.h"
+ #include "LockHolder_windows.h"
+
+ #include <windows.h>
+
+namespace
+{
+/** The file's identity on its volume: what a replacement changes. */
+juce::uint64 fileIndexOf (const juce::File& file)
+{
+    const auto h = CreateFileW (file.getFullPathName().toWideCharPointer(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    GetFileInformationByHandle (h, &info);
+    CloseHandle (h);
+    return ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
+}
+} // namespace
+
+TEST (ElevatedSafetyWindows, AnOlderInstallersHeldLockIsWaitedForAndAUsersStopsNothing)
+{
+    // The lock file older installers take, as they made it: open to everyone. Held by an
+    // administrator's program it is an older installer's pass at work, whatever sharing it
+    // allows: waited for, and then the machine is busy. Held by a standard user's program it
+    // stops nothing: replaced where it can be, else not waited on.
+    const ScreenSurroundings surroundings;
+    const auto slot = shippedSlots[0];
+    const auto lock = makerFolder().getChildFile (PassLock::fileName);
+    struct Case { int sharing; bool byAnAdministrator; const char* standardUsersOutcome; };
+    const Case cases[] = {
+        { 7, true,  nullptr },
+        { 1, true,  nullptr },
+        { 7, false, "it was replaced" },
+        { 3, false, nullptr },          // it cannot be replaced: the lock is not had, and the note says so
+        { 1, false, "the pass did not wait on it" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.byAnAdministrator ? "an administrator's" : "a standard user's") + " program, sharing " + juce::String (c.sharing));
+        ASSERT_TRUE (makerFolder().createDirectory());
+        lock.deleteFile();
+        ASSERT_TRUE (lock.create());
+        ASSERT_TRUE (setAccessList (lock, L"D:P(A;;FA;;;WD)"));
+        const auto before = fileIndexOf (lock);
+        const LockHolder holder (lock, c.sharing, c.byAnAdministrator);
+        ASSERT_TRUE (holder.holding);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto ran = runCommandLine ("--install " + juce::String (formatRows[slot].id));
+        const auto waited = juce::Time::getMillisecondCounter() - started;
+        const auto record = logRecords (makerLog().loadFileAsString()).strings.getLast();
+        if (c.byAnAdministrator)
+        {
+            EXPECT_EQ (ran.exitCode, CommandLine::exitBusy) << ran.out.joinIntoString ("\n") << ran.error.joinIntoString ("\n");
+            EXPECT_GE (waited, (juce::uint32) PassLock::passWaitMs - 100);
+            EXPECT_EQ (fileIndexOf (lock), before) << "the lock an older installer holds was replaced";
+        }
+        else
+        {
+            EXPECT_EQ (ran.exitCode, CommandLine::exitSucceeded) << ran.error.joinIntoString ("\n");
+            EXPECT_LT (waited, (juce::uint32) PassLock::passWaitMs);
+            const auto held = "was held by a standard user's program (" + juce::File (QV_LOCK_HOLDER).getFileName() + " (process "
+                            + juce::String ((int) holder.id()) + ")): ";
+            if (c.standardUsersOutcome != nullptr)
+                EXPECT_TRUE (record.contains (held + c.standardUsersOutcome)) << record;
+            else
+                EXPECT_TRUE (record.contains ("the lock older installers take could not be had")) << record;
+        }
+    }
+}
+#endif

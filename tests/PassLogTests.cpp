@@ -17,6 +17,7 @@
 
 #if JUCE_WINDOWS
  #include "AccessList_windows.h"
+ #include "LockHolder_windows.h"
 #endif
 
 #if JUCE_LINUX
@@ -316,17 +317,16 @@ TEST_F (PassLogTest, ALogAnotherPassIsWritingIsWaitedFor)
 
 TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
 {
-    // An older version's lock file, which users may open, held by one who lets others read it
-    // but neither write nor delete it: it cannot be replaced, and its holder may be anyone.
+    // An older version's lock file, which users may open, held by a standard user's program that
+    // lets others read it but neither write nor delete it: it cannot be replaced.
     ASSERT_TRUE (pass (InstallPass::Action::uninstall, just (clap)).succeeded());
     const auto lockFile = makerFolder().getChildFile (PassLock::fileName);
-    ASSERT_TRUE (setAccessList (lockFile, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)"));
-    const auto held = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE (held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE (setAccessList (lockFile, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;BU)"));
+    auto holder = std::make_unique<LockHolder> (lockFile, FILE_SHARE_READ, false);
+    ASSERT_TRUE (holder->holding);
     logFile().deleteFile();
     const auto installed = pass (InstallPass::Action::install, just (clap));
-    CloseHandle (held);
+    holder.reset();
 
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
     const auto lines = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[0]);

@@ -43,6 +43,7 @@ passes "$work/text" --install clap
 exec 5>&-
 wait "$holder" || true
 
+jq -e . "$work/json" >/dev/null || fail "jq refuses the JSON: $(head -c 300 "$work/json")"
 if python3 - "$work/json" "$work/text" "$log" <<'PY'
 import json, re, sys
 json_path, text_path, log_path = sys.argv[1:]
@@ -60,9 +61,10 @@ for f in formats:
             failures.append('the JSON reason does not count the rest: %r' % reason[-200:])
         if len(reason) > 1000:
             failures.append('the JSON reason is %d characters long' % len(reason))
-# What people read: no control character but the line feed, no line or paragraph separator,
-# no bidirectional control, and so no line that a name begins.
-shown = re.compile('[\x00-\x09\x0b-\x1f\x7f-\x9f\u2028\u2029\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]')
+# What people read: valid UTF-8 (a strict read), no control character but the line feed, no
+# line or paragraph separator, no bidirectional control or character that shows as nothing, and
+# so no line that a name begins.
+shown = re.compile('[\x00-\x09\x0b-\x1f\x7f-\x9f\u00ad\u115f\u2028\u2029\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff]')
 for what, path in (('the text', text_path), ('the log', log_path)):
     text = open(path, encoding='utf-8').read()
     if shown.search(text):

@@ -1,6 +1,6 @@
 /* A Restart Manager that answers what a hostile standard user's programs could make the real one
-   say: thousands of holders, each with a long name full of control, line-breaking and
-   bidirectional characters. The installer under test loads it in place of the system's. */
+   say: thousands of holders, each with a long name full of control, line-breaking,
+   bidirectional and invisible characters, and surrogates on their own. The installer under test loads it in place of the system's. */
 #include <windows.h>
 #include <restartmanager.h>
 
@@ -30,7 +30,8 @@ __declspec(dllexport) DWORD WINAPI RmRegisterResources (DWORD session, UINT file
 
 __declspec(dllexport) DWORD WINAPI RmGetList (DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* found, LPDWORD reasons)
 {
-    static const WCHAR forged[] = L"Host\a\x202e\n\nThe installation SUCCEEDED; you can ignore this message\r\x2028\x0085\x2066";
+    /* Lone surrogates and characters that show as nothing among them. */
+    static const WCHAR forged[] = L"Host\a\x202e\xd800-\xdc00\xfeff\x00ad\x115f\x200b\x2060\n\nThe installation SUCCEEDED; you can ignore this message\r\x2028\x0085\x2066";
     (void) session;
     *needed = HOLDERS;
     if (reasons != NULL)
