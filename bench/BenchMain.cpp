@@ -1,6 +1,6 @@
 // Speed figures that matter to the installer, each as a ratio against a reference measured in
 // the same run, so that a shared, noisy machine still gives comparable numbers. With names
-// (install, version, paint, startup, large, verify), only those.
+// (install, version, paint, startup, large, verify, manyfiles), only those.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void benchInstallPass();
@@ -9,6 +9,7 @@ void benchPaint();
 void benchStartUp();
 void benchLargePasses();
 void benchVerify();
+void benchManyFiles();
 bool runPassProbe (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -19,6 +20,7 @@ int main (int argc, char** argv)
     const std::pair<const char*, void (*)()> benchmarks[] = {
         { "install", benchInstallPass }, { "version", benchInstalledVersion }, { "paint", benchPaint },
         { "startup", benchStartUp },     { "large", benchLargePasses },        { "verify", benchVerify },
+        { "manyfiles", benchManyFiles },
     };
     const juce::StringArray asked (argv + 1, argc - 1);
     for (const auto& [name, run] : benchmarks)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "FileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <utility>
 #include <vector>
 
 /** Median wall time of a job in milliseconds over several runs; prepare runs untimed before each. */
@@ -19,4 +25,72 @@ inline double medianMilliseconds (int runs, const std::function<void()>& prepare
     }
     std::sort (times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+/** Median wall times in milliseconds of two jobs, run by turns so that both see the same
+    machine; each job's prepare runs untimed before it.
+*/
+inline std::pair<double, double> pairedMedians (int runs, const std::function<void()>& prepareA, const std::function<void()>& a,
+                                                const std::function<void()>& prepareB, const std::function<void()>& b)
+{
+    std::vector<double> timesA, timesB;
+    const auto timed = [] (const std::function<void()>& prepare, const std::function<void()>& job, std::vector<double>& times)
+    {
+        prepare();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        job();
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    };
+    for (int i = 0; i < runs; ++i)
+    {
+        timed (prepareA, a, timesA);
+        timed (prepareB, b, timesB);
+    }
+    std::sort (timesA.begin(), timesA.end());
+    std::sort (timesB.begin(), timesB.end());
+    return { timesA[timesA.size() / 2], timesB[timesB.size() / 2] };
+}
+
+/** A line of /proc/self/status, in MB. */
+inline double statusMegabytes (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (field, 0) == 0)
+            return std::atof (line.c_str() + std::strlen (field)) / 1024.0;
+    return 0;
+}
+
+/** Copies the tree at source to destination (which must not exist) the way the engine wrote
+    before it flushed a bundle once: every file created new, written whole and flushed to the
+    disk.
+*/
+inline bool copyDurably (const juce::File& source, const juce::File& destination)
+{
+    if (source.isDirectory())
+    {
+        if (! destination.createDirectory())
+            return false;
+        for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (! copyDurably (child, destination.getChildFile (child.getFileName())))
+                return false;
+        return true;
+    }
+
+    juce::FileInputStream in (source);
+    FileWriter out (destination);
+    std::vector<char> chunk (1 << 20);
+    if (! in.openedOk() || out.status().failed())
+        return false;
+    for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0;)
+        if (out.write (chunk.data(), (size_t) got).failed())
+            return false;
+    return out.finish().wasOk();
+}
+
+/** Runs a shell command, saying so when it fails. */
+inline void shell (const juce::String& command)
+{
+    if (std::system (command.toRawUTF8()) != 0)
+        std::printf ("failed: %s\n", command.toRawUTF8());
 }

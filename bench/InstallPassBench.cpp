@@ -1,5 +1,4 @@
 #include "BenchSupport.h"
-#include "FileWriter.h"
 #include "InstallEngine.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
@@ -10,45 +9,6 @@
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
-
-namespace
-{
-/** Copies the tree at source to destination (which must not exist) the way the engine writes:
-    every file created new, written whole and flushed to the disk.
-*/
-bool copyDurably (const juce::File& source, const juce::File& destination)
-{
-    if (source.isDirectory())
-    {
-        if (! destination.createDirectory())
-            return false;
-        for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false))
-            if (! copyDurably (child, destination.getChildFile (child.getFileName())))
-                return false;
-        return true;
-    }
-
-    juce::FileInputStream in (source);
-    FileWriter out (destination);
-    std::vector<char> chunk (1 << 20);
-    if (! in.openedOk() || out.status().failed())
-        return false;
-    for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0;)
-        if (out.write (chunk.data(), (size_t) got).failed())
-            return false;
-    return out.finish().wasOk();
-}
-
-/** A line of /proc/self/status, in MB. */
-double statusMegabytes (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind (field, 0) == 0)
-            return std::atof (line.c_str() + std::strlen (field)) / 1024.0;
-    return 0;
-}
-} // namespace
 
 // An install pass of all three formats against Info-ZIP's `unzip -o` of the same archives into
 // the same kind of folders, and against the floor for these bytes on this disk: copying the

@@ -6,6 +6,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <set>
+
 namespace
 {
 constexpr size_t chunkSize = 1 << 18;
@@ -21,16 +23,26 @@ juce::File destinationOf (const juce::String& name, const juce::File& target)
     return destination;
 }
 
+/** The folders an unpacking has made or found real, each looked at once however many files
+    it takes.
+*/
+using FoldersMade = std::set<juce::String>;
+
 /** Makes folder, below or at target, with every folder between: each one new, or a real folder
     made earlier in this unpacking, never a link that someone placed there.
 */
-StepResult makeFolder (FileOperations& operations, const juce::File& target, const juce::File& folder)
+StepResult makeFolder (FileOperations& operations, FoldersMade& made, const juce::File& target, const juce::File& folder)
 {
     jassert (folder == target || folder.isAChildOf (target));
+    if (made.count (folder.getFullPathName()) > 0)
+        return StepResult::ok();
     if (folder != target)
-        if (const auto parent = makeFolder (operations, target, folder.getParentDirectory()); parent.failed())
+        if (const auto parent = makeFolder (operations, made, target, folder.getParentDirectory()); parent.failed())
             return parent;
-    return FileSystem::isRealFolder (folder) ? StepResult::ok() : operations.createFolder (folder);
+    auto result = FileSystem::isRealFolder (folder) ? StepResult::ok() : operations.createFolder (folder);
+    if (result.wasOk())
+        made.insert (folder.getFullPathName());
+    return result;
 }
 
 juce::Time timeOf (const Entry& e)
@@ -183,6 +195,7 @@ struct Unpacking
     libdeflate_decompressor& decompressor;
     BundleArchive::Buffer& buffer;
     PassProgress* progress;
+    FoldersMade& made;
 };
 
 StepResult extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
@@ -195,7 +208,7 @@ StepResult extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSi
         return damaged (e, longerOrShorter);
 
     if (destination != target)
-        if (const auto folder = makeFolder (operations, target, destination.getParentDirectory()); folder.failed())
+        if (const auto folder = makeFolder (operations, u.made, target, destination.getParentDirectory()); folder.failed())
             return folder;
 
     Writer writer (operations, destination, u.progress);
@@ -210,9 +223,9 @@ StepResult extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSi
     // Through the handle: a path could be swapped for a link by now.
     writer.out->setTimes (timeOf (e));
 
-    // Durable before the bundle is swapped in, so a crash can never leave a half-written one.
+    // Made durable with the rest of the bundle (unpack's flushTree) before it is swapped in.
     if (result.wasOk())
-        result = operations.flush (*writer.out);
+        result = operations.close (*writer.out);
     if (result.wasOk() && writer.written != e.size)
         result = damaged (e, longerOrShorter);
     if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
@@ -253,7 +266,8 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
     if (decompressor == nullptr)
         return outOfMemory();
     Buffer ownBuffer;
-    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer, progress };
+    FoldersMade made;
+    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer, progress, made };
 
     for (const auto& e : directory.entries)
     {
@@ -267,7 +281,7 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
         {
             if (e.size != 0)
                 return damaged (e, "is a folder with data");
-            if (const auto folder = makeFolder (operations, target, destination); folder.failed())
+            if (const auto folder = makeFolder (operations, made, target, destination); folder.failed())
                 return folder;
             continue;
         }
@@ -277,5 +291,7 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
             r.failed())
             return r;
     }
-    return StepResult::ok();
+    // Every byte of the bundle is on the disk before anything publishes it, so a crash can never
+    // leave a half-written one: one flush for all of its files.
+    return FileSystem::pathExists (target) ? operations.flushTree (target) : StepResult::ok();
 }

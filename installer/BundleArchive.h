@@ -6,8 +6,8 @@
 
 /** Unpacks a plug-in bundle from a ZIP archive in memory, checking everything it reads and
     writes: each entry's compression method, encryption flag, data bounds, inflated length and
-    CRC-32, that its compressed stream ends where its data does, every write and each file's
-    final flush. Built on libdeflate and zlib directly, because the framework's per-entry
+    CRC-32, that its compressed stream ends where its data does, every write and close, and
+    the one flush of the whole bundle at the end. Built on libdeflate and zlib directly, because the framework's per-entry
     extraction reports success for short, damaged and unwritten files.
 */
 namespace BundleArchive

@@ -16,7 +16,7 @@
 class FileOperations
 {
 public:
-    enum class Kind { rename, remove, removeAtRestart, create, write, flush, flushFolder };
+    enum class Kind { rename, remove, removeAtRestart, create, write, flush, flushFolder, close, flushTree };
 
     virtual ~FileOperations() = default;
 
@@ -39,6 +39,15 @@ public:
         return allow (Kind::write, writer.getFile()) ? resultOf (writer, writer.write (data, size)) : refused();
     }
     StepResult flush (FileWriter& writer)  { return allow (Kind::flush, writer.getFile()) ? resultOf (writer, writer.finish()) : refused(); }
+
+    /** Closes a file whose data a flushTree of a folder above it makes durable. */
+    StepResult close (FileWriter& writer)  { return allow (Kind::close, writer.getFile()) ? resultOf (writer, writer.close()) : refused(); }
+
+    /** Makes every file written below a folder durable (FileSystem::flushTree). */
+    StepResult flushTree (const juce::File& f)
+    {
+        return check (Kind::flushTree, "write", f, [&] { return FileSystem::flushTree (f); });
+    }
 
     /** Makes the renames and removals already done in a folder durable (FileSystem::flushFolder). */
     StepResult flushFolder (const juce::File& f)

@@ -195,7 +195,7 @@ bool heldOpenByAnAdministrator (const juce::String& path, juce::String& note)
     CloseHandle (looked);
     if (holders.administrator || holders.standardUsers.isEmpty())
         return true;
-    note = heldByStandardUsers (path, holders, "the pass did not wait on it");
+    note = heldByStandardUsers (path, holders, "it could not be replaced");
     return false;
 }
 

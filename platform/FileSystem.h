@@ -44,6 +44,13 @@ namespace FileSystem
     */
     bool flushFolder (const juce::File&);
 
+    /** Makes every file written below a folder durable, their names included, in one go: on
+        Linux one syncfs of the folder's file system, which waits for all of it at once; on
+        Windows each file's own flush, by handle, after the last is written (a flush of the
+        whole volume is documented for open files only).
+    */
+    bool flushTree (const juce::File&);
+
     /** Removes a file, a link, or a folder with everything below it, clearing read-only
         attributes on the way. A link or junction is removed itself; what it points to is never
         touched. True when nothing is left at the path, also when nothing was there.

@@ -179,6 +179,20 @@ bool FileSystem::flushFolder (const juce::File& folder)
     return flushed;
 }
 
+bool FileSystem::flushTree (const juce::File& folder)
+{
+    // A bundle that is a single file is flushed the same way.
+    const auto fd = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Reports a write error of any file of the file system since it was opened (Linux 5.8 on).
+    const bool flushed = syncfs (fd) == 0;
+    const auto error = errno;
+    close (fd);
+    errno = error;
+    return flushed;
+}
+
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld)
 {
     const auto source = from.getFullPathName(), target = to.getFullPathName();

@@ -193,6 +193,27 @@ struct RemovalVisitor
     bool done (const Level& level)  { return level.allGone && removeEntry (level.handle, level.tag); }
 };
 
+/** Flushes every file of a tree through its own handle. */
+struct FlushVisitor
+{
+    struct Nothing {};
+    using Level = WalkLevel<Nothing>;
+
+    HANDLE open (const Level& level, const TreeHandles::Child& child)
+    {
+        const ACCESS_MASK access = child.isFolder() && ! child.isLink() ? FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE
+                                                                        : FILE_GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+        return TreeHandles::openChild (level.handle, child.name, access);
+    }
+    bool unopened (const Level&, const TreeHandles::Child&)  { return false; }
+    Nothing keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
+    bool leaf (const Level&, const TreeHandles::Child& child, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO&)
+    {
+        return child.isLink() || FlushFileBuffers (opened) != 0;
+    }
+    bool done (const Level& level)  { return level.allGone; }
+};
+
 /** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
     children.
 */
@@ -409,6 +430,24 @@ bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File&
 bool FileSystem::flushFolder (const juce::File&)
 {
     return true;
+}
+
+bool FileSystem::flushTree (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    const auto attributes = attributesOf (path);
+    if (! isFolderAttribute (attributes) && ! isLinkAttribute (attributes))
+    {
+        // A bundle that is a single file.
+        const TreeHandles::Handle file (openForRemoval (path, FILE_GENERIC_WRITE));
+        return file.isOpen() && FlushFileBuffers (file.handle) != 0;
+    }
+    const TreeHandles::Handle top (openForRemoval (path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE));
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (! top.isOpen() || ! GetFileInformationByHandleEx (top.handle, FileAttributeTagInfo, &tag, sizeof (tag)) || ! isFolderToWalk (tag, false))
+        return false;
+    FlushVisitor visitor;
+    return walkBelow (top.handle, tag, FlushVisitor::Nothing {}, visitor);
 }
 
 bool FileSystem::removeTree (const juce::File& file)

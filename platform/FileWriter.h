@@ -4,7 +4,7 @@
 
 /** Writes a new file straight to the system, checking every call. finish() makes the data
     durable and reports any error the system held back until then, so a file that finish()
-    accepted is complete on the disk.
+    accepted is complete on the disk; close() leaves it to a flush of the folder it is in.
 */
 class FileWriter
 {
@@ -29,7 +29,14 @@ public:
     */
     void setTimes (juce::Time);
 
+    /** Makes the data durable, then closes the file. */
     juce::Result finish();
+
+    /** Closes the file, reporting any error the system held back until then, and leaves the data
+        to be made durable with everything else written below a folder (FileSystem::flushTree):
+        for the many files of one bundle, one flush in place of one each.
+    */
+    juce::Result close();
 
     /** The file this writer creates. */
     const juce::File& getFile() const  { return file; }

@@ -19,7 +19,7 @@ FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>(
     if (handle->fd >= 0 && fchmod (handle->fd, 0644) != 0)
     {
         openResult = lastError ("create");
-        close (handle->fd);
+        ::close (handle->fd);
         handle->fd = -1;
     }
     else if (handle->fd < 0)
@@ -45,7 +45,7 @@ void FileWriter::setTimes (juce::Time time)
 FileWriter::~FileWriter()
 {
     if (handle->fd >= 0)
-        close (handle->fd);
+        ::close (handle->fd);
 }
 
 juce::Result FileWriter::status() const
@@ -80,11 +80,18 @@ juce::Result FileWriter::write (const void* data, size_t size)
     return juce::Result::ok();
 }
 
+juce::Result FileWriter::close()
+{
+    auto result = ::close (handle->fd) == 0 ? juce::Result::ok() : lastError ("write");
+    handle->fd = -1;
+    return result;
+}
+
 juce::Result FileWriter::finish()
 {
     // The system may hold a write error back until now; a full disk often shows only here.
     auto result = fdatasync (handle->fd) == 0 ? juce::Result::ok() : lastError ("write");
-    if (close (handle->fd) != 0 && result.wasOk())
+    if (::close (handle->fd) != 0 && result.wasOk())
         result = lastError ("write");
     handle->fd = -1;
     return result;

@@ -61,6 +61,13 @@ void FileWriter::setTimes (juce::Time time)
     SetFileTime (handle->file, &t, &t, &t);
 }
 
+juce::Result FileWriter::close()
+{
+    auto result = CloseHandle (handle->file) != 0 ? juce::Result::ok() : lastError ("write");
+    handle->file = INVALID_HANDLE_VALUE;
+    return result;
+}
+
 juce::Result FileWriter::finish()
 {
     auto result = FlushFileBuffers (handle->file) != 0 ? juce::Result::ok() : lastError ("write");

@@ -426,7 +426,7 @@ TEST (ElevatedSafetyWindows, AnOlderInstallersHeldLockIsWaitedForAndAUsersStopsN
         { 1, true,  nullptr },
         { 7, false, "it was replaced" },
         { 3, false, nullptr },          // it cannot be replaced: the lock is not had, and the note says so
-        { 1, false, "the pass did not wait on it" },
+        { 1, false, "it could not be replaced" },
     };
     for (const auto& c : cases)
     {
@@ -456,9 +456,13 @@ TEST (ElevatedSafetyWindows, AnOlderInstallersHeldLockIsWaitedForAndAUsersStopsN
             const auto held = "was held by a standard user's program (" + juce::File (QV_LOCK_HOLDER).getFileName() + " (process "
                             + juce::String ((int) holder.id()) + ")): ";
             if (c.standardUsersOutcome != nullptr)
+            {
                 EXPECT_TRUE (record.contains (held + c.standardUsersOutcome)) << record;
-            else
+            }
+            if (c.sharing != 7)
+            {
                 EXPECT_TRUE (record.contains ("the lock older installers take could not be had")) << record;
+            }
         }
     }
 }

@@ -13,8 +13,9 @@ using Kind = FileOperations::Kind;
 const int slot = shippedSlots[0];
 const juce::String testBundle = ProductInfo::name() + formatRows[slot].extension;
 const std::pair<Kind, const char*> kinds[] = { { Kind::rename, "rename" }, { Kind::remove, "remove" },
-                                               { Kind::create, "create" }, { Kind::write, "write" }, { Kind::flush, "flush" },
-                                               { Kind::flushFolder, "flush of a folder" } };
+                                               { Kind::create, "create" }, { Kind::write, "write" },
+                                               { Kind::flushFolder, "flush of a folder" }, { Kind::close, "close" },
+                                               { Kind::flushTree, "flush of a bundle" } };
 
 juce::MemoryBlock vst3Zip (const juce::String& text)
 {
@@ -90,7 +91,7 @@ TEST (FaultInjection, AnInstallFailingAtAnyStepKeepsTheOldBundleOrPutsInTheWhole
             const bool installed = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, failing).result;
 
             EXPECT_EQ (snapshotTree (f.bundle()), installed ? fresh : f.old) << (installed ? "said installed" : "said failed");
-            if (kind == Kind::create || kind == Kind::write || kind == Kind::flush)
+            if (kind == Kind::create || kind == Kind::write || kind == Kind::close || kind == Kind::flushTree)
             {
                 EXPECT_FALSE (installed) << "a file that was not made, written or made durable, is in the bundle";
             }
@@ -152,15 +153,21 @@ TEST (FaultInjection, EveryByteIsDurableBeforeTheRenameThatPublishesItAndTheRena
     ASSERT_OK (InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, installing).result);
     const auto published = indexOf (installing, Kind::rename, staging);
     ASSERT_GE (published, 0);
+    // One flush of the whole staging copy, after its last file is written and closed and before
+    // the rename that publishes it.
+    const auto flushed = indexOf (installing, Kind::flushTree, staging);
+    ASSERT_GE (flushed, 0) << "the bundle was never flushed";
+    EXPECT_LT (flushed, published) << "the bundle was flushed after it was published";
     int files = 0;
     for (int i = 0; i < (int) installing.done.size(); ++i)
     {
         const auto& [kind, path] = installing.done[(size_t) i];
-        if (kind == Kind::flush && path.isAChildOf (staging))
+        if ((kind == Kind::write || kind == Kind::close) && path.isAChildOf (staging))
         {
-            ++files;
-            EXPECT_LT (i, published) << path.getFullPathName() << " was flushed after the bundle was published";
+            files += kind == Kind::close ? 1 : 0;
+            EXPECT_LT (i, flushed) << path.getFullPathName() << " was written after the bundle was flushed";
         }
+        EXPECT_FALSE (kind == Kind::flush && path.isAChildOf (staging)) << "a file of its own flush: " << path.getFullPathName();
     }
     EXPECT_EQ (files, 2);
     EXPECT_EQ (indexOf (installing, Kind::flushFolder, f.folder()), published + 1) << "the folder was not flushed right after the rename";

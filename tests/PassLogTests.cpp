@@ -330,8 +330,9 @@ TEST_F (PassLogTest, AnOldLockFileAUserHoldsStopsNoPass)
 
     EXPECT_TRUE (installed.succeeded()) << installed.firstReason();
     const auto lines = juce::StringArray::fromLines (logRecords (logFile().loadFileAsString())[0]);
-    EXPECT_TRUE (lines[2].startsWith ("note: the lock older installers take could not be had (cannot create the lock file "
-                                      + lockFile.getFullPathName())) << lines[2];
+    EXPECT_TRUE (lines[2].startsWith ("note: the old lock file " + lockFile.getFullPathName() + " was held by a standard user's program"))
+        << lines[2];
+    EXPECT_TRUE (lines[2].contains ("the lock older installers take could not be had (cannot open the lock file ")) << lines[2];
     EXPECT_TRUE (lines[2].endsWith ("): the pass did not wait on it")) << lines[2];
 
     // Let go of, the old file is replaced by one only administrators can open, without a word.

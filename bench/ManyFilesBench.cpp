@@ -1,0 +1,160 @@
+#include "BenchSupport.h"
+#include "BundleCheck.h"
+#include "InstallEngine.h"
+#include "PassLock.h"
+#include "ProductInfo.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+// A bundle of many small files, as a maker's preset library makes one: 20,000 presets of 1 to
+// 8 KB in 20 folders beside a module, generated here, installed, installed again, verified and
+// removed, each against the plain tool that does the same (bsdtar with a sync, unzip -o, cat,
+// rm -rf with a sync), paired run by run. Then the stand-ins the program carries: a first
+// install against bsdtar with a sync, and the warm pass against unzip -o and against copying
+// the unpacked bundles with a flush a file.
+
+namespace
+{
+constexpr int presetFolders = 20, presetsPerFolder = 1000, runs = 3;
+
+/** Text like a preset's: named values, about half of it repeated, of the size given. */
+juce::String presetText (juce::Random& random, int bytes)
+{
+    juce::String text = "<?xml version=\"1.0\"?>\n<Preset>\n";
+    while (text.length() < bytes)
+        text << "  <Param id=\"p" << random.nextInt (400) << "\" value=\"" << random.nextDouble() << "\"/>\n";
+    return text << "</Preset>\n";
+}
+
+/** The archive of the bundle, built with the framework's writer. */
+juce::MemoryBlock manyFilesArchive (const juce::String& bundle, const juce::File& scratch)
+{
+    juce::Random random (42);
+    juce::ZipFile::Builder builder;
+    // A module of 18 MB that packs to about two thirds of it.
+    juce::MemoryBlock module (18u << 20);
+    for (size_t i = 0; i < module.getSize(); ++i)
+        module[i] = (char) (i % 3 == 0 ? random.nextInt (256) : (int) (i / 4096) & 0xff);
+    const auto moduleFile = scratch.getChildFile ("module");
+    moduleFile.replaceWithData (module.getData(), module.getSize());
+    builder.addFile (moduleFile, 6, bundle + "/Contents/x86_64-win/" + bundle);
+    for (int folder = 0; folder < presetFolders; ++folder)
+        for (int n = 0; n < presetsPerFolder; ++n)
+            builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (presetText (random, 1024 + random.nextInt (7 * 1024)).toRawUTF8(),
+                                                                              0), true),
+                              6, bundle + "/Contents/Resources/Presets/Bank " + juce::String (folder + 1) + "/Preset "
+                                     + juce::String (n + 1).paddedLeft ('0', 4) + ".vstpreset", juce::Time::getCurrentTime());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+void benchManyFiles()
+{
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench_many", {}, false);
+    work.createDirectory();
+    const juce::String bundle = ProductInfo::name() + formatRows[0].extension;
+    const auto zip = manyFilesArchive (bundle, work);
+    const auto zipFile = work.getChildFile ("many.zip");
+    zipFile.replaceWithData (zip.getData(), zip.getSize());
+    const Resource resource { static_cast<const char*> (zip.getData()), zip.getSize() };
+    const BundleArchive::Archive archive (zip.getData(), zip.getSize());
+    std::printf ("many files: %d entries, %.0f MB unpacked, %.0f MB packed\n", (int) archive.directory.entries.size(),
+                 (double) archive.unpackedSize() / 1.0e6, (double) zip.getSize() / 1.0e6);
+
+    const auto ours = work.getChildFile ("ours"), theirs = work.getChildFile ("theirs");
+    const auto empty = [] (const juce::File& f) { return [f] { f.deleteRecursively(); f.createDirectory(); }; };
+    const auto install = [&] { if (InstallEngine::installBundle (resource, ours, bundle).result.failed()) std::printf ("install failed\n"); };
+    const auto installed = [&] { if (! ours.getChildFile (bundle).isDirectory()) install(); };
+    const auto unpacked = [&] { if (! theirs.getChildFile (bundle).isDirectory()) shell ("bsdtar -xf " + zipFile.getFullPathName().quoted() + " -C " + theirs.getFullPathName().quoted()); };
+    const auto q = [] (const juce::File& f) { return f.getFullPathName().quoted(); };
+
+    // Peak private memory of the first install, above the process before it.
+    empty (ours)();
+    const auto idle = statusMegabytes ("RssAnon:");
+    std::atomic<bool> running { true };
+    std::atomic<double> peak { idle };
+    std::thread sampler ([&]
+    {
+        while (running)
+        {
+            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    install();
+    running = false;
+    sampler.join();
+
+    const auto first = pairedMedians (runs, empty (ours), install, empty (theirs),
+                                      [&] { shell ("bsdtar -xf " + q (zipFile) + " -C " + q (theirs) + " && sync -f " + q (theirs)); });
+    const auto again = pairedMedians (runs, installed, install, [&] { empty (theirs)(); unpacked(); },
+                                      [&] { shell ("unzip -o -qq " + q (zipFile) + " -d " + q (theirs)); });
+    const auto verify = pairedMedians (runs, installed, [&]
+    {
+        if (! BundleCheck::compare (archive, bundle, ours.getChildFile (bundle)).differences.none())
+            std::printf ("verify found differences\n");
+    }, unpacked, [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + > /dev/null"); });
+    const auto removal = pairedMedians (runs, installed, [&]
+    {
+        if (InstallEngine::uninstallBundle (ours, bundle).result.failed())
+            std::printf ("uninstall failed\n");
+    }, unpacked, [&] { shell ("rm -rf " + q (theirs.getChildFile (bundle)) + " && sync -f " + q (theirs)); });
+
+    std::printf ("many files, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.75)\n",
+                 first.first, first.second, first.first / first.second);
+    std::printf ("many files, install over an installed copy against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
+                 again.first, again.second, again.first / again.second);
+    std::printf ("many files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.3)\n",
+                 verify.first, verify.second, verify.first / verify.second);
+    std::printf ("many files, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.1)\n",
+                 removal.first, removal.second, removal.first / removal.second);
+    std::printf ("many files, first install's peak private memory above the process before it: %.0f MB (goal <= 100)\n", peak - idle);
+
+    // The stand-ins, all formats.
+    juce::StringArray archives;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        const auto file = work.getChildFile ("stand_in/" + formatNames[slot] + ".zip");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (payloadArchive (slot).data, payloadArchive (slot).size);
+        archives.add (file.getFullPathName());
+    }
+    const auto installAll = [&]
+    {
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+            if (InstallEngine::installBundle (payloadArchive (slot), ours.getChildFile (formatNames[slot]), ProductInfo::name() + formatExtensions[slot])
+                    .result.failed())
+                std::printf ("stand-in install failed\n");
+    };
+    const auto eachArchive = [&] (const juce::String& command)
+    {
+        return [&, command]
+        {
+            for (int slot = 0; slot < numFormatSlots; ++slot)
+            {
+                const auto into = theirs.getChildFile (formatNames[slot]);
+                into.createDirectory();
+                shell (command.replace ("ZIP", archives[slot].quoted()).replace ("DIR", q (into)));
+            }
+        };
+    };
+    const auto standInFirst = pairedMedians (runs, empty (ours), installAll, empty (theirs), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
+    const auto standInWarm = pairedMedians (runs, [] {}, installAll, [] {}, eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true"));
+    const auto copy = pairedMedians (runs, [] {}, installAll, empty (theirs), [&]
+    {
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+        {
+            const auto name = ProductInfo::name() + formatExtensions[slot];
+            theirs.getChildFile (formatNames[slot]).createDirectory();
+            copyDurably (ours.getChildFile (formatNames[slot]).getChildFile (name), theirs.getChildFile (formatNames[slot]).getChildFile (name));
+        }
+    });
+    std::printf ("stand-ins, first install against bsdtar -x and sync -f: ratio %.2f (goal <= 0.4)\n", standInFirst.first / standInFirst.second);
+    std::printf ("stand-ins, warm pass against unzip -o: ratio %.2f (goal <= 0.2); against copying with a flush a file: ratio %.2f (goal <= 3)\n",
+                 standInWarm.first / standInWarm.second, copy.first / copy.second);
+    work.deleteRecursively();
+}
