@@ -19,12 +19,16 @@ namespace
 {
 constexpr int presetFolders = 20, presetsPerFolder = 1000, runs = 3;
 
-/** Text like a preset's: named values, about half of it repeated, of the size given. */
+/** Text like a preset's, of about the size given: named values, then a block of data. */
 juce::String presetText (juce::Random& random, int bytes)
 {
     juce::String text = "<?xml version=\"1.0\"?>\n<Preset>\n";
-    while (text.length() < bytes)
+    while (text.length() < bytes * 2 / 3)
         text << "  <Param id=\"p" << random.nextInt (400) << "\" value=\"" << random.nextDouble() << "\"/>\n";
+    text << "  <Data>";
+    while (text.length() < bytes)
+        text << juce::String::toHexString (random.nextInt64());
+    text << "</Data>\n";
     return text << "</Preset>\n";
 }
 
@@ -42,10 +46,12 @@ juce::MemoryBlock manyFilesArchive (const juce::String& bundle, const juce::File
     builder.addFile (moduleFile, 6, bundle + "/Contents/x86_64-win/" + bundle);
     for (int folder = 0; folder < presetFolders; ++folder)
         for (int n = 0; n < presetsPerFolder; ++n)
-            builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (presetText (random, 1024 + random.nextInt (7 * 1024)).toRawUTF8(),
-                                                                              0), true),
+        {
+            const auto text = presetText (random, 1024 + random.nextInt (7 * 1024));
+            builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true),
                               6, bundle + "/Contents/Resources/Presets/Bank " + juce::String (folder + 1) + "/Preset "
                                      + juce::String (n + 1).paddedLeft ('0', 4) + ".vstpreset", juce::Time::getCurrentTime());
+        }
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
@@ -69,7 +75,14 @@ void benchManyFiles()
     const auto empty = [] (const juce::File& f) { return [f] { f.deleteRecursively(); f.createDirectory(); }; };
     const auto install = [&] { if (InstallEngine::installBundle (resource, ours, bundle).result.failed()) std::printf ("install failed\n"); };
     const auto installed = [&] { if (! ours.getChildFile (bundle).isDirectory()) install(); };
-    const auto unpacked = [&] { if (! theirs.getChildFile (bundle).isDirectory()) shell ("bsdtar -xf " + zipFile.getFullPathName().quoted() + " -C " + theirs.getFullPathName().quoted()); };
+    // As an installed copy is: on the disk, not only in the cache, which a removal or an
+    // overwrite would otherwise find much cheaper.
+    const auto unpacked = [&]
+    {
+        if (! theirs.getChildFile (bundle).isDirectory())
+            shell ("bsdtar -xf " + zipFile.getFullPathName().quoted() + " -C " + theirs.getFullPathName().quoted() + " && sync -f "
+                   + theirs.getFullPathName().quoted());
+    };
     const auto q = [] (const juce::File& f) { return f.getFullPathName().quoted(); };
 
     // Peak private memory of the first install, above the process before it.

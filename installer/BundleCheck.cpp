@@ -2,6 +2,7 @@
 
 #include "EntryName.h"
 #include "FileTree.h"
+#include "Workers.h"
 
 #include <libdeflate.h>
 
@@ -77,8 +78,23 @@ public:
         else
             found (rootExpected->second, root.size);
 
-        for (const auto& key : filesInOrder)
-            checkFile (expected.at (key));
+        // The files' contents are read by a few threads at once, each its own run of them; what
+        // they find is told in the archive's order.
+        std::vector<Verdict> verdicts (filesInOrder.size());
+        inRunsOnWorkers (filesInOrder.size(), [&] (size_t first, size_t end)
+        {
+            FileTree::Reading reading;
+            for (auto i = first; i < end; ++i)
+                verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading);
+        });
+        for (size_t i = 0; i < filesInOrder.size(); ++i)
+        {
+            const auto& file = expected.at (filesInOrder[i]);
+            if (verdicts[i] == Verdict::missing)
+                differences.missing.add (shown (file.parts));
+            else if (verdicts[i] == Verdict::changed)
+                differences.changed.add (shown (file.parts));
+        }
         return differences;
     }
 
@@ -123,21 +139,23 @@ private:
         file.foundSize = size;
     }
 
-    void checkFile (const Expected& file)
+    enum class Verdict { whole, missing, changed, reported };
+
+    /** What a file expected is found to be; only reads, so that threads may ask at once. */
+    Verdict verdictOn (const Expected& file, FileTree::Reading& reading) const
     {
         if (! file.found)
         {
             // Something else in its place was reported as changed; below something reported
             // as changed, a file is not missing but out of sight.
             if (! file.seen && ! file.parts.isEmpty() && entered.count (keyOf (parentOf (file.parts))) != 0)
-                differences.missing.add (shown (file.parts));
-            return;
+                return Verdict::missing;
+            return Verdict::reported;
         }
-        if (file.foundSize != file.size || ! sameContents (file))
-            differences.changed.add (shown (file.parts));
+        return file.foundSize != file.size || ! sameContents (file, reading) ? Verdict::changed : Verdict::whole;
     }
 
-    bool sameContents (const Expected& file) const
+    bool sameContents (const Expected& file, FileTree::Reading& reading) const
     {
         juce::uint32 crc = 0;
         juce::uint64 length = 0;
@@ -146,7 +164,7 @@ private:
         {
             crc = libdeflate_crc32 (crc, data, size);
             length += size;
-        });
+        }, reading);
         return read.wasOk() && length == file.size && crc == file.crc;
     }
 

@@ -1,5 +1,11 @@
 #include "FileTree.h"
 
+juce::Result FileTree::read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
+{
+    Reading reading;
+    return read (file, atMost, take, reading);
+}
+
 juce::File FileTree::pathOf (const juce::StringArray& path) const
 {
     auto file = rootPath;

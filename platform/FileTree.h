@@ -42,6 +42,27 @@ public:
     */
     juce::Result read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const;
 
+    /** The folder a reader of many files read its last file from, held open so that the next
+        file there is opened without the way to it again: one for each thread that reads.
+    */
+    class Reading
+    {
+    public:
+        Reading();
+        ~Reading();
+
+    private:
+        friend class FileTree;
+        struct Held;
+        juce::StringArray folder;
+        std::unique_ptr<Held> held;
+        JUCE_DECLARE_NON_COPYABLE (Reading)
+    };
+
+    /** As read() above, through the folder that reading holds, or opens and then holds. */
+    juce::Result read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
+                       Reading&) const;
+
    #if JUCE_WINDOWS
     /** What an entry is by the attributes Windows lists it with: a reparse point (a junction, a
         symbolic link, a mount point) is a link, whether or not it is a folder as well.

@@ -99,15 +99,37 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
     return items;
 }
 
-juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
+struct FileTree::Reading::Held
+{
+    Descriptor folder;
+};
+
+FileTree::Reading::Reading() = default;
+FileTree::Reading::~Reading() = default;
+
+juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
+                             Reading& reading) const
 {
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
-    const auto folder = path.isEmpty() ? Descriptor (dup (handle->parent.fd)) : handle->folder (folderPath);
-    if (folder.fd < 0)
-        return SystemError::lastError ("open", shown);
+    if (path.isEmpty())
+    {
+        reading.held = std::make_unique<Reading::Held> (Reading::Held { Descriptor (dup (handle->parent.fd)) });
+        reading.folder = { "" };        // no folder of the tree: not held for the next file
+    }
+    else if (reading.held == nullptr || reading.folder != folderPath)
+    {
+        reading.held = std::make_unique<Reading::Held> (Reading::Held { handle->folder (folderPath) });
+        reading.folder = folderPath;
+    }
+    if (reading.held->folder.fd < 0)
+    {
+        const auto failed = SystemError::lastError ("open", shown);
+        reading.held.reset();
+        return failed;
+    }
     const auto name = path.isEmpty() ? handle->rootName : path[path.size() - 1];
-    const Descriptor file (openat (folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor file (openat (reading.held->folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0)
         return SystemError::lastError ("open", shown);
     struct stat info;
@@ -117,11 +139,12 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
         return juce::Result::fail (shown.getFullPathName() + " is not a plain file");
     posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    constexpr size_t chunk = 1 << 20;
-    const auto buffer = std::make_unique<char[]> (chunk);
+    // No more room than the file can fill: most of a bundle's files are small.
+    const auto chunk = (size_t) std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) info.st_size + 1 });
+    const auto buffer = std::make_unique<char[]> (std::max<size_t> (chunk, 1));
     for (juce::uint64 left = atMost; left > 0;)
     {
-        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left));
+        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (std::max<size_t> (chunk, 1), left));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -103,19 +103,39 @@ std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) co
     return items;
 }
 
-juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
+struct FileTree::Reading::Held
+{
+    TreeHandles::Handle folder;
+};
+
+FileTree::Reading::Reading() = default;
+FileTree::Reading::~Reading() = default;
+
+juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
+                             Reading& reading) const
 {
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
-    const TreeHandles::Handle folder (path.isEmpty() ? INVALID_HANDLE_VALUE : handle->folder (folderPath));
-    if (! path.isEmpty() && ! folder.isOpen())
-        return SystemError::lastError ("open", shown);
-    const TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : folder.handle,
+    if (! path.isEmpty() && (reading.held == nullptr || reading.folder != folderPath))
+    {
+        reading.held.reset (new Reading::Held { TreeHandles::Handle (handle->folder (folderPath)) });
+        reading.folder = folderPath;
+        if (! reading.held->folder.isOpen())
+        {
+            const auto failed = SystemError::lastError ("open", shown);
+            reading.held.reset();
+            return failed;
+        }
+    }
+    const TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : reading.held->folder.handle,
                                                  path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
     if (! file.isOpen())
         return SystemError::lastError ("open", shown);
 
-    constexpr DWORD chunk = 1 << 20;
+    // No more room than the file can fill: most of a bundle's files are small.
+    LARGE_INTEGER size {};
+    GetFileSizeEx (file.handle, &size);
+    const auto chunk = (DWORD) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) size.QuadPart + 1 }));
     const auto buffer = std::make_unique<char[]> (chunk);
     for (juce::uint64 left = atMost; left > 0;)
     {
