@@ -72,6 +72,16 @@ void benchManyFiles()
                  (double) archive.unpackedSize() / 1.0e6, (double) zip.getSize() / 1.0e6);
 
     const auto ours = work.getChildFile ("ours"), theirs = work.getChildFile ("theirs");
+    // Each timed job begins with nothing of the last one's still to be written, since a flush of
+    // the file system (the install's own, or sync -f) would otherwise pay for it.
+    const auto settled = [&work] (std::function<void()> prepare)
+    {
+        return [&work, prepare]
+        {
+            prepare();
+            shell ("sync -f " + work.getFullPathName().quoted());
+        };
+    };
     const auto empty = [] (const juce::File& f) { return [f] { f.deleteRecursively(); f.createDirectory(); }; };
     const auto install = [&] { if (InstallEngine::installBundle (resource, ours, bundle).result.failed()) std::printf ("install failed\n"); };
     const auto installed = [&] { if (! ours.getChildFile (bundle).isDirectory()) install(); };
@@ -102,20 +112,20 @@ void benchManyFiles()
     running = false;
     sampler.join();
 
-    const auto first = pairedMedians (runs, empty (ours), install, empty (theirs),
+    const auto first = pairedMedians (runs, settled (empty (ours)), install, settled (empty (theirs)),
                                       [&] { shell ("bsdtar -xf " + q (zipFile) + " -C " + q (theirs) + " && sync -f " + q (theirs)); });
-    const auto again = pairedMedians (runs, installed, install, [&] { empty (theirs)(); unpacked(); },
+    const auto again = pairedMedians (runs, settled (installed), install, settled ([&] { empty (theirs)(); unpacked(); }),
                                       [&] { shell ("unzip -o -qq " + q (zipFile) + " -d " + q (theirs)); });
-    const auto verify = pairedMedians (runs, installed, [&]
+    const auto verify = pairedMedians (runs, settled (installed), [&]
     {
         if (! BundleCheck::compare (archive, bundle, ours.getChildFile (bundle)).differences.none())
             std::printf ("verify found differences\n");
-    }, unpacked, [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + > /dev/null"); });
-    const auto removal = pairedMedians (runs, installed, [&]
+    }, settled (unpacked), [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + > /dev/null"); });
+    const auto removal = pairedMedians (runs, settled (installed), [&]
     {
         if (InstallEngine::uninstallBundle (ours, bundle).result.failed())
             std::printf ("uninstall failed\n");
-    }, unpacked, [&] { shell ("rm -rf " + q (theirs.getChildFile (bundle)) + " && sync -f " + q (theirs)); });
+    }, settled (unpacked), [&] { shell ("rm -rf " + q (theirs.getChildFile (bundle)) + " && sync -f " + q (theirs)); });
 
     std::printf ("many files, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.75)\n",
                  first.first, first.second, first.first / first.second);
@@ -136,12 +146,14 @@ void benchManyFiles()
         file.replaceWithData (payloadArchive (slot).data, payloadArchive (slot).size);
         archives.add (file.getFullPathName());
     }
+    // A whole pass, as the window and the command line run one: the formats side by side.
+    const InstallFolders folders { ours.getChildFile (formatNames[0]), ours.getChildFile (formatNames[1]), ours.getChildFile (formatNames[2]) };
     const auto installAll = [&]
     {
-        for (int slot = 0; slot < numFormatSlots; ++slot)
-            if (InstallEngine::installBundle (payloadArchive (slot), ours.getChildFile (formatNames[slot]), ProductInfo::name() + formatExtensions[slot])
-                    .result.failed())
-                std::printf ("stand-in install failed\n");
+        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
+        if (lock == nullptr
+            || ! allAskedSucceeded (InstallEngine::runPass (*lock, { true, true, true }, PassAction::install, folders, ProductInfo::name())))
+            std::printf ("stand-in pass failed\n");
     };
     const auto eachArchive = [&] (const juce::String& command)
     {
@@ -155,9 +167,9 @@ void benchManyFiles()
             }
         };
     };
-    const auto standInFirst = pairedMedians (runs, empty (ours), installAll, empty (theirs), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
-    const auto standInWarm = pairedMedians (runs, [] {}, installAll, [] {}, eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true"));
-    const auto copy = pairedMedians (runs, [] {}, installAll, empty (theirs), [&]
+    const auto standInFirst = pairedMedians (runs, settled (empty (ours)), installAll, settled (empty (theirs)), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
+    const auto standInWarm = pairedMedians (runs, settled ([] {}), installAll, settled ([] {}), eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true"));
+    const auto copy = pairedMedians (runs, settled ([] {}), installAll, settled (empty (theirs)), [&]
     {
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
@@ -166,8 +178,10 @@ void benchManyFiles()
             copyDurably (ours.getChildFile (formatNames[slot]).getChildFile (name), theirs.getChildFile (formatNames[slot]).getChildFile (name));
         }
     });
-    std::printf ("stand-ins, first install against bsdtar -x and sync -f: ratio %.2f (goal <= 0.4)\n", standInFirst.first / standInFirst.second);
-    std::printf ("stand-ins, warm pass against unzip -o: ratio %.2f (goal <= 0.2); against copying with a flush a file: ratio %.2f (goal <= 3)\n",
-                 standInWarm.first / standInWarm.second, copy.first / copy.second);
+    std::printf ("stand-ins, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.4)\n",
+                 standInFirst.first, standInFirst.second, standInFirst.first / standInFirst.second);
+    std::printf ("stand-ins, warm pass against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.2); against copying with a flush "
+                 "a file: %.0f ms, ratio %.2f (goal <= 3)\n", standInWarm.first, standInWarm.second, standInWarm.first / standInWarm.second,
+                 copy.second, copy.first / copy.second);
     work.deleteRecursively();
 }
