@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 using Kind = FileOperations::Kind;
@@ -62,6 +71,26 @@ public:
     const juce::MemoryBlock oldZip = vst3Zip ("old"), newZip = vst3Zip ("new");
     std::map<juce::String, juce::MemoryBlock> old;
 };
+
+/** A bundle as a maker's preset library makes one: files of a few KB in 20 folders beside the
+    module, each file's text its version.
+*/
+juce::MemoryBlock manyFilesZip (const juce::String& version, int files)
+{
+    juce::ZipFile::Builder builder;
+    const auto time = juce::Time (2026, 10, 20, 14, 32, 0);
+    const auto add = [&] (const juce::String& name, const juce::String& text)
+    {
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 1, name, time);
+    };
+    add (testBundle + "/Contents/x86_64-win/" + testBundle, version.repeatedString (version, 20000));
+    for (int i = 0; i < files; ++i)
+        add (testBundle + "/Contents/Resources/Bank " + juce::String (i % 20) + "/Preset " + juce::String (i) + ".vstpreset",
+             version.repeatedString (version + juce::String (i), 200 + i % 400));
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
 
 std::map<juce::String, juce::MemoryBlock> unpacked (const juce::MemoryBlock& zip)
 {
@@ -275,3 +304,69 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
         }
     }
 }
+
+TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectWithinASecond)
+{
+    // The time of the last file written, and of the stop asked for.
+    struct TimedOperations : FileOperations
+    {
+        bool allow (Kind kind, const juce::File&) override
+        {
+            if (kind == Kind::create || kind == Kind::write)
+                lastWrite = juce::Time::getMillisecondCounterHiRes();
+            return true;
+        }
+        std::atomic<double> lastWrite { 0 };
+    } timed;
+    Folder f;
+    const auto zip = manyFilesZip ("new", 20000);
+    PassProgress progress;
+    auto result = StepResult::fail (FailureKind::other, "not run");
+    std::thread pass ([&] { result = InstallEngine::installBundle (resourceOf (zip), f.folder(), testBundle, timed, nullptr, &progress).result; });
+    while (progress.read().done < BundleArchive::unpackedSize (zip.getData(), zip.getSize()) / 4)
+        std::this_thread::yield();
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    progress.requestStop();
+    pass.join();
+    EXPECT_LT (timed.lastWrite - asked, 100.0) << "files were still written after the stop";
+   #if JUCE_LINUX
+    // Under Wine the removal of what the stopped install wrote takes longer than Windows would.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the stop took effect only after a second";
+   #endif
+    EXPECT_EQ (result.kind(), FailureKind::stopped) << result.getErrorMessage();
+    EXPECT_EQ (snapshotTree (f.bundle()), f.old);
+    f.expectNothingBesideTheBundle (false);
+}
+
+#if JUCE_LINUX
+TEST (FaultInjection, AKillAtAnyMomentOfAManyFileInstallLeavesTheBundleWholeAfterTheNextStart)
+{
+    // A process killed at moments spread over a pass of thousands of files: after the next
+    // start's tidy-up, the bundle is the old one or the whole new one, never a mixture.
+    Folder f;
+    const auto newZip = manyFilesZip ("new", 3000);
+    const auto fresh = unpacked (newZip);
+    bool sawOld = false, sawNew = false;
+    for (int delayMs = 0; delayMs < 400; delayMs = delayMs * 2 + 5)
+    {
+        SCOPED_TRACE ("killed after " + juce::String (delayMs) + " ms");
+        ASSERT_OK (InstallEngine::installBundle (resourceOf (f.oldZip), f.folder(), testBundle).result);
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            _exit (InstallEngine::installBundle (resourceOf (newZip), f.folder(), testBundle).result ? 0 : 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        kill (child, SIGKILL);
+        int status = 0;
+        waitpid (child, &status, 0);
+
+        BundleSwap (f.bundle(), FileOperations::system()).recover();
+        const auto after = snapshotTree (f.bundle());
+        EXPECT_TRUE (after == f.old || after == fresh) << "a mixture of " << after.size() << " files";
+        sawOld = sawOld || after == f.old;
+        sawNew = sawNew || after == fresh;
+        f.expectNothingBesideTheBundle (false);
+    }
+    EXPECT_TRUE (sawOld && sawNew) << "the kills did not span the pass";
+}
+#endif
