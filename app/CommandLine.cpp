@@ -78,14 +78,14 @@ juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS | --verify [FORMATS]\n"
-           "                    | --repair [FORMATS]] [--json] [--quiet]\n"
+           "                    | --repair [FORMATS]] [--json] [--quiet] [--allow-downgrade]\n"
            "       qv_installer --licence | --version | --help\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
            "\n"
            "  --status             one line per format: format, installed or not, version, bundle path\n"
-           "  --install FORMATS    install these formats, replacing any installed copy\n"
+           "  --install FORMATS    install these formats, replacing any installed copy but a newer one\n"
            "  --uninstall FORMATS  remove these formats\n"
            "  --verify [FORMATS]   whether each format (all it carries, without a list) is installed\n"
            "                       at the version it carries and whole: every file's name, size and\n"
@@ -95,6 +95,7 @@ juce::String helpText()
            "  --json               with any of those: the same as a JSON array, one object a format\n"
            "  --quiet              no progress line while a pass runs (none is shown where standard\n"
            "                       error is not a terminal)\n"
+           "  --allow-downgrade    with --install or --repair: replace a copy newer than this one too\n"
            "  --licence            the licence agreement, as the window shows it under EULA\n"
            "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
@@ -110,6 +111,15 @@ juce::String helpText()
            "     1  a format failed; with --verify: one is damaged, another version, or cannot be\n"
            "        compared\n"
            "     2  the arguments could not be understood\n"
+           "        Where every format that failed failed for one reason, that reason's code:\n"
+           "     5  access was denied\n"
+           "    19  the disk is read-only\n"
+           "    32  a program holds a file of the plug-in (an audio host): close it and try again\n"
+           "   112  the disk is full\n"
+           "   267  the install folder is not set, or cannot be used\n"
+           "  1602  the pass was stopped\n"
+           "  1620  the installer's archive is damaged: download the installer again\n"
+           "  1638  a newer version is installed, and was kept (see --allow-downgrade)\n"
            "  1605  with --verify: a format is not installed, and none is damaged\n"
            "  1618  another installer kept the machine busy for too long: try again later\n"
            "  3010  every requested format succeeded, and a restart finishes removing files\n"
@@ -137,6 +147,7 @@ juce::var jsonName (FailureKind kind)
         case FailureKind::nothingSelected:  return "nothing_selected";
         case FailureKind::stopped:          return "stopped";
         case FailureKind::cannotCompare:    return "cannot_compare";
+        case FailureKind::newerInstalled:   return "newer_installed";
         case FailureKind::other:            return "other";
     }
     return "other";
@@ -186,7 +197,9 @@ juce::String lineFor (int slot, const FormatOutcome& f, PassAction action)
     const bool uninstall = action == PassAction::uninstall;
     const auto path = PrintableText::escapeControls (f.path.getFullPathName());
     juce::String what;
-    if (action == PassAction::repair && ! f.reinstalled)
+    if (f.failure == FailureKind::newerInstalled)
+        what = PrintableText::escapeControls (f.reason);
+    else if (action == PassAction::repair && ! f.reinstalled)
         what = PrintableText::escapeControls (f.found) + (f.ok ? ": left alone" : ": " + PrintableText::escapeControls (f.reason));
     else if (! f.ok)
         what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + PrintableText::escapeControls (f.reason);
@@ -224,7 +237,7 @@ int runPass (const InstallSession& session, const CommandLine::Request& request,
     const auto action = request.action == Action::uninstall ? PassAction::uninstall
                       : request.action == Action::repair    ? PassAction::repair
                                                             : PassAction::install;
-    const InstallPass::Request pass { action, request.formats, "command line", nullptr };
+    const InstallPass::Request pass { action, request.formats, "command line", nullptr, request.allowDowngrade };
     const auto outcome = output.progress != nullptr && ! request.quiet ? runShowingProgress (session, pass, output.progress)
                                                                        : InstallPass::run (session, pass);
 
@@ -290,9 +303,41 @@ int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
 {
     if (outcome.busy())
         return exitBusy;
-    if (! outcome.succeeded())
-        return exitFailed;
-    return outcome.restartNeeded() ? exitRestartNeeded : exitSucceeded;
+    if (outcome.succeeded())
+        return outcome.restartNeeded() ? exitRestartNeeded : exitSucceeded;
+
+    // A deployment tool acts on the reason only where every format that failed failed for it.
+    auto shared = outcome.failure;
+    if (shared == FailureKind::none)
+    {
+        for (const auto& f : outcome.formats)
+        {
+            if (! f.asked || f.ok)
+                continue;
+            if (shared != FailureKind::none && f.failure != shared)
+                return exitFailed;
+            shared = f.failure;
+        }
+    }
+    switch (shared)
+    {
+        case FailureKind::diskFull:         return exitDiskFull;
+        case FailureKind::inUse:            return exitInUse;
+        case FailureKind::accessDenied:     return exitAccessDenied;
+        case FailureKind::readOnlyDisk:     return exitWriteProtected;
+        case FailureKind::installFolder:    return exitInstallFolder;
+        case FailureKind::damagedArchive:   return exitDamagedPackage;
+        case FailureKind::stopped:          return exitStopped;
+        case FailureKind::newerInstalled:   return exitNewerInstalled;
+        case FailureKind::busy:             return exitBusy;
+        case FailureKind::none:
+        case FailureKind::fileInTheWay:
+        case FailureKind::cannotLock:
+        case FailureKind::nothingSelected:
+        case FailureKind::cannotCompare:
+        case FailureKind::other:            break;
+    }
+    return exitFailed;
 }
 
 CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
@@ -301,7 +346,7 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
     if (arguments.isEmpty())
         return request;
 
-    bool json = false, quiet = false;
+    bool json = false, quiet = false, allowDowngrade = false;
     const auto choose = [&request] (Action action, const juce::String& option)
     {
         if (request.action != Action::window && request.error.isEmpty())
@@ -317,17 +362,19 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         const bool mayTakeFormats = option == "--verify" || option == "--repair";
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
-            return { Action::help, {}, false, false, {} };
+            return { Action::help, {}, false, false, false, {} };
         if (argument == "--licence" || argument == "--license")
-            return { Action::licence, {}, false, false, {} };
+            return { Action::licence, {}, false, false, false, {} };
         if (argument == "--version")
-            return { Action::version, {}, false, false, {} };
+            return { Action::version, {}, false, false, false, {} };
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
             json = true;
         else if (argument == "--quiet")
             quiet = true;
+        else if (argument == "--allow-downgrade")
+            allowDowngrade = true;
         else if (takesFormats || mayTakeFormats)
         {
             choose (option == "--install" ? Action::install : option == "--uninstall" ? Action::uninstall
@@ -346,8 +393,11 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         request.error = "--json goes with " + actionOptions ("or");
     if (request.error.isEmpty() && quiet && request.action == Action::window)
         request.error = "--quiet goes with " + actionOptions ("or");
+    if (request.error.isEmpty() && allowDowngrade && request.action != Action::install && request.action != Action::repair)
+        request.error = "--allow-downgrade goes with --install or --repair";
     request.json = json;
     request.quiet = quiet;
+    request.allowDowngrade = allowDowngrade;
     return request;
 }
 

@@ -17,12 +17,21 @@ namespace CommandLine
     */
     enum ExitCode
     {
-        exitSucceeded     = 0,      // every requested format succeeded
-        exitFailed        = 1,      // a format failed, or the window could not open
-        exitUsage         = 2,      // the arguments could not be understood
-        exitNotInstalled  = 1605,   // --verify: a format asked for is not installed (and none is damaged)
-        exitBusy          = 1618,   // another installer kept the machine busy for too long
-        exitRestartNeeded = 3010    // every requested format succeeded; a restart finishes the job
+        exitSucceeded      = 0,     // every requested format succeeded
+        exitFailed         = 1,     // a format failed, or the window could not open
+        exitUsage          = 2,     // the arguments could not be understood
+        // Where every format that failed failed for one reason, the system's code for it:
+        exitAccessDenied   = 5,     // ERROR_ACCESS_DENIED
+        exitWriteProtected = 19,    // ERROR_WRITE_PROTECT: the disk is read-only
+        exitInUse          = 32,    // ERROR_SHARING_VIOLATION: a program holds a file of the plug-in
+        exitDiskFull       = 112,   // ERROR_DISK_FULL
+        exitInstallFolder  = 267,   // ERROR_DIRECTORY: the install folder is not set or cannot be used
+        exitStopped        = 1602,  // ERROR_INSTALL_USEREXIT: the pass was stopped
+        exitDamagedPackage = 1620,  // ERROR_INSTALL_PACKAGE_INVALID: the carried archive is damaged
+        exitNewerInstalled = 1638,  // ERROR_PRODUCT_VERSION: a newer version is installed, and was kept
+        exitNotInstalled   = 1605,  // --verify: a format asked for is not installed (and none is damaged)
+        exitBusy           = 1618,  // another installer kept the machine busy for too long
+        exitRestartNeeded  = 3010   // every requested format succeeded; a restart finishes the job
     };
 
     /** The exit code for a pass's outcome. */
@@ -43,6 +52,9 @@ namespace CommandLine
 
         /** No progress line, even on a terminal. */
         bool quiet = false;
+
+        /** --install or --repair replaces a newer installed copy with the carried one. */
+        bool allowDowngrade = false;
         juce::String error;     // what is wrong with the arguments; empty when nothing is
 
         bool opensWindow() const  { return action == Action::window && error.isEmpty(); }

@@ -38,6 +38,20 @@ bool sameVersion (const juce::String& a, const juce::String& b)
     return true;
 }
 
+bool isNewerVersion (const juce::String& version, const juce::String& than)
+{
+    const auto x = juce::StringArray::fromTokens (version, ".", {}), y = juce::StringArray::fromTokens (than, ".", {});
+    for (int i = 0; i < juce::jmax (x.size(), y.size()); ++i)
+    {
+        const auto p = x[i].trim(), q = y[i].trim();
+        if (! p.containsOnly ("0123456789") || ! q.containsOnly ("0123456789"))
+            return false;
+        if (p.getLargeIntValue() != q.getLargeIntValue())
+            return p.getLargeIntValue() > q.getLargeIntValue();
+    }
+    return false;
+}
+
 FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::String& productName, const Resource& resource)
 {
     FormatCheck check;

@@ -53,3 +53,8 @@ juce::String carriedFileVersion();
 
 /** Whether two dotted versions are the same, missing parts counting as 0. */
 bool sameVersion (const juce::String&, const juce::String&);
+
+/** Whether a dotted version is newer than another, by their numbers, missing parts counting as
+    0; one that is not all numbers is never newer, since its order cannot be told.
+*/
+bool isNewerVersion (const juce::String& version, const juce::String& than);

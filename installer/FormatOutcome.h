@@ -32,6 +32,7 @@ enum class FailureKind
     nothingSelected,
     stopped,            // the pass was asked to stop before this format was done
     cannotCompare,      // a repair could not compare the installed copy with the archive
+    newerInstalled,     // a newer version is installed, and was kept, as no downgrade was allowed
     other
 };
 

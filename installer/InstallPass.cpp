@@ -117,7 +117,8 @@ void runPlan (const InstallSession& session, const InstallPass::Request& request
     for (size_t slot = 0; slot < asked.size(); ++slot)
         asked[slot] = outcome.formats[slot].asked;
     const auto repair = request.action == PassAction::repair;
-    const auto plan = PassPlan::make (request.action, asked, repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>());
+    const auto plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>(),
+                                                               before, request.allowDowngrade });
     applyPlan (plan, outcome.formats);
     const auto changing = PassPlan::changing (plan);
     const auto ran = InstallEngine::runPass (lock, changing, request.action == PassAction::uninstall ? PassAction::uninstall : PassAction::install,

@@ -23,6 +23,11 @@ namespace InstallPass
 
         /** Where the pass reports how far it has got and learns that it should stop; optional. */
         PassProgress* progress = nullptr;
+
+        /** Whether a newer installed copy is replaced by the carried one: the window's person
+            who clicks INSTALL asks for that; a deployment must say so (--allow-downgrade).
+        */
+        bool allowDowngrade = false;
     };
 
     struct Outcome

@@ -1,10 +1,32 @@
 #include "PassPlan.h"
 
+#include "ProductInfo.h"
+
 namespace
 {
-PassPlan::Format repairOf (const FormatCheck& check)
+/** A version as people write it: "3.0.15.0" is "3.0.15". */
+juce::String shortVersion (juce::String version)
+{
+    while (version.endsWith (".0") && version.retainCharacters (".").length() > 2)
+        version = version.dropLastCharacters (2);
+    return version;
+}
+
+bool newerThanCarried (const InstalledCopy& copy)
+{
+    return copy.installed && isNewerVersion (copy.libraryVersion, carriedFileVersion());
+}
+
+PassPlan::Format keptNewerCopy (const InstalledCopy& copy, const juce::String& found = {})
+{
+    return { PassPlan::Step::leave, found, FailureKind::newerInstalled, PassPlan::keptNewer (copy.libraryVersion) };
+}
+
+PassPlan::Format repairOf (const FormatCheck& check, const InstalledCopy& copy, bool allowDowngrade)
 {
     using State = FormatCheck::State;
+    if (check.state == State::otherVersion && newerThanCarried (copy))
+        return allowDowngrade ? PassPlan::Format { PassPlan::Step::reinstall, check.words() } : keptNewerCopy (copy, check.words());
     PassPlan::Format format { check.state == State::damaged ? PassPlan::Step::reinstall : PassPlan::Step::leave, check.words() };
     if (check.state == State::notCompared || check.state == State::notTrusted)
     {
@@ -15,16 +37,28 @@ PassPlan::Format repairOf (const FormatCheck& check)
 }
 } // namespace
 
-PassPlan::Plan PassPlan::make (PassAction action, const Selection& asked, const std::vector<FormatCheck>& checks)
+juce::String PassPlan::keptNewer (const juce::String& installedVersion)
+{
+    return shortVersion (installedVersion) + " is installed, newer than this installer's " + ProductInfo::version()
+         + ": kept; --allow-downgrade replaces it";
+}
+
+PassPlan::Plan PassPlan::make (PassAction action, const Selection& asked, const Found& found)
 {
     Plan plan {};
     for (int slot = 0; slot < numFormatSlots; ++slot)
-        if (asked[(size_t) slot] && action != PassAction::repair)
-            plan[(size_t) slot].step = action == PassAction::install ? Step::install : Step::uninstall;
-    for (const auto& check : checks)
+    {
+        if (! asked[(size_t) slot] || action == PassAction::repair)
+            continue;
+        const auto& copy = found.installed[(size_t) slot];
+        plan[(size_t) slot] = action == PassAction::uninstall                           ? Format { Step::uninstall }
+                            : newerThanCarried (copy) && ! found.allowDowngrade ? keptNewerCopy (copy)
+                                                                                : Format { Step::install };
+    }
+    for (const auto& check : found.checks)
     {
         jassert (action == PassAction::repair && asked[(size_t) check.slot]);
-        plan[(size_t) check.slot] = repairOf (check);
+        plan[(size_t) check.slot] = repairOf (check, found.installed[(size_t) check.slot], found.allowDowngrade);
     }
     return plan;
 }

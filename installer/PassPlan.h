@@ -32,10 +32,27 @@ namespace PassPlan
     using Plan = std::array<Format, numFormatSlots>;
     using Selection = std::array<bool, numFormatSlots>;
 
-    /** The plan for a pass's action over the formats asked for. A repair needs each asked
-        format's check of the same snapshot (FormatCheck::of); the others need none.
+    /** What decides the plan besides the formats asked for: for a repair, each asked format's
+        check (FormatCheck::of); for an install or a repair, what was installed, and whether a
+        newer copy may be replaced by this installer's older one.
     */
-    Plan make (PassAction, const Selection& asked, const std::vector<FormatCheck>& checks = {});
+    struct Found
+    {
+        std::vector<FormatCheck> checks {};
+        InstalledSnapshot installed {};
+        bool allowDowngrade = false;
+    };
+
+    /** The plan for a pass's action over the formats asked for. An install or repair leaves a
+        format whose installed library is newer than the carried one, failing it as
+        newerInstalled, unless a downgrade is allowed.
+    */
+    Plan make (PassAction, const Selection& asked, const Found& = {});
+
+    /** Why a newer copy was kept: "3.0.15 is installed, newer than this installer's 3.0.14:
+        kept; --allow-downgrade replaces it".
+    */
+    juce::String keptNewer (const juce::String& installedVersion);
 
     /** The formats the plan changes on the disk. */
     Selection changing (const Plan&);

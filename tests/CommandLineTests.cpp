@@ -160,7 +160,8 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
 
 TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
 {
-    enum Format { notAsked, ok, okAfterRestart, failed };
+    // A format: not asked, done, done but for the next restart, or failed for a reason.
+    enum Format { notAsked, ok, okAfterRestart, failed, diskFull, inUse, newer, damaged };
     struct Case { const char* outcome; bool busy; std::array<Format, numFormatSlots> formats; int code; };
     const Case cases[] = {
         { "all done",                            false, { ok, notAsked, ok },                CommandLine::exitSucceeded },
@@ -169,6 +170,12 @@ TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
         { "one failed",                          false, { ok, failed, ok },                  CommandLine::exitFailed },
         { "nothing asked",                       false, { notAsked, notAsked, notAsked },    CommandLine::exitFailed },
         { "another installer kept it busy",      true,  { failed, failed, notAsked },        CommandLine::exitBusy },
+        { "every failure a full disk",           false, { diskFull, ok, diskFull },          CommandLine::exitDiskFull },
+        { "a full disk and a file in use",       false, { diskFull, inUse, ok },             CommandLine::exitFailed },
+        { "a file in use",                       false, { notAsked, inUse, ok },             CommandLine::exitInUse },
+        { "a newer copy kept",                   false, { newer, ok, okAfterRestart },       CommandLine::exitNewerInstalled },
+        { "a newer copy kept, another damaged",  false, { newer, damaged, ok },              CommandLine::exitFailed },
+        { "a damaged archive",                   false, { damaged, notAsked, notAsked },     CommandLine::exitDamagedPackage },
     };
     for (const auto& c : cases)
     {
@@ -178,9 +185,13 @@ TEST (CommandLine, AnOutcomeEndsWithTheCodeDeploymentToolsActOn)
         for (size_t slot = 0; slot < c.formats.size(); ++slot)
         {
             auto& f = outcome.formats[slot];
-            f.asked = c.formats[slot] != notAsked;
-            f.ok = c.formats[slot] == ok || c.formats[slot] == okAfterRestart;
-            f.restartNeeded = c.formats[slot] == okAfterRestart;
+            const auto format = c.formats[slot];
+            f.asked = format != notAsked;
+            f.ok = format == ok || format == okAfterRestart;
+            f.restartNeeded = format == okAfterRestart;
+            f.failure = format == diskFull ? FailureKind::diskFull : format == inUse ? FailureKind::inUse
+                      : format == newer    ? FailureKind::newerInstalled : format == damaged ? FailureKind::damagedArchive
+                      : format == failed   ? (c.busy ? FailureKind::busy : FailureKind::other) : FailureKind::none;
         }
         EXPECT_EQ (CommandLine::exitCodeFor (outcome), c.code);
     }
@@ -350,7 +361,7 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
     EXPECT_EQ (run ("--verify " + word), CommandLine::exitFailed);
     EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
 
-    EXPECT_EQ (run ("--repair " + word), CommandLine::exitFailed);
+    EXPECT_EQ (run ("--repair " + word), CommandLine::exitInstallFolder);
     EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
 }
 
@@ -436,7 +447,7 @@ TEST_F (CommandLineTest, FailuresAndUsageErrorsHaveTheirOwnExitCodes)
     ASSERT_TRUE (brokenFolder.getParentDirectory().createDirectory());
     ASSERT_TRUE (brokenFolder.create());
     ASSERT_TRUE (brokenFolder.existsAsFile());
-    EXPECT_EQ (run ("--install all"), CommandLine::exitFailed);
+    EXPECT_EQ (run ("--install all"), CommandLine::exitInstallFolder) << "the one reason every failed format failed for";
     ASSERT_EQ (out.size(), numShippedFormats);
     for (int i = 0; i < numShippedFormats; ++i)
     {

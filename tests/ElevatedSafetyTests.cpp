@@ -215,7 +215,7 @@ TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)
     chmod (pathOf (userFolder), 0777);
     ASSERT_TRUE (settings.replaceWithText ("<Plugin_Manager_Settings " + settingsAttribute (first) + "=\""
                                            + SystemFolders::toWindowsPath (userFolder.getChildFile (formatNames[first])) + "\"/>"));
-    EXPECT_EQ (run ("--install " + word), CommandLine::exitFailed);
+    EXPECT_EQ (run ("--install " + word), CommandLine::exitInstallFolder);
     const auto vst3 = userFolder.getChildFile (formatNames[first]).getChildFile (bundleName (first, product));
     EXPECT_EQ (out, juce::StringArray (formatNames[first] + ": FAILED to install at " + vst3.getFullPathName()
                                        + ": the install folder cannot be used: users other than administrators can change "
@@ -223,7 +223,7 @@ TEST_F (ElevatedSafetyTest, NothingIsTrustedBelowAFolderAUserCanChange)
     EXPECT_FALSE (userFolder.getChildFile (formatNames[first]).exists()) << "made below a folder the user can change";
 
     ASSERT_TRUE (vst3.createDirectory());
-    EXPECT_EQ (run ("--uninstall " + word), CommandLine::exitFailed);
+    EXPECT_EQ (run ("--uninstall " + word), CommandLine::exitInstallFolder);
     EXPECT_TRUE (vst3.isDirectory());
 }
 

@@ -58,8 +58,6 @@ struct Expected
     /** The pass could not start at all: the command line says so once, on standard error. */
     bool passCannotStart = false;
 
-    int exitCode = CommandLine::exitFailed;
-
     /** The reason names what the user knows, never the engine's staging or leftover copies. */
     bool matches (const juce::String& reason) const
     {
@@ -84,12 +82,13 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         const char* what;
         int slot;
         const char* kind;      // as the JSON names it
+        int exitCode;          // the code a deployment tool acts on for that kind
         std::function<Expected (Arrangement&)> arrange;
     };
 
     const auto folder = [] (int slot) { return defaultInstallFolders()[(size_t) slot]; };
     const Case cases[] = {
-        { "a file where the install folder belongs", 0, "install_folder", [&] (Arrangement& a)
+        { "a file where the install folder belongs", 0, "install_folder", CommandLine::exitInstallFolder, [&] (Arrangement& a)
           {
               // Under Wine drive C is the whole test run's: earlier tests may have made the folder.
               folder (0).deleteRecursively();
@@ -98,7 +97,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               a.undos.push_back ([&] { folder (0).deleteFile(); });
               return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + folder (0).getFullPathName() };
           } },
-        { "the settings file names a folder that cannot be used", 2, "install_folder", [&] (Arrangement& a)
+        { "the settings file names a folder that cannot be used", 2, "install_folder", CommandLine::exitInstallFolder, [&] (Arrangement& a)
           {
               const auto studio = SystemFolders::driveC().getChildFile ("Not a folder");
               studio.deleteRecursively();
@@ -110,14 +109,13 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               return Expected { "the install folder cannot be used: a file stands where a folder belongs: " + studio.getFullPathName()
                                 + " (the folder is named in " + settingsFile().getFullPathName() + ")" };
           } },
-        { "another installer is busy", 1, "busy", [&] (Arrangement& a)
+        { "another installer is busy", 1, "busy", CommandLine::exitBusy, [&] (Arrangement& a)
           {
               auto lock = std::shared_ptr<PassLock> (PassLock::acquire (machineLockFolders(), 0));
               a.undos.push_back ([lock]() mutable { lock = nullptr; });
-              return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true,
-                                CommandLine::exitBusy };
+              return Expected { "another installer is changing plug-ins on this machine (waited 5.0 s)", true, true };
           } },
-        { "the bundle is in use", 1, "in_use", [&] (Arrangement& a)
+        { "the bundle is in use", 1, "in_use", CommandLine::exitInUse, [&] (Arrangement& a)
           {
               const auto clap = bundleFile (1, defaultInstallFolders(), product);
               InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName()).result;
@@ -142,7 +140,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
                                 "close your audio software and try again" };
           } },
        #if JUCE_LINUX
-        { "the disk is full", 0, "disk_full", [&] (Arrangement& a)
+        { "the disk is full", 0, "disk_full", CommandLine::exitDiskFull, [&] (Arrangement& a)
           {
               // Room for less than the smallest stand-in, whatever the build carries.
               auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=8k");
@@ -151,7 +149,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               a.undos.push_back ([disk]() mutable { disk = nullptr; });
               return Expected { "the disk is full: there is no room to write " + sessionBundle (0).getFullPathName(), false };
           } },
-        { "access is denied", 0, "access_denied", [&] (Arrangement& a)
+        { "access is denied", 0, "access_denied", CommandLine::exitAccessDenied, [&] (Arrangement& a)
           {
               // Immutable: refused even to root, as a folder an administrator may not write is on Windows.
               constexpr long immutable = 0x10;   // FS_IMMUTABLE_FL
@@ -197,7 +195,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         };
 
         const auto text = runCommandLine ("--install " + format);
-        EXPECT_EQ (text.exitCode, expected.exitCode);
+        EXPECT_EQ (text.exitCode, c.exitCode);
         if (expected.passCannotStart)
         {
             EXPECT_EQ (text.error, juce::StringArray ("qv_installer: " + expected.words + "; nothing was changed."));
@@ -213,7 +211,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
         expectLogged();
 
         const auto json = runCommandLine ("--install " + format + " --json");
-        EXPECT_EQ (json.exitCode, expected.exitCode);
+        EXPECT_EQ (json.exitCode, c.exitCode);
         const auto objects = juce::JSON::parse (json.out.joinIntoString ("\n"));
         ASSERT_EQ (objects.size(), 1);
         const auto& object = objects[0];

@@ -1,4 +1,5 @@
 #include "PassPlan.h"
+#include "ProductInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST (PassPlan, EachFormatAskedForGetsTheStepItsActionAndCheckCallFor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto plan = PassPlan::make (c.action, asked, c.checks);
+        const auto plan = PassPlan::make (c.action, asked, { c.checks });
         for (int other = 0; other < numFormatSlots; ++other)
             EXPECT_EQ (plan[(size_t) other].step, other == slot ? c.step : Step::none) << other;
         EXPECT_EQ (plan[(size_t) slot].failure, c.failure);
@@ -55,4 +56,43 @@ TEST (PassPlan, EachFormatAskedForGetsTheStepItsActionAndCheckCallFor)
         for (int other = 0; other < numFormatSlots; ++other)
             EXPECT_EQ (changing[(size_t) other], other == slot && c.step != Step::leave) << other;
     }
+}
+
+TEST (PassPlan, ANewerInstalledCopyIsKeptUnlessADowngradeIsAllowed)
+{
+    const auto slot = shippedSlots[0];
+    PassPlan::Selection asked {};
+    asked[(size_t) slot] = true;
+    const auto installedAt = [slot] (const juce::String& version)
+    {
+        InstalledSnapshot snapshot;
+        snapshot[(size_t) slot] = { juce::File(), true, version, version };
+        return snapshot;
+    };
+    auto newerCheck = checkOf (slot, State::otherVersion);
+    newerCheck.version = "3.0.15.0";
+
+    struct Case { const char* what; PassAction action; std::vector<FormatCheck> checks; juce::String installed; bool allowDowngrade; Step step; };
+    const Case cases[] = {
+        { "install over a newer copy",                  PassAction::install, {},             "3.0.15.0",  false, Step::leave },
+        { "install over a newer copy, allowed",         PassAction::install, {},             "3.0.15.0",  true,  Step::install },
+        { "install over one newer in its last part",    PassAction::install, {},             "3.0.14.1",  false, Step::leave },
+        { "install over an older copy",                 PassAction::install, {},             "3.0.13.0",  false, Step::install },
+        { "install over one whose version is no number", PassAction::install, {},            "3.0.x",     false, Step::install },
+        { "install over one whose version is unread",   PassAction::install, {},             "",          false, Step::install },
+        { "repair of a newer copy",                     PassAction::repair,  { newerCheck }, "3.0.15.0",  false, Step::leave },
+        { "repair of a newer copy, allowed",            PassAction::repair,  { newerCheck }, "3.0.15.0",  true,  Step::reinstall },
+        { "uninstall of a newer copy",                  PassAction::uninstall, {},           "3.0.15.0",  false, Step::uninstall },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plan = PassPlan::make (c.action, asked, { c.checks, installedAt (c.installed), c.allowDowngrade });
+        const auto kept = c.step == Step::leave;
+        EXPECT_EQ (plan[(size_t) slot].step, c.step);
+        EXPECT_EQ (plan[(size_t) slot].failure, kept ? FailureKind::newerInstalled : FailureKind::none);
+        EXPECT_EQ (plan[(size_t) slot].reason, kept ? PassPlan::keptNewer (c.installed) : juce::String());
+    }
+    EXPECT_EQ (PassPlan::keptNewer ("3.0.15.0"), "3.0.15 is installed, newer than this installer's " + ProductInfo::version()
+                                                 + ": kept; --allow-downgrade replaces it");
 }

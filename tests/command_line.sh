@@ -67,14 +67,19 @@ qv 2 "${run[@]}" --install vst4
 grep -q 'unknown format "vst4"' "$work/err" || fail "an unknown format gave: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "a usage error printed results"
 
-# A format that fails: 1, and the others still done.
+# A format that fails: the code of its reason (267, ERROR_DIRECTORY, for an install folder that
+# cannot be used), and the others still done.
 rm -rf "${folder[$broken]}" && touch "${folder[$broken]}"
-qv 1 "${run[@]}" --install "$broken,$last"
+folder_code=$((267 % 256))
+qv "$folder_code" "${run[@]}" --install "$broken,$last"
 passes=$((passes + 1))
 grep -q "^$(name_of "$broken"): FAILED to install" "$work/out" && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): installed" "$work/out"; } \
     || fail "a failing format: $(cat "$work/out")"
 why="the install folder cannot be used: a file stands where a folder belongs: "
-qv 1 "${run[@]}" --install "$broken" --json
+qv "$folder_code" "${run[@]}" --install "$broken" --json
+[ "$(whole_exit_code --install "$broken")" = "$([ $windows = 1 ] && echo 267 || echo "$folder_code")" ] \
+    || fail "a format whose install folder cannot be used did not exit 267"
+passes=$((passes + 1))
 passes=$((passes + 1))
 jq -e --arg why "$why" '.[0].ok == false and (.[0].reason | startswith($why)) and .[0].version_after == null' "$work/out" >/dev/null \
     || fail "a failing format as JSON: $(cat "$work/out")"

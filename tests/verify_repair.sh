@@ -145,6 +145,40 @@ qv 0 "${run[@]}" --repair clap --json
 json '.[0].action == "repair" and .[0].ok and .[0].reinstalled == false and (.[0].found | startswith("another version"))' "--repair of another version"
 md5sum -c --quiet "$work/clap sum" || fail "--repair replaced another version"
 
+# A newer version: an install or a repair keeps it and says so, with the code deployment tools
+# take for "another version is installed", unless a downgrade is allowed.
+python3 - "$clap" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = data.find(b'\xbd\x04\xef\xfe') + 12
+data[at + 2] += 2
+open(sys.argv[1], 'wb').write(data)
+PY
+newer=$(python3 -c "import sys; p = sys.argv[1].split('.'); p[2] = str(int(p[2]) + 1); print('.'.join(p[:3]))" "$module_version")
+md5sum "$clap" >"$work/clap sum"
+downgrade=$((1638 % 256))
+for action in --install --repair; do
+    qv "$downgrade" "${run[@]}" $action clap
+    grep -qxF "CLAP: $newer is installed, newer than this installer's $version: kept; --allow-downgrade replaces it" "$work/out" \
+        || fail "$action over a newer version: $(cat "$work/out")"
+    md5sum -c --quiet "$work/clap sum" || fail "$action replaced a newer version"
+done
+[ "$(whole_exit_code --install clap)" = "$([ $windows = 1 ] && echo 1638 || echo "$downgrade")" ] || fail "--install over a newer version did not exit 1638"
+qv "$downgrade" "${run[@]}" --install clap --json
+json '.[0].ok == false and .[0].kind == "newer_installed" and .[0].version_after == .[0].version_before' "--install --json over a newer version"
+qv 0 "${run[@]}" --install clap --allow-downgrade
+! md5sum -c --quiet "$work/clap sum" >/dev/null 2>&1 || fail "--install --allow-downgrade kept the newer version"
+unchanged_by 0 --verify clap
+# Back to the older version, for what follows.
+python3 - "$clap" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = data.find(b'\xbd\x04\xef\xfe') + 12
+data[at + 2] -= 1
+open(sys.argv[1], 'wb').write(data)
+PY
+md5sum "$clap" >"$work/clap sum"
+
 # Absent beside another version is still damage to a detection rule; absent alone has its own code.
 rm -rf "$aax"
 unchanged_by "$absent" --verify aax

@@ -394,7 +394,8 @@ void MainComponent::pageClosed (juce::Button& opener, bool byKey)
 
 void MainComponent::installSelected()
 {
-    const InstallPass::Request request { model.action(), model.selection(), "window", nullptr };
+    // A person who clicks INSTALL asked for this installer's copy, whatever is installed.
+    const InstallPass::Request request { model.action(), model.selection(), "window", nullptr, true };
 
     // As the screen was last drawn: a clicked INSTALL was drawn pressed.
     ScreenModel::Look look;
