@@ -16,7 +16,7 @@ packages=(
     # Windows cross-build, and Debian's sources for its libraries
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     # running and testing: a virtual display, Wine, screenshots, independent file tools
-    xvfb xauth xdotool openbox wmctrl imagemagick wine wine64 unzip zip libarchive-tools libimage-exiftool-perl jq libgtest-dev
+    xvfb xauth xdotool openbox wmctrl imagemagick wine wine64 unzip zip libarchive-tools libimage-exiftool-perl jq python3-jsonschema python3-yaml libgtest-dev
     # signing the Windows executable (keys in tokens through OpenSSL's PKCS#11 engine), and the
     # test's throwaway certificates, SoftHSM2 token and time-stamp authority
     osslsigncode openssl libengine-pkcs11-openssl softhsm2 opensc python3

@@ -1,0 +1,35 @@
+# The winget manifest of every Windows build (version, default locale and installer; manifest
+# 1.10.0), written beside the executable after it is signed, from the build settings and the
+# signed file's SHA-256, so that it always matches the file it names.
+if(NOT WIN32)
+    return()
+endif()
+
+string(REPLACE " " "" winget_product "${QV_PRODUCT_DISPLAY_NAME}")
+set(QV_WINGET_PACKAGE_IDENTIFIER "${QV_MAKER_NAME}.${winget_product}" CACHE STRING
+    "The package's winget identifier, Publisher.Package")
+set(QV_INSTALLER_URL "https://files.quorvane.example/downloads/qv_installer-${QV_PRODUCT_VERSION}.exe" CACHE STRING
+    "Where the maker publishes this installer, for the winget manifest")
+string(LENGTH "${QV_WINGET_PACKAGE_IDENTIFIER}" identifier_length)
+if(NOT QV_WINGET_PACKAGE_IDENTIFIER MATCHES "^[^.\\\\/:*?\"<>| ]+(\\.[^.\\\\/:*?\"<>| ]+)+$" OR identifier_length GREATER 128)
+    message(FATAL_ERROR "QV_WINGET_PACKAGE_IDENTIFIER \"${QV_WINGET_PACKAGE_IDENTIFIER}\" is not a winget identifier (Publisher.Package)")
+endif()
+if(NOT QV_INSTALLER_URL MATCHES "^https://[^\" \\\\]+$")
+    message(FATAL_ERROR "QV_INSTALLER_URL \"${QV_INSTALLER_URL}\" is not an https address")
+endif()
+if(QV_INSTALLER_URL MATCHES "^https://([^/]*\\.)?quorvane\\.example([:/]|$)")
+    qv_placeholder_given(QV_INSTALLER_URL "the placeholder ${QV_INSTALLER_URL}")
+endif()
+
+# qv_winget_manifest(TARGET): after the target's other post-build steps (its signing), writes
+# the manifest into the folder winget beside it.
+function(qv_winget_manifest target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -DFILE=$<TARGET_FILE:${target}> -DOUT=$<TARGET_FILE_DIR:${target}>/winget
+                "-DIDENTIFIER=${QV_WINGET_PACKAGE_IDENTIFIER}" "-DVERSION=${QV_PRODUCT_VERSION}"
+                "-DNAME=${QV_PRODUCT_DISPLAY_NAME}" "-DPUBLISHER=${QV_MAKER_COMPANY}" "-DPRODUCT_CODE=${QV_APPS_ENTRY_KEY}"
+                "-DURL=${QV_INSTALLER_URL}" "-DPAGE=${QV_PRODUCT_PAGE_URL}" "-DFORMATS=${QV_SHIPPED_FORMATS}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/WingetManifest.cmake"
+        COMMENT "Writing the winget manifest of $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+endfunction()
