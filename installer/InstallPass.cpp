@@ -1,5 +1,6 @@
 #include "InstallPass.h"
 
+#include "AppsEntry.h"
 #include "FormatCheck.h"
 #include "InstalledState.h"
 #include "PassLock.h"
@@ -210,6 +211,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 
     outcome.installed = outcome.reason.isEmpty() ? session.snapshot() : before;
     recordCopies (before, outcome.installed, outcome.formats);
+    // Every pass that ran leaves the installed apps' entry as the disk is, whoever changed it.
+    if (outcome.reason.isEmpty())
+        if (const auto entry = AppsEntry::reconcile (session, outcome.installed); entry.isNotEmpty())
+            outcome.note = outcome.note.isEmpty() ? entry : outcome.note + "; " + entry;
     logTo (logFolder, session, request, outcome);
     return outcome;
 }

@@ -1,4 +1,7 @@
+#include "AppsEntry.h"
 #include "CommandLine.h"
+#include "InstalledApps.h"
+#include "MakerInfo.h"
 #include "InstallSession.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
@@ -363,6 +366,49 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
 
     EXPECT_EQ (run ("--repair " + word), CommandLine::exitInstallFolder);
     EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
+}
+
+TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsInstalled)
+{
+    const auto session = InstallSession::beginReadOnly (product);
+    const auto entry = [&] { return InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey); };
+    const auto kept = AppsEntry::keptInstaller (session);
+    ASSERT_TRUE (entry().isEmpty());
+
+    ASSERT_EQ (run ("--install all"), CommandLine::exitSucceeded);
+    const auto listed = entry();
+    EXPECT_EQ (listed["DisplayName"].toString(), product);
+    EXPECT_EQ (listed["DisplayVersion"].toString(), ProductInfo::version());
+    EXPECT_EQ (listed["Publisher"].toString(), juce::String (MakerInfo::company));
+    EXPECT_EQ (listed["InstallLocation"].toString(), session.administratorsFolder.getFullPathName());
+    EXPECT_EQ (listed["QuietUninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall all --quiet");
+    EXPECT_EQ (listed["UninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall all");
+    juce::int64 bundles = 0;
+    for (const auto slot : shippedSlots)
+    {
+        bundles += bundle (slot).existsAsFile() ? bundle (slot).getSize() : 0;
+        for (const auto& f : juce::RangedDirectoryIterator (bundle (slot), true, "*", juce::File::findFiles))
+            bundles += f.getFileSize();
+    }
+    EXPECT_EQ ((juce::int64) (int) listed["EstimatedSize"], (bundles + kept.getSize() + 1023) / 1024);
+
+    // The kept copy is this program, and a second install copies nothing.
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.getSize(), self.getSize());
+    const auto keptAt = kept.getLastModificationTime();
+    juce::Thread::sleep (1100);
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
+    EXPECT_EQ (kept.getLastModificationTime(), keptAt) << "the kept copy was written again";
+    EXPECT_FALSE (entry().isEmpty());
+
+    // What another installer removed behind this one's back is not listed after the next pass.
+    for (const auto slot : shippedSlots)
+        ASSERT_TRUE (bundle (slot).deleteRecursively());
+    ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+    EXPECT_TRUE (entry().isEmpty());
+    EXPECT_FALSE (kept.exists());
+    EXPECT_FALSE (kept.getParentDirectory().exists());
 }
 
 TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAside)

@@ -305,34 +305,34 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
     }
 }
 
-TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectWithinASecond)
+TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectAtTheNextFile)
 {
-    // The time of the last file written, and of the stop asked for.
-    struct TimedOperations : FileOperations
+    // Counts the files made once the stop was asked for: at most the one being written then.
+    // (How long the stop takes, the removal of what was written included, is a figure of the
+    // machine's; no clock is read here.)
+    struct CountingOperations : FileOperations
     {
+        explicit CountingOperations (PassProgress& p) : progress (p) {}
         bool allow (Kind kind, const juce::File&) override
         {
-            if (kind == Kind::create || kind == Kind::write)
-                lastWrite = juce::Time::getMillisecondCounterHiRes();
+            if (kind == Kind::create && progress.stopRequested())
+                ++madeAfterTheStop;
             return true;
         }
-        std::atomic<double> lastWrite { 0 };
-    } timed;
+        PassProgress& progress;
+        std::atomic<int> madeAfterTheStop { 0 };
+    };
     Folder f;
     const auto zip = manyFilesZip ("new", 20000);
     PassProgress progress;
+    CountingOperations counting (progress);
     auto result = StepResult::fail (FailureKind::other, "not run");
-    std::thread pass ([&] { result = InstallEngine::installBundle (resourceOf (zip), f.folder(), testBundle, timed, nullptr, &progress).result; });
+    std::thread pass ([&] { result = InstallEngine::installBundle (resourceOf (zip), f.folder(), testBundle, counting, nullptr, &progress).result; });
     while (progress.read().done < BundleArchive::unpackedSize (zip.getData(), zip.getSize()) / 4)
         std::this_thread::yield();
-    const auto asked = juce::Time::getMillisecondCounterHiRes();
     progress.requestStop();
     pass.join();
-    EXPECT_LT (timed.lastWrite - asked, 100.0) << "files were still written after the stop";
-   #if JUCE_LINUX
-    // Under Wine the removal of what the stopped install wrote takes longer than Windows would.
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the stop took effect only after a second";
-   #endif
+    EXPECT_LE (counting.madeAfterTheStop, 1) << "files were still made after the stop";
     EXPECT_EQ (result.kind(), FailureKind::stopped) << result.getErrorMessage();
     EXPECT_EQ (snapshotTree (f.bundle()), f.old);
     f.expectNothingBesideTheBundle (false);

@@ -33,7 +33,8 @@ passes() {   # passes OUTPUT ARGS...: one pass, its output in OUTPUT, its time i
     start=$(date +%s%N)
     WINEDLLOVERRIDES=rstrtmgr=n timeout 120 "${run[@]}" "$@" >"$out" 2>&1 || code=$?
     milliseconds=$(( ($(date +%s%N) - start) / 1000000 ))
-    [ "$code" = 1 ] || fail "$* exited with $code, not 1: $(head -c 600 "$out")"
+    # 32, ERROR_SHARING_VIOLATION: the one reason the format failed for, a file in use.
+    [ "$code" = 32 ] || fail "$* exited with $code, not 32: $(head -c 600 "$out")"
     [ "$milliseconds" -le 30000 ] || fail "$* took $milliseconds ms"
     echo "$*, with 4096 hostile holders: $milliseconds ms"
 }

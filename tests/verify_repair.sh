@@ -159,7 +159,7 @@ md5sum "$clap" >"$work/clap sum"
 downgrade=$((1638 % 256))
 for action in --install --repair; do
     qv "$downgrade" "${run[@]}" $action clap
-    grep -qxF "CLAP: $newer is installed, newer than this installer's $version: kept; --allow-downgrade replaces it" "$work/out" \
+    tr -d '\r' <"$work/out" | grep -qxF "CLAP: $newer is installed, newer than this installer's $version: kept; --allow-downgrade replaces it" \
         || fail "$action over a newer version: $(cat "$work/out")"
     md5sum -c --quiet "$work/clap sum" || fail "$action replaced a newer version"
 done

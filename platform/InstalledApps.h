@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The entry that lists a product among the installed apps: Settings > Apps > Installed apps,
+    Programs and Features, winget list, and fleet tools' inventories read it. On Windows it is a
+    key under HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall, in the 64-bit view, whose
+    values are strings and, for a whole number, DWORDs. Linux keeps no registry: there the same
+    values are a small JSON file, <key>.entry, in the folder given, so that the logic that keeps
+    the entry is the same on both.
+*/
+namespace InstalledApps
+{
+    /** Puts the entry in place of any earlier one, with exactly these values. */
+    bool write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values);
+
+    /** Removes the entry; true also when there was none. */
+    bool remove (const juce::File& linuxFolder, const juce::String& key);
+
+    /** The entry's values, or none when there is no entry. */
+    juce::NamedValueSet read (const juce::File& linuxFolder, const juce::String& key);
+}
