@@ -373,6 +373,8 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     const auto session = InstallSession::beginReadOnly (product);
     const auto entry = [&] { return InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey); };
     const auto kept = AppsEntry::keptInstaller (session);
+    // Under Wine drive C is the whole test run's: what earlier tests installed goes first.
+    ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
     ASSERT_TRUE (entry().isEmpty());
 
     ASSERT_EQ (run ("--install all"), CommandLine::exitSucceeded);

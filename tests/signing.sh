@@ -177,9 +177,14 @@ configure || fail "an unsigned build does not configure: $(tail -5 "$work/config
 [ "$(grep -c "qv_installer.exe will not be signed" "$work/configure.txt")" = 1 ] || fail "no single message for an unsigned build"
 printf 'The maker\x27s licence.\n' >"$work/licence.txt"
 release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$payloads" -DQV_PRODUCT_PAGE_URL=https://maker.test/p -DQV_MANUAL_URL=https://maker.test/m
-         -DQV_LICENCE_FILE="$work/licence.txt" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join)
+         -DQV_LICENCE_FILE="$work/licence.txt" -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join
+         -DQV_INSTALLER_URL=https://maker.test/downloads/qv_installer.exe)
 configure "${release[@]}" && fail "an unsigned release configured"
 configure_said "QV_RELEASE is on but no signing certificate is set" || fail "an unsigned release was refused without saying why"
+# The winget manifest's download is the maker's own, too.
+configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" -DQV_INSTALLER_URL=https://files.quorvane.example/qv_installer.exe \
+    && fail "a release with the placeholder installer address configured"
+configure_said "QV_RELEASE is on but QV_INSTALLER_URL is still the placeholder" || fail "the placeholder installer address was not named"
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/missing.p12" && fail "a missing certificate configured"
 configure_said "QV_SIGN_PKCS12 names .*missing.p12, which does not exist" || fail "a missing certificate was not named"
 configure "${release[@]}" -DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" && fail "a token key without its module configured"
