@@ -5,6 +5,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,6 +62,28 @@ inline double statusMegabytes (const char* field)
         if (line.rfind (field, 0) == 0)
             return std::atof (line.c_str() + std::strlen (field)) / 1024.0;
     return 0;
+}
+
+/** The most private (anonymous) memory above what the process held before, in MB, while job
+    runs: sampled every millisecond.
+*/
+inline double peakPrivateMegabytesDuring (const std::function<void()>& job)
+{
+    const auto idle = statusMegabytes ("RssAnon:");
+    std::atomic<bool> running { true };
+    std::atomic<double> peak { idle };
+    std::thread sampler ([&]
+    {
+        while (running)
+        {
+            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    job();
+    running = false;
+    sampler.join();
+    return peak - idle;
 }
 
 /** Copies the tree at source to destination (which must not exist) the way the engine wrote

@@ -3,12 +3,10 @@
 #include "PassLock.h"
 #include "ProductInfo.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
-#include <thread>
 
 // An install pass of all three formats against Info-ZIP's `unzip -o` of the same archives into
 // the same kind of folders, and against the floor for these bytes on this disk: copying the
@@ -44,35 +42,17 @@ void benchInstallPass()
     // Private (anonymous) memory, sampled every millisecond, in the first pass of the process
     // (the allocator keeps what later passes free): the embedded archives are file pages the
     // system can drop at will, so they are not the pass's own.
+    const auto pass = [&]
+    {
+        InstallEngine::Selection all { true, true, true };
+        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
+        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (*lock, all, PassAction::install, folders, ProductInfo::name())))
+            std::printf ("install pass failed\n");
+    };
     clean();
-    const auto idle = statusMegabytes ("RssAnon:");
-    std::atomic<bool> running { true };
-    std::atomic<double> peak { idle };
-    std::thread sampler ([&]
-    {
-        while (running)
-        {
-            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    {
-        InstallEngine::Selection all { true, true, true };
-        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
-        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (*lock, all, PassAction::install, folders, ProductInfo::name())))
-            std::printf ("install pass failed\n");
-    }
-    running = false;
-    sampler.join();
-    const auto peakAboveIdle = peak - idle;
+    const auto peakAboveIdle = peakPrivateMegabytesDuring (pass);
 
-    const auto ours = medianMilliseconds (runs, clean, [&]
-    {
-        InstallEngine::Selection all { true, true, true };
-        const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
-        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (*lock, all, PassAction::install, folders, ProductInfo::name())))
-            std::printf ("install pass failed\n");
-    });
+    const auto ours = medianMilliseconds (runs, clean, pass);
 
     const auto unzip = medianMilliseconds (runs, clean, [&]
     {

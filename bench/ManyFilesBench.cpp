@@ -4,9 +4,7 @@
 #include "PassLock.h"
 #include "ProductInfo.h"
 
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
 // A bundle of many small files, as a maker's preset library makes one: 20,000 presets of 1 to
 // 8 KB in 20 folders beside a module, generated here, installed, installed again, verified and
@@ -97,20 +95,7 @@ void benchManyFiles()
 
     // Peak private memory of the first install, above the process before it.
     empty (ours)();
-    const auto idle = statusMegabytes ("RssAnon:");
-    std::atomic<bool> running { true };
-    std::atomic<double> peak { idle };
-    std::thread sampler ([&]
-    {
-        while (running)
-        {
-            peak = std::max (peak.load(), statusMegabytes ("RssAnon:"));
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    install();
-    running = false;
-    sampler.join();
+    const auto peak = peakPrivateMegabytesDuring (install);
 
     const auto first = pairedMedians (runs, settled (empty (ours)), install, settled (empty (theirs)),
                                       [&] { shell ("bsdtar -xf " + q (zipFile) + " -C " + q (theirs) + " && sync -f " + q (theirs)); });
@@ -135,7 +120,7 @@ void benchManyFiles()
                  verify.first, verify.second, verify.first / verify.second);
     std::printf ("many files, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.1)\n",
                  removal.first, removal.second, removal.first / removal.second);
-    std::printf ("many files, first install's peak private memory above the process before it: %.0f MB (goal <= 100)\n", peak - idle);
+    std::printf ("many files, first install's peak private memory above the process before it: %.0f MB (goal <= 100)\n", peak);
 
     // The stand-ins, all formats.
     juce::StringArray archives;

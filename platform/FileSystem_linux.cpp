@@ -167,30 +167,30 @@ bool FileSystem::createFolder (const juce::File& folder)
     return createFolderAt (AT_FDCWD, folder.getFullPathName().toRawUTF8());
 }
 
-bool FileSystem::flushFolder (const juce::File& folder)
+/** Opens a path as itself and flushes through the descriptor, keeping the flush's errno. */
+template <typename Flush>
+bool flushOpened (const juce::File& path, int flags, Flush flush)
 {
-    const auto fd = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto fd = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
     if (fd < 0)
         return false;
-    const bool flushed = fsync (fd) == 0;
+    const bool flushed = flush (fd) == 0;
     const auto error = errno;
     close (fd);
     errno = error;
     return flushed;
 }
 
+bool FileSystem::flushFolder (const juce::File& folder)
+{
+    return flushOpened (folder, O_DIRECTORY, fsync);
+}
+
 bool FileSystem::flushTree (const juce::File& folder)
 {
-    // A bundle that is a single file is flushed the same way.
-    const auto fd = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // Reports a write error of any file of the file system since it was opened (Linux 5.8 on).
-    const bool flushed = syncfs (fd) == 0;
-    const auto error = errno;
-    close (fd);
-    errno = error;
-    return flushed;
+    // A bundle that is a single file is flushed the same way. syncfs reports a write error of
+    // any file of the file system since the descriptor was opened (Linux 5.8 on).
+    return flushOpened (folder, O_NONBLOCK, syncfs);
 }
 
 bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld)
