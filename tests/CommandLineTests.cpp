@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -411,6 +412,31 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     EXPECT_TRUE (entry().isEmpty());
     EXPECT_FALSE (kept.exists());
     EXPECT_FALSE (kept.getParentDirectory().exists());
+}
+
+TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
+{
+    // One installs while the other uninstalls, over and over: each pass reconciles the entry
+    // under the lock it changes the bundles under, so whichever ends last leaves the truth.
+    const auto session = InstallSession::beginReadOnly (product);
+    std::atomic<int> busy { 0 };
+    const auto passes = [&] (const char* arguments)
+    {
+        return [&, arguments]
+        {
+            for (int i = 0; i < 4; ++i)
+                busy += runCommandLine (arguments).exitCode == CommandLine::exitBusy ? 1 : 0;
+        };
+    };
+    std::thread installing (passes ("--install all")), uninstalling (passes ("--uninstall all"));
+    installing.join();
+    uninstalling.join();
+    EXPECT_EQ (busy, 0);
+    bool anyInstalled = false;
+    for (const auto slot : shippedSlots)
+        anyInstalled = anyInstalled || FileSystem::pathExists (bundle (slot));
+    EXPECT_EQ (InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey).isEmpty(), ! anyInstalled);
+    EXPECT_EQ (AppsEntry::keptInstaller (session).exists(), anyInstalled);
 }
 
 TEST_F (CommandLineTest, StatusWritesNothingAndAPassFindsWhatAKilledPassMovedAside)
