@@ -79,7 +79,7 @@ juce::String helpText()
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS | --verify [FORMATS]\n"
            "                    | --repair [FORMATS]] [--json] [--quiet] [--allow-downgrade]\n"
-           "       qv_installer --licence | --version | --help\n"
+           "       qv_installer --licence | --version | --help | --uninstall-window\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
@@ -96,6 +96,8 @@ juce::String helpText()
            "  --quiet              no progress line while a pass runs (none is shown where standard\n"
            "                       error is not a terminal)\n"
            "  --allow-downgrade    with --install or --repair: replace a copy newer than this one too\n"
+           "  --uninstall-window   the window, to uninstall: every installed format selected, and\n"
+           "                       INSTALL reading UNINSTALL whatever Shift does\n"
            "  --licence            the licence agreement, as the window shows it under EULA\n"
            "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
@@ -362,11 +364,11 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         const bool mayTakeFormats = option == "--verify" || option == "--repair";
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
-            return { Action::help, {}, false, false, false, {} };
+            return { Action::help, {}, false, false, false, false, {} };
         if (argument == "--licence" || argument == "--license")
-            return { Action::licence, {}, false, false, false, {} };
+            return { Action::licence, {}, false, false, false, false, {} };
         if (argument == "--version")
-            return { Action::version, {}, false, false, false, {} };
+            return { Action::version, {}, false, false, false, false, {} };
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
@@ -375,6 +377,8 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             quiet = true;
         else if (argument == "--allow-downgrade")
             allowDowngrade = true;
+        else if (argument == "--uninstall-window")
+            request.uninstallWindow = true;
         else if (takesFormats || mayTakeFormats)
         {
             choose (option == "--install" ? Action::install : option == "--uninstall" ? Action::uninstall
@@ -393,6 +397,8 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         request.error = "--json goes with " + actionOptions ("or");
     if (request.error.isEmpty() && quiet && request.action == Action::window)
         request.error = "--quiet goes with " + actionOptions ("or");
+    if (request.error.isEmpty() && request.uninstallWindow && (request.action != Action::window || json || quiet))
+        request.error = "--uninstall-window goes alone";
     if (request.error.isEmpty() && allowDowngrade && request.action != Action::install && request.action != Action::repair)
         request.error = "--allow-downgrade goes with --install or --repair";
     request.json = json;

@@ -55,6 +55,9 @@ namespace CommandLine
 
         /** --install or --repair replaces a newer installed copy with the carried one. */
         bool allowDowngrade = false;
+
+        /** The window opens to uninstall (MainComponent::startUninstalling). */
+        bool uninstallWindow = false;
         juce::String error;     // what is wrong with the arguments; empty when nothing is
 
         bool opensWindow() const  { return action == Action::window && error.isEmpty(); }

@@ -22,7 +22,8 @@ public:
 
     void initialise (const juce::String&) override
     {
-        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        mainWindow = std::make_unique<MainWindow> (getApplicationName(),
+                                                   CommandLine::parse (getCommandLineParameterArray()).uninstallWindow);
     }
 
     void shutdown() override                               { mainWindow = nullptr; }
@@ -45,7 +46,7 @@ public:
                       #endif
     {
     public:
-        explicit MainWindow (const juce::String& name)
+        MainWindow (const juce::String& name, bool toUninstall)
             : DocumentWindow (name,
                               // Read before the main screen installs the program's look and
                               // feel, so the window keeps the framework's default background.
@@ -55,6 +56,8 @@ public:
         {
             setUsingNativeTitleBar (true);
             setContentOwned (screen = new MainComponent (InstallSession::begin (ProductInfo::name())), true);
+            if (toUninstall)
+                screen->startUninstalling();
             setResizable (true, true);
             setConstrainer (&squareContent);
             // The title bar and the resizing above made the system window this one stays.

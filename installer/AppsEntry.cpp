@@ -15,6 +15,9 @@
 
 namespace
 {
+/** The name of a kept copy that is on its way out, after its own. */
+constexpr const char* leftoverMark = ".qv-leftover-";
+
 /** The bytes of a bundle, its links not followed. */
 juce::uint64 sizeOf (const juce::File& bundle)
 {
@@ -118,7 +121,8 @@ juce::NamedValueSet AppsEntry::valuesFor (const InstallSession& session, const I
     values.set ("HelpLink", "mailto:" + ProductInfo::supportEmail());
     values.set ("NoModify", 1);
     values.set ("NoRepair", 1);
-    values.set ("UninstallString", program + " --uninstall all");
+    // A person who uninstalls from the list sees what goes, and how it went.
+    values.set ("UninstallString", program + " --uninstall-window");
     values.set ("QuietUninstallString", program + " --uninstall all --quiet");
     return values;
 }
@@ -139,6 +143,11 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
         else if (! keptIsNewer && ! holds (kept, own->data(), own->size()))
             if (const auto put = keepThisInstaller (kept, *own); put.failed())
                 problems.add ("the installer could not be kept: " + put.getErrorMessage());
+        // An uninstall from the entry's own string left it to go at the restart: it stays.
+        FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());
+        // What an earlier uninstall or a killed pass left beside it.
+        for (const auto& left : kept.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*" + juce::String (leftoverMark) + "*"))
+            FileSystem::removeTree (left);
         if (! InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey, valuesFor (session, after)))
             problems.add ("the entry among the installed apps could not be written");
     }
@@ -146,10 +155,18 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
     {
         if (! InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey))
             problems.add ("the entry among the installed apps could not be removed");
-        // The kept copy goes last; while it runs, at the next restart.
+        // The kept copy goes last. While it runs (the entry's own string started it) it is moved
+        // aside first and goes from there at the next restart, so that an install before then
+        // puts a new copy in its place that the restart leaves alone.
         const auto folder = kept.getParentDirectory();
-        if (FileSystem::pathExists (folder) && ! FileSystem::removeTree (folder) && ! FileSystem::removeAtRestart (folder))
-            problems.add ("the kept installer " + kept.getFullPathName() + " could not be removed");
+        if (FileSystem::pathExists (folder))
+        {
+            const auto aside = kept.getSiblingFile (kept.getFileName() + leftoverMark
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+            const bool movedAside = FileSystem::pathExists (kept) && FileSystem::moveWithoutReplacing (kept, aside, FileSystem::WhileHeld::giveUp);
+            if (! FileSystem::removeTree (folder) && ! FileSystem::removeAtRestart (movedAside ? aside : folder))
+                problems.add ("the kept installer " + kept.getFullPathName() + " could not be removed");
+        }
     }
     return problems.joinIntoString ("; ");
 }

@@ -73,4 +73,10 @@ namespace FileSystem
         such thing and always answers false.
     */
     bool removeAtRestart (const juce::File&);
+
+    /** Takes back what removeAtRestart asked for at the path or below it, for a file put there
+        anew since: the system's list of what goes at the restart is kept by path. True when
+        nothing there is listed any more; Linux has no such list.
+    */
+    bool cancelRemovalAtRestart (const juce::File&);
 }

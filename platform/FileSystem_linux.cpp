@@ -234,3 +234,8 @@ bool FileSystem::removeAtRestart (const juce::File&)
 {
     return false;
 }
+
+bool FileSystem::cancelRemovalAtRestart (const juce::File&)
+{
+    return true;
+}

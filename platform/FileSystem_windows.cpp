@@ -473,3 +473,57 @@ bool FileSystem::removeAtRestart (const juce::File& file)
     return top.isOpen() ? RestartRemoval (path).leave (top.handle, path, isLinkAttribute (attributesOf (path)))
                         : MoveFileExW (wide (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
+
+bool FileSystem::cancelRemovalAtRestart (const juce::File& file)
+{
+    // Pairs of NUL-ended paths, "\\??\\" before each: what, and where to (empty: removed).
+    constexpr auto sessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
+    constexpr auto valueName = L"PendingFileRenameOperations";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW (HKEY_LOCAL_MACHINE, sessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = 0;
+    auto status = RegQueryValueExW (key, valueName, nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND || (status == ERROR_SUCCESS && type != REG_MULTI_SZ))
+    {
+        RegCloseKey (key);
+        return status == ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<wchar_t> list (size / sizeof (wchar_t) + 2, 0);
+    status = RegQueryValueExW (key, valueName, nullptr, &type, reinterpret_cast<BYTE*> (list.data()), &size);
+
+    const auto target = file.getFullPathName().toLowerCase();
+    const auto count = status == ERROR_SUCCESS ? size / sizeof (wchar_t) : 0;
+    // A removal's target is the empty string, so the pairs are read by the value's length.
+    const auto next = [&] (size_t& at)
+    {
+        std::wstring name;
+        while (at < count && list[at] != 0)
+            name += list[at++];
+        ++at;
+        return name;
+    };
+    std::wstring kept;
+    bool dropped = false;
+    for (size_t at = 0; at < count;)
+    {
+        const auto from = next (at);
+        if (from.empty())
+            break;      // the list's own end
+        const auto to = next (at);
+        const auto path = juce::String (from.c_str()).fromFirstOccurrenceOf ("\\??\\", false, false).toLowerCase();
+        if (path == target || path.startsWith (target + "\\"))
+        {
+            dropped = true;
+            continue;
+        }
+        kept += from + L'\0' + to + L'\0';
+    }
+    bool done = ! dropped;
+    if (dropped)
+        done = kept.empty() ? RegDeleteValueW (key, valueName) == ERROR_SUCCESS
+                            : RegSetValueExW (key, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*> ((kept + L'\0').c_str()),
+                                              (DWORD) ((kept.size() + 1) * sizeof (wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey (key);
+    return done;
+}

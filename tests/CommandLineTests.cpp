@@ -138,6 +138,12 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         // What is typed is shown as text: a control character in it cannot clear the screen or end a line.
         { "--install vst3\x07",            Action::install,   none,                    false, "unknown format \"vst3\\u0007\" for --install" },
         { "\x1b[2Jstatus",                 Action::window,    none,                    false, "unknown option \"\\u001b[2Jstatus\"" },
+        { "--install all --allow-downgrade", Action::install,  all,                     false, "" },
+        { "--repair --allow-downgrade",    Action::repair,    all,                     false, "" },
+        { "--uninstall all --allow-downgrade", Action::uninstall, all,                  false, "--allow-downgrade goes with --install or --repair" },
+        { "--uninstall-window",            Action::window,    none,                    false, "" },
+        { "--uninstall-window --json",     Action::window,    none,                    true,  "--json goes with" },
+        { "--uninstall-window --status",   Action::status,    none,                    false, "--uninstall-window goes alone" },
     };
 
     for (const auto& c : cases)
@@ -151,7 +157,9 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
             continue;
         }
         EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
-        EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty());
+        EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty() || juce::String (c.arguments) == "--uninstall-window");
+        EXPECT_EQ (request.uninstallWindow, juce::String (c.arguments).contains ("--uninstall-window"));
+        EXPECT_EQ (request.allowDowngrade, juce::String (c.arguments).contains ("--allow-downgrade"));
         if (request.error.isEmpty())
         {
             EXPECT_EQ (request.action, c.action);
@@ -385,7 +393,7 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     EXPECT_EQ (listed["Publisher"].toString(), juce::String (MakerInfo::company));
     EXPECT_EQ (listed["InstallLocation"].toString(), session.administratorsFolder.getFullPathName());
     EXPECT_EQ (listed["QuietUninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall all --quiet");
-    EXPECT_EQ (listed["UninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall all");
+    EXPECT_EQ (listed["UninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall-window");
     juce::int64 bundles = 0;
     for (const auto slot : shippedSlots)
     {

@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "ScreenDriver.h"
+#include "ScreenUnderTest.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
@@ -316,6 +317,10 @@ TEST (ScreenModel, UninstallModeSaysWhetherItChanged)
         EXPECT_EQ (model.uninstallMode(), on);
         EXPECT_EQ (model.action(), on ? PassAction::uninstall : PassAction::install);
     }
+    // Kept, it stays on.
+    model.keepUninstallMode();
+    EXPECT_FALSE (model.setUninstallMode (false));
+    EXPECT_EQ (model.action(), PassAction::uninstall);
 }
 
 TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
@@ -347,6 +352,29 @@ TEST_F (MainComponentTest, ShiftTurnsOnUninstallModeOtherModifiersDoNot)
                 same = same && now.getPixelAt (x, y) == installCaption.getPixelAt (x, y);
         EXPECT_EQ (same, ! c.uninstall);
     }
+}
+
+TEST_F (MainComponentTest, AWindowOpenedToUninstallStaysSoAndRemovesWhatIsInstalled)
+{
+    // As the installed apps' entry opens it: the installed formats selected, INSTALL reading
+    // UNINSTALL whatever Shift does, and one press removing them.
+    const auto installed = shippedSlots.back();
+    installBeforeStart (installed);
+    auto& s = start();
+    s.setSize (781, 781);
+    s.startUninstalling();
+    EXPECT_EQ (on (s).model().selection(), just (installed));
+    for (const int flags : { (int) juce::ModifierKeys::shiftModifier, 0 })
+    {
+        s.modifierKeysChanged (juce::ModifierKeys (flags));
+        EXPECT_TRUE (on (s).model().uninstallMode()) << flags;
+    }
+    s.installSelected();
+    ASSERT_TRUE (finishPass (s));
+    EXPECT_FALSE (s.session.installedCopy (installed).installed);
+    EXPECT_TRUE (on (s).model().uninstallMode());
+    ASSERT_NE (on (s).resultPanel(), nullptr);
+    EXPECT_TRUE (on (s).resultPanel()->succeeded);
 }
 
 TEST_F (MainComponentTest, TeardownRemovesAStrayScriptButNotAFolder)

@@ -8,6 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 key=$4 publisher=$5
 set -- "$1" "$2" "$3" "${@:6}"
+display=${DISPLAY:-}      # the person's part needs it; the command line's does not
 command_line_test "$@"
 
 listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -F "$product" || true; }
@@ -41,11 +42,33 @@ if [ -e "$kept" ]; then
         | grep -qF "Quorvane" || fail "the kept installer is neither gone nor left for the restart"
 fi
 
-# A person's way out: Programs and Features' Uninstall, which runs the uninstall string.
+# A person's way out: Programs and Features' Uninstall, which runs the uninstall string: the
+# window, in uninstall mode with what is installed selected, where one press of INSTALL (reading
+# UNINSTALL), by Shift+Tab and Return, removes it and shows how it went.
 qv 0 "${run[@]}" --install all
 [ -n "$(listed)" ] || fail "not listed after installing again"
-wine uninstaller --remove "$key" >/dev/null 2>&1 || fail "wine uninstaller --remove failed"
-for _ in $(seq 50); do [ -z "$(listed)" ] && break; sleep 0.2; done
-[ -z "$(listed)" ] || fail "still listed after wine uninstaller --remove: $(listed)"
-[ ! -e "$WINEPREFIX/drive_c/Program Files/Common Files/VST3/$product.vst3" ] || fail "wine uninstaller --remove left the VST3"
+# The prefix's session began without a display; it begins again with one, as after a restart,
+# which must leave the kept copy that the install put back after the uninstall above.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+DISPLAY=$display wine uninstaller --remove "$key" >/dev/null 2>&1 &
+on_exit "wineserver -k 2>/dev/null || true"
+# wine uninstaller may end once it has started the string, so the window is awaited by itself,
+# and found once more, since some platforms replace the first one they make.
+DISPLAY=$display await_window qv_installer >/dev/null
+sleep 1
+window=$(DISPLAY=$display await_window qv_installer)
+[ -e "$kept" ] || fail "the restart after an uninstall and a new install removed the kept installer"
+if [ -z "$window" ]; then
+    fail "wine uninstaller --remove opened no window"
+else
+    export DISPLAY=$display
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool mousemove 0 0
+    xdotool key --delay 150 shift+Tab Return
+    for _ in $(seq 100); do [ -z "$(listed)" ] && break; sleep 0.2; done
+    [ -z "$(listed)" ] || fail "still listed after uninstalling from the window: $(listed)"
+    [ ! -e "$WINEPREFIX/drive_c/Program Files/Common Files/VST3/$product.vst3" ] || fail "the window opened to uninstall left the VST3"
+    unset DISPLAY
+fi
 finish

@@ -473,6 +473,17 @@ bool MainComponent::looksDown (const juce::Button& b) const
     return frozen != nullptr ? frozen->down[orderOf (b)] : b.isDown();
 }
 
+void MainComponent::startUninstalling()
+{
+    model.keepUninstallMode();
+    ScreenModel::Selection installed {};
+    for (const auto slot : shippedSlots)
+        installed[(size_t) slot] = model.installed()[(size_t) slot].installed;
+    model.setSelection (installed);
+    updateAccessibleState();
+    repaint();
+}
+
 void MainComponent::refreshInstalled()
 {
     if (passRunning())

@@ -59,6 +59,12 @@ public:
     */
     void refreshInstalled();
 
+    /** Opens as the way out that the installed apps' entry offers: in uninstall mode for good,
+        with every installed format selected, so that INSTALL (reading UNINSTALL) removes them
+        and the result shows what went.
+    */
+    void startUninstalling();
+
     /** Runs the command of the clicked button (commandOf). */
     void buttonClicked (juce::Button*) override;
 

@@ -42,8 +42,11 @@ public:
 
     bool uninstallMode() const  { return uninstall; }
 
-    /** True when the mode changed. */
-    bool setUninstallMode (bool on)  { return std::exchange (uninstall, on) != on; }
+    /** True when the mode changed. Once kept (keepUninstallMode), it stays on whatever Shift does. */
+    bool setUninstallMode (bool on)  { on = on || uninstallKept; return std::exchange (uninstall, on) != on; }
+
+    /** Uninstall mode for good: a window opened to uninstall the product. */
+    void keepUninstallMode()  { uninstallKept = uninstall = true; }
 
     /** What INSTALL does now. */
     PassAction action() const  { return uninstall ? PassAction::uninstall : PassAction::install; }
@@ -107,7 +110,7 @@ public:
 private:
     InstalledSnapshot copies;
     Selection selected {};
-    bool uninstall = false;
+    bool uninstall = false, uninstallKept = false;
     std::unique_ptr<PassRunner> pass;
     std::optional<Look> frozen;
     std::function<void()> whenStopped;
