@@ -22,6 +22,7 @@ FileLock::Attempt FileLock::acquire (const juce::File& lockFile, juce::uint32 gi
         }
         if (juce::Time::getMillisecondCounter() >= giveUpAt)
             return { nullptr, Attempt::Refusal::held, {}, note };
-        juce::Thread::sleep (20);
+        // Finding out who holds a file that cannot be opened asks the whole system: less often.
+        juce::Thread::sleep (opened != nullptr ? 20 : 200);
     }
 }
