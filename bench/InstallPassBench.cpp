@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 #include "InstallEngine.h"
+#include "InstallPass.h"
+#include "InstallSession.h"
 #include "PassLock.h"
 #include "ProductInfo.h"
 
@@ -92,6 +94,24 @@ void benchInstallPass()
     std::printf ("install pass against copying the unpacked bundles with the same flushes: %.0f ms; copy: %.0f ms; "
                  "ratio %.2f (target <= 1.5)\n", ours, copy, ours / copy);
     std::printf ("install pass, peak private memory above the idle process: %.1f MB (target <= 100)\n", peakAboveIdle);
+
+    // The whole pass, as the front ends run it, into a drive C of its own: the first keeps a copy
+    // of this program for the Installed apps entry, a second finds it kept already.
+    setenv ("WINEPREFIX", work.getChildFile ("prefix").getFullPathName().toRawUTF8(), 1);
+    const auto wholePass = [&]
+    {
+        InstallPass::Request request { PassAction::install, { true, true, true }, "bench", nullptr, false };
+        if (! InstallPass::run (InstallSession::begin (ProductInfo::name()), request).succeeded())
+            std::printf ("whole pass failed\n");
+    };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    wholePass();
+    const auto firstPass = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto laterPass = medianMilliseconds (runs, [] {}, wholePass);
+    const auto kept = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSize();
+    std::printf ("whole pass, first (keeps a %.1f MB copy of the installer): %.0f ms; later (keeps nothing new): %.0f ms\n",
+                 (double) kept / 1.0e6, firstPass, laterPass);
+    unsetenv ("WINEPREFIX");
 
     work.deleteRecursively();
 }
