@@ -90,8 +90,9 @@ struct WalkLevel
       keep (level, child, handle)    what a child folder's level keeps
       leaf (level, child, handle, tag)  deals with an entry that is not walked into
       done (level)                   deals with a folder whose children are all dealt with
-    Each answers whether all of it is gone (or goes at the restart), and a folder's children
-    answer into its level's allGone.
+    Each answers whether it dealt with all of it (for a removal: it is gone, or goes at the
+    restart; for a flush: it is on the disk), and a folder's children answer into its level's
+    allGone.
 */
 template <typename Kept, typename Visitor>
 bool walkBelow (HANDLE top, const FILE_ATTRIBUTE_TAG_INFO& topTag, Kept topKept, Visitor& visitor)
