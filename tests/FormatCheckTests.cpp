@@ -180,6 +180,33 @@ TEST (FormatCheck, NamesAFewOfManyAndCountsThemAll)
                                   + named (vst3, "extra 004") + " and 295 more)");
 }
 
+TEST (FormatCheck, EveryFileIsReadWhicheverThreadReadsIt)
+{
+    // The files are read by a few threads, each a run of them: a byte changed in each file, at
+    // any place in the archive's order, is found in each.
+    for (const auto slot : shippedSlots)
+    {
+        SCOPED_TRACE (formatNames[slot]);
+        ScreenSurroundings surroundings;
+        ASSERT_OK (installStandIn (slot));
+        const auto bundle = installed (slot);
+        juce::Array<juce::File> files;
+        if (bundle.existsAsFile())
+            files.add (bundle);
+        for (const auto& entry : juce::RangedDirectoryIterator (bundle, true, "*", juce::File::findFiles))
+            files.add (entry.getFile());
+        for (const auto& file : files)
+            if (file.getSize() > 0)
+                flipByte (file, 0);
+        int nonEmpty = 0;
+        for (const auto& file : files)
+            nonEmpty += file.getSize() > 0 ? 1 : 0;
+        const auto check = FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (slot), slot, product, payloadArchive (slot));
+        EXPECT_EQ (check.state, State::damaged);
+        EXPECT_EQ (check.differences.changed.count, nonEmpty);
+    }
+}
+
 TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
 {
     ScreenSurroundings surroundings;
