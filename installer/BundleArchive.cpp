@@ -1,11 +1,14 @@
 #include "BundleArchive.h"
 
 #include "EntryName.h"
+#include "Workers.h"
 #include "ZipDirectory.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <limits>
+#include <mutex>
 #include <set>
 
 namespace
@@ -101,10 +104,9 @@ StepResult damaged (const Entry& e, const juce::String& why)
     zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
     end exactly at the end of its data; a shorter result is caught with the written length.
 */
-StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed,
-                          libdeflate_decompressor& decompressor, BundleArchive::Buffer& buffer)
+StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed, libdeflate_decompressor& decompressor,
+                          juce::uint8* out)
 {
-    auto* out = buffer.reserve (e.size);
     size_t used = 0, produced = 0;
     switch (libdeflate_deflate_decompress_ex (&decompressor, packed, e.packedSize, out, e.size, &used, &produced))
     {
@@ -114,6 +116,9 @@ StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packe
     }
     if (used != e.packedSize)
         return damaged (e, trailingData);
+    // Decoding a module takes a while, and side by side every bundle may be at its last entry.
+    if (writer.stopRequested())
+        return stopped();
     return writer.write (out, produced);
 }
 
@@ -186,8 +191,8 @@ StepResult copyInto (Writer& writer, const Entry& e, const juce::uint8* packed)
     return StepResult::ok();
 }
 
-/** What one unpacking needs besides the archive: the operations it writes through, and the
-    means and the room to decode whole entries.
+/** What one thread of an unpacking needs besides the archive: the operations it writes
+    through, and the means and the room to decode whole entries.
 */
 struct Unpacking
 {
@@ -195,53 +200,138 @@ struct Unpacking
     libdeflate_decompressor& decompressor;
     BundleArchive::Buffer& buffer;
     PassProgress* progress;
-    FoldersMade& made;
 };
 
-StepResult extractFile (const Unpacking& u, const juce::uint8* zip, size_t zipSize, const Entry& e, const juce::File& target,
-                          const juce::File& destination)
+/** Why an entry cannot be unpacked, from the directory alone: bounds, lengths and method. */
+StepResult checkFile (const Entry& e, size_t zipSize)
 {
-    auto& operations = u.operations;
+    if (! ZipDirectory::isReadableMethod (e.method))
+        return StepResult::of (ZipDirectory::unreadableMethod (e.name, e.method), FailureKind::damagedArchive);
     if (e.dataOffset > zipSize || e.packedSize > zipSize - e.dataOffset)
         return damaged (e, "has data that runs past the end of the archive");
     if (e.method == 0 && e.packedSize != e.size)
         return damaged (e, longerOrShorter);
+    return StepResult::ok();
+}
 
-    if (destination != target)
-        if (const auto folder = makeFolder (operations, u.made, target, destination.getParentDirectory()); folder.failed())
-            return folder;
-
-    Writer writer (operations, destination, u.progress);
+/** Writes one file entry whose folder is made and whose directory record is checked. */
+StepResult extractFile (const Unpacking& u, const juce::uint8* zip, const Entry& e, const juce::File& destination)
+{
+    Writer writer (u.operations, destination, u.progress);
     if (const auto created = FileOperations::created (*writer.out); created.failed())
         return created;
 
     const auto* packed = zip + e.dataOffset;
-    auto result = e.method == 0                            ? copyInto (writer, e, packed)
-                : e.size <= BundleArchive::wholeEntryLimit ? decodeWhole (writer, e, packed, u.decompressor, u.buffer)
-                                                           : inflateInto (writer, e, packed);
+    auto* whole = e.method != 0 && e.size <= BundleArchive::wholeEntryLimit ? u.buffer.reserve (e.size) : nullptr;
+    auto result = e.method == 0      ? copyInto (writer, e, packed)
+                : whole != nullptr   ? decodeWhole (writer, e, packed, u.decompressor, whole)
+                                     : inflateInto (writer, e, packed);
 
     // Through the handle: a path could be swapped for a link by now.
     writer.out->setTimes (timeOf (e));
 
     // Made durable with the rest of the bundle (unpack's flushTree) before it is swapped in.
     if (result.wasOk())
-        result = operations.close (*writer.out);
+        result = u.operations.close (*writer.out);
     if (result.wasOk() && writer.written != e.size)
         result = damaged (e, longerOrShorter);
     if (result.wasOk() && (juce::uint32) writer.crc != e.crc)
         result = damaged (e, "unpacks with a CRC-32 other than the archive's");
     return result;
 }
+
+/** A file entry to write, its folder made, and where it stands in the archive. */
+struct FileToWrite
+{
+    size_t index;
+    const Entry* entry;
+    juce::File destination;
+};
+
+/** The failure of the entry that comes first in the archive, whichever thread met it first:
+    an unpacking ends where a one-thread unpacking would have, and says what it would have.
+*/
+class FirstFailure
+{
+public:
+    void note (size_t index, const StepResult& result)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (index < first)
+        {
+            first = index;
+            failure = result;
+        }
+    }
+
+    /** Whether an entry at index comes after a failure, so that it is not to be written. */
+    bool isBefore (size_t index) const  { return first.load() < index; }
+
+    StepResult result() const  { return failure; }
+
+private:
+    std::mutex mutex;
+    std::atomic<size_t> first { std::numeric_limits<size_t>::max() };
+    StepResult failure = StepResult::ok();
+};
+
+/** Checks every entry up to the first that fails, in the archive's order, and makes the folders
+    of those before it: what the file writers then need is there, and they share nothing.
+*/
+std::vector<FileToWrite> namesAndFolders (const ZipDirectory& directory, size_t zipSize, const juce::String& bundleName,
+                                          const juce::File& target, FileOperations& operations, PassProgress* progress,
+                                          FirstFailure& failure)
+{
+    std::vector<FileToWrite> files;
+    FoldersMade made;
+    for (size_t i = 0; i < directory.entries.size(); ++i)
+    {
+        const auto& e = directory.entries[i];
+        juce::File destination;
+        const auto checked = [&]
+        {
+            if (progress != nullptr && progress->stopRequested())
+                return stopped();
+            if (const auto name = EntryName::check (e.name, bundleName); name.failed())
+                return damaged (e, name.getErrorMessage());
+            destination = destinationOf (e.name, target);
+            if (EntryName::isFolder (e.name))
+                return e.size != 0 ? damaged (e, "is a folder with data") : makeFolder (operations, made, target, destination);
+            if (const auto file = checkFile (e, zipSize); file.failed())
+                return file;
+            return destination == target ? StepResult::ok() : makeFolder (operations, made, target, destination.getParentDirectory());
+        }();
+        if (checked.failed())
+        {
+            failure.note (i, checked);
+            break;
+        }
+        if (! EntryName::isFolder (e.name))
+            files.push_back ({ i, &e, destination });
+    }
+    return files;
+}
 } // namespace
+
+bool BundleArchive::Room::take (size_t bytes)
+{
+    for (auto left = available.load(); left >= bytes;)
+        if (available.compare_exchange_weak (left, left - bytes))
+            return true;
+    return false;
+}
 
 juce::uint8* BundleArchive::Buffer::reserve (size_t size)
 {
-    if (size > capacity || bytes == nullptr)
-    {
-        bytes.reset();      // the old room goes before the new is taken
-        bytes.reset (new juce::uint8[juce::jmax ((size_t) 1, size)]);
-        capacity = size;
-    }
+    if (size <= capacity && bytes != nullptr)
+        return bytes.get();
+    // The old room goes before the new is taken, back to the others as well.
+    bytes.reset();
+    room.giveBack (std::exchange (capacity, 0));
+    if (! room.take (size))
+        return nullptr;
+    bytes.reset (new juce::uint8[juce::jmax ((size_t) 1, size)]);
+    capacity = size;
     return bytes.get();
 }
 
@@ -256,41 +346,43 @@ juce::uint64 BundleArchive::Archive::unpackedSize() const
 }
 
 StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bundleName, const juce::File& target,
-                                    FileOperations& operations, Buffer* reusable, PassProgress* progress)
+                                    FileOperations& operations, Room* shared, PassProgress* progress)
 {
     const auto& directory = archive.directory;
     if (directory.result.failed())
         return StepResult::of (directory.result, FailureKind::damagedArchive);
 
-    const Decompressor decompressor (libdeflate_alloc_decompressor());
-    if (decompressor == nullptr)
-        return outOfMemory();
-    Buffer ownBuffer;
-    FoldersMade made;
-    const Unpacking unpacking { operations, *decompressor, reusable != nullptr ? *reusable : ownBuffer, progress, made };
+    Room ownRoom (shared != nullptr ? 0 : passRoom);
+    auto& room = shared != nullptr ? *shared : ownRoom;
+    FirstFailure failure;
+    const auto files = namesAndFolders (directory, archive.size, bundleName, target, operations, progress, failure);
+    const auto* zip = static_cast<const juce::uint8*> (archive.data);
 
-    for (const auto& e : directory.entries)
+    onWorkers (inBatches (files.size(), [&] (size_t i) { return files[i].entry->size; }), [&]
     {
-        if (progress != nullptr && progress->stopRequested())
-            return stopped();
-        if (const auto name = EntryName::check (e.name, bundleName); name.failed())
-            return damaged (e, name.getErrorMessage());
-        const auto destination = destinationOf (e.name, target);
-
-        if (EntryName::isFolder (e.name))
+        return [&, decompressor = Decompressor (libdeflate_alloc_decompressor()), buffer = std::make_unique<Buffer> (room)] (Batch batch)
         {
-            if (e.size != 0)
-                return damaged (e, "is a folder with data");
-            if (const auto folder = makeFolder (operations, made, target, destination); folder.failed())
-                return folder;
-            continue;
-        }
-        if (! ZipDirectory::isReadableMethod (e.method))
-            return StepResult::of (ZipDirectory::unreadableMethod (e.name, e.method), FailureKind::damagedArchive);
-        if (const auto r = extractFile (unpacking, static_cast<const juce::uint8*> (archive.data), archive.size, e, target, destination);
-            r.failed())
-            return r;
-    }
+            if (decompressor == nullptr)
+            {
+                failure.note (files[batch.first].index, outOfMemory());
+                return;
+            }
+            const Unpacking unpacking { operations, *decompressor, *buffer, progress };
+            for (auto i = batch.first; i < batch.end; ++i)
+            {
+                const auto& file = files[i];
+                if (failure.isBefore (file.index))
+                    return;
+                const auto written = progress != nullptr && progress->stopRequested()
+                                       ? stopped() : extractFile (unpacking, zip, *file.entry, file.destination);
+                if (written.failed())
+                    failure.note (file.index, written);
+            }
+        };
+    });
+    if (const auto result = failure.result(); result.failed())
+        return result;
+
     // Every byte of the bundle is on the disk before anything publishes it, so a crash can never
     // leave a half-written one: one flush for all of its files.
     return FileSystem::pathExists (target) ? operations.flushTree (target) : StepResult::ok();

@@ -78,14 +78,16 @@ public:
         else
             found (rootExpected->second, root.size);
 
-        // The files' contents are read by a few threads at once, each its own run of them; what
-        // they find is told in the archive's order.
+        // The files' contents are read by a few threads at once, batch by batch; what they find
+        // is told in the archive's order.
         std::vector<Verdict> verdicts (filesInOrder.size());
-        inRunsOnWorkers (filesInOrder.size(), [&] (size_t first, size_t end)
+        onWorkers (inBatches (filesInOrder.size(), [&] (size_t i) { return expected.at (filesInOrder[i]).size; }), [&]
         {
-            FileTree::Reading reading;
-            for (auto i = first; i < end; ++i)
-                verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading);
+            return [&, reading = std::make_unique<FileTree::Reading>()] (Batch batch)
+            {
+                for (auto i = batch.first; i < batch.end; ++i)
+                    verdicts[i] = verdictOn (expected.at (filesInOrder[i]), *reading);
+            };
         });
         for (size_t i = 0; i < filesInOrder.size(); ++i)
         {

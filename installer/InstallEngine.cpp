@@ -52,7 +52,7 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
 }
 
 Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                    FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
+                    FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
 {
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
@@ -70,7 +70,7 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
 
     // The user knows the bundle's name, not its staging copy's.
     const SystemError::ShownAs shown { swap.staging, swap.bundle };
-    if (const auto unpacked = BundleArchive::unpack (archive, bundleName, swap.staging, operations, reusable, progress); unpacked.failed())
+    if (const auto unpacked = BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress); unpacked.failed())
     {
         swap.rollBack();
         return failed (unpacked);
@@ -79,7 +79,7 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
 }
 
 Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress, TidyUp tidyUp)
+                FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
 {
     if (installFolder == juce::File())
         return noFolderSet();
@@ -87,7 +87,7 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
         return folderCannotBeUsed (tooLong);
     // A failed attempt leaves no folder behind that it made.
     const auto firstMade = firstMissingFolder (installFolder);
-    auto changed = installInto (archive, installFolder, bundleName, operations, reusable, progress, tidyUp);
+    auto changed = installInto (archive, installFolder, bundleName, operations, room, progress, tidyUp);
     if (changed.result.failed() && firstMade != juce::File())
         removeFoldersMade (installFolder, firstMade);
     return changed;
@@ -141,26 +141,26 @@ FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* pro
     return outcome;
 }
 
-/** Runs work for each slot on up to workers threads, this one among them, each worker with a
-    buffer of its own. Decoding takes most of an install, and each bundle has its own staging
-    copy and names, so bundles are installed side by side. Two bundles may share a folder:
-    making it twice at once is fine, the second finds it made.
+/** Runs work for each slot, each on a thread of its own, this one among them. Decoding takes
+    most of an install, and each bundle has its own staging copy and names, so bundles are
+    installed side by side: three on two cores keep both busy to the end, where two at a time
+    would leave one idle while the third ran alone. Two bundles may share a folder: making it
+    twice at once is fine, the second finds it made.
 */
 template <typename Work>
-void sideBySide (size_t workers, const std::vector<int>& slots, Work work)
+void sideBySide (const std::vector<int>& slots, Work work)
 {
     std::atomic<size_t> next { 0 };
     const auto worker = [&]
     {
-        BundleArchive::Buffer buffer;
         for (size_t i; (i = next++) < slots.size();)
-            work (slots[i], buffer);
+            work (slots[i]);
     };
     std::vector<std::thread> helpers;
-    for (size_t w = 1; w < workers; ++w)
+    for (size_t w = 1; w < slots.size(); ++w)
     {
         try { helpers.emplace_back (worker); }
-        catch (const std::system_error&) { break; }    // fewer workers: the others take the bundles
+        catch (const std::system_error&) { break; }    // fewer threads: the others take the bundles
     }
     worker();
     for (auto& helper : helpers)
@@ -169,9 +169,9 @@ void sideBySide (size_t workers, const std::vector<int>& slots, Work work)
 } // namespace
 
 InstallEngine::Change InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                                                    FileOperations& operations, BundleArchive::Buffer* reusable, PassProgress* progress)
+                                                    FileOperations& operations, BundleArchive::Room* room, PassProgress* progress)
 {
-    return install (BundleArchive::Archive (archive.data, (size_t) archive.size), installFolder, bundleName, operations, reusable,
+    return install (BundleArchive::Archive (archive.data, (size_t) archive.size), installFolder, bundleName, operations, room,
                     progress, TidyUp::first);
 }
 
@@ -215,18 +215,22 @@ FormatOutcomes InstallEngine::runPass (const PassLock&, const Selection& selecte
             progress->addToTotal (uninstallMode ? 1 : archives[(size_t) slot]->unpackedSize());
     }
 
-    const auto change = [&] (int slot, BundleArchive::Buffer& buffer)
+    // What every bundle's whole entries are decoded in, together.
+    BundleArchive::Room room (BundleArchive::passRoom);
+    const auto change = [&] (int slot)
     {
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
         return uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
-                             : install (*archives[(size_t) slot], folder, name, operations, &buffer, progress, TidyUp::doneByThePass);
+                             : install (*archives[(size_t) slot], folder, name, operations, &room, progress, TidyUp::doneByThePass);
     };
-    const auto workers = uninstallMode ? size_t (1) : std::min ({ slots.size(), maxInstallWorkers,
-                                                                 (size_t) juce::jmax (1, juce::SystemStats::getNumCpus()) });
-    sideBySide (workers, slots, [&] (int slot, BundleArchive::Buffer& buffer)
-    {
-        result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, uninstallMode, [&] { return change (slot, buffer); });
-    });
+    if (uninstallMode)
+        for (const auto slot : slots)
+            result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, true, [&] { return change (slot); });
+    else
+        sideBySide (slots, [&] (int slot)
+        {
+            result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, false, [&] { return change (slot); });
+        });
     return result;
 }

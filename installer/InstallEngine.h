@@ -38,7 +38,7 @@ namespace InstallEngine
         place (BundleArchive::unpack).
     */
     Change installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
-                          FileOperations& = FileOperations::system(), BundleArchive::Buffer* reusable = nullptr,
+                          FileOperations& = FileOperations::system(), BundleArchive::Room* room = nullptr,
                           PassProgress* progress = nullptr);
 
     /** Removes the bundle named bundleName from installFolder; ok when none is there. An
@@ -56,17 +56,13 @@ namespace InstallEngine
     using Selection = std::array<bool, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
-    /** At most this many bundles are installed at once: with each one's buffer for whole
-        entries (BundleArchive::wholeEntryLimit), what a pass holds stays bounded.
-    */
-    constexpr size_t maxInstallWorkers = 2;
-
     /** One pass over the shipped slots, after the caller's tidy-up (tidyUp): each selected
         slot is installed from its archive, or uninstalled. Each slot's outcome has its bundle's
         path and, when it was selected, how it ended: asked, ok, reason, failure and
         restartNeeded; what is installed before and after is the caller's to read. Installs run
-        side by side, on up to maxInstallWorkers threads; archiveFor is called once for each
-        selected slot, before any is installed.
+        side by side, a thread each, their whole entries decoded within one
+        BundleArchive::passRoom; archiveFor is called once for each selected slot, before any
+        is installed.
 
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.

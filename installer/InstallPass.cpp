@@ -3,6 +3,7 @@
 #include "AppsEntry.h"
 #include "FormatCheck.h"
 #include "InstalledState.h"
+#include "ListInWords.h"
 #include "PassLock.h"
 #include "PassLog.h"
 #include "PassPlan.h"
@@ -178,7 +179,7 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
         if (now.isWorking (slot))
             formats.add (formatNames[slot]);
     const juce::String doing = action == Action::install ? "Installing" : action == Action::uninstall ? "Uninstalling" : "Repairing";
-    return formats.isEmpty() ? doing : doing + " " + formats.joinIntoString (" and ");
+    return formats.isEmpty() ? doing : doing + " " + listInWords (formats);
 }
 
 InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const InstallEngine::ArchiveForSlot& archiveFor)

@@ -20,6 +20,21 @@ SystemError::ShownAs::~ShownAs()
     innermost = outer;
 }
 
+SystemError::ShownAs::Carried::Carried (const ShownAs* from) : previous (innermost)
+{
+    innermost = from;
+}
+
+SystemError::ShownAs::Carried::~Carried()
+{
+    innermost = previous;
+}
+
+const SystemError::ShownAs* SystemError::ShownAs::here()
+{
+    return innermost;
+}
+
 juce::File SystemError::ShownAs::apply (const juce::File& path)
 {
     for (auto* s = innermost; s != nullptr; s = s->outer)

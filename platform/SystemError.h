@@ -81,6 +81,24 @@ namespace SystemError
         /** The path as the user should read it. */
         static juce::File apply (const juce::File&);
 
+        /** While one of these lives, its thread names paths as the thread that made `from`
+            (here()) did then: a worker speaks of what it writes as its caller would. The names
+            carried must outlive it.
+        */
+        class Carried
+        {
+        public:
+            explicit Carried (const ShownAs* from);
+            ~Carried();
+
+        private:
+            const ShownAs* previous;
+            JUCE_DECLARE_NON_COPYABLE (Carried)
+        };
+
+        /** The names the calling thread shows now, for a Carried. */
+        static const ShownAs* here();
+
     private:
         juce::File actual, shown;
         const ShownAs* outer;

@@ -234,7 +234,7 @@ TEST_F (CommandLineTest, APassThatTakesAWhileShowsOneProgressLineUnlessQuiet)
         ASSERT_GE (lines.size(), 2);
         EXPECT_EQ (lines[0], "Installing: 0%") << "the first line comes while the pass waits for the lock";
         EXPECT_EQ (lines.strings.getLast(), "") << "the progress line is not cleared at the end";
-        const std::regex shape ("Installing( [A-Z0-9]+( and [A-Z0-9]+)?)?: (100|[1-9]?[0-9])%");
+        const std::regex shape ("Installing( [A-Z0-9]+((, [A-Z0-9]+)* and [A-Z0-9]+)?)?: (100|[1-9]?[0-9])%");
         for (int i = 0; i < lines.size() - 1; ++i)
             EXPECT_TRUE (std::regex_match (lines[i].toStdString(), shape)) << lines[i];
     }

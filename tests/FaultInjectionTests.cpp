@@ -3,6 +3,8 @@
 #include "InstalledState.h"
 #include "PassLock.h"
 #include "TestSupport.h"
+#include "Workers.h"
+#include "ZipDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -307,7 +309,8 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
 
 TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectAtTheNextFile)
 {
-    // Counts the files made once the stop was asked for: at most the one being written then.
+    // Counts the files made once the stop was asked for: at most the one each thread was writing
+    // then.
     // (How long the stop takes, the removal of what was written included, is a figure of the
     // machine's; no clock is read here.)
     struct CountingOperations : FileOperations
@@ -332,10 +335,57 @@ TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectAtTheNextFile)
         std::this_thread::yield();
     progress.requestStop();
     pass.join();
-    EXPECT_LE (counting.madeAfterTheStop, 1) << "files were still made after the stop";
+    EXPECT_LE (counting.madeAfterTheStop, passWorkers()) << "files were still made after the stop";
     EXPECT_EQ (result.kind(), FailureKind::stopped) << result.getErrorMessage();
     EXPECT_EQ (snapshotTree (f.bundle()), f.old);
     f.expectNothingBesideTheBundle (false);
+}
+
+TEST (FaultInjection, AManyFileInstallFailsAtTheFirstBadEntryInTheArchiveWhicheverThreadMeetsItFirst)
+{
+    // Presets damaged two ways: a byte of the data changed, which only writing the file finds,
+    // or a name no bundle may have, which the check before any file is written finds.
+    enum class Damage { data, name };
+    struct Case { const char* what; std::vector<std::pair<int, Damage>> damaged; int named; };
+    const Case cases[] = {
+        { "one near the end",                   { { 2990, Damage::data } },                           2990 },
+        { "one near the start, one at the end", { { 3, Damage::data }, { 2990, Damage::data } },      3 },
+        { "a bad name after damaged data",      { { 1500, Damage::data }, { 2000, Damage::name } },   1500 },
+        { "damaged data after a bad name",      { { 2500, Damage::data }, { 1200, Damage::name } },   1200 },
+    };
+    const auto pristine = manyFilesZip ("new", 3000);
+    const auto directory = ZipDirectory::read (pristine.getData(), pristine.getSize());
+    ASSERT_OK (directory.result);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto zip = pristine;
+        auto* bytes = static_cast<char*> (zip.getData());
+        for (const auto& [preset, damage] : c.damaged)
+        {
+            const auto name = "/Preset " + juce::String (preset) + ".vstpreset";
+            const auto e = std::find_if (directory.entries.begin(), directory.entries.end(), [&] (const auto& x) { return x.name.endsWith (name); });
+            ASSERT_NE (e, directory.entries.end());
+            if (damage == Damage::data)
+            {
+                bytes[e->dataOffset + e->packedSize / 2] ^= 0x55;
+                continue;
+            }
+            // The name stands in the local header and in the central directory: both change.
+            const auto spelt = e->name.toStdString(), bad = juce::String (spelt).replace ("Preset ", "Preset:").toStdString();
+            for (auto at = std::search (bytes, bytes + zip.getSize(), spelt.begin(), spelt.end()); at != bytes + zip.getSize();
+                 at = std::search (at + 1, bytes + zip.getSize(), spelt.begin(), spelt.end()))
+                std::copy (bad.begin(), bad.end(), at);
+        }
+        Folder f;
+        const auto result = InstallEngine::installBundle (resourceOf (zip), f.folder(), testBundle).result;
+        EXPECT_EQ (result.kind(), FailureKind::damagedArchive);
+        const auto named = "Preset " + juce::String (c.named) + ".vstpreset";
+        EXPECT_TRUE (result.getErrorMessage().contains (named) || result.getErrorMessage().contains (named.replace ("Preset ", "Preset:")))
+            << result.getErrorMessage();
+        EXPECT_EQ (snapshotTree (f.bundle()), f.old);
+        f.expectNothingBesideTheBundle (false);
+    }
 }
 
 #if JUCE_LINUX

@@ -367,6 +367,28 @@ TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChe
     }
 }
 
+TEST_F (InstallEngineTest, AnEntryThatFindsTheRoomTakenIsStreamedAndTheRoomComesBackWhole)
+{
+    // Modules of a few MB, each a batch of its own, so that threads decode them at once.
+    const auto module = [] (const char* folder) -> std::pair<juce::String, juce::String>
+    {
+        return { vst3Bundle + "/Contents/" + folder + "/" + vst3Bundle, juce::String::repeatedString (juce::String (folder) + " module ", 300000) };
+    };
+    const std::pair<juce::String, juce::String> entries[] = { module ("x86_64-win"), module ("arm64-win"), module ("arm64ec-win"), module ("x86-win") };
+    const auto zip = makeZip ({ entries[0], entries[1], entries[2], entries[3] });
+    constexpr size_t oneModule = 4u << 20;
+    for (const auto room : { (size_t) 0, oneModule, 2 * oneModule, BundleArchive::passRoom })
+    {
+        SCOPED_TRACE ((juce::int64) room);
+        BundleArchive::Room shared (room);
+        ASSERT_OK (InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle, FileOperations::system(), &shared).result);
+        for (const auto& [name, contents] : entries)
+            EXPECT_EQ (folder().getChildFile (name).loadFileAsString(), contents) << name;
+        EXPECT_TRUE (shared.take (room)) << "a buffer kept some of the room";
+        ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
+    }
+}
+
 TEST_F (InstallEngineTest, AnUnwritableFolderFails)
 {
     (root / "a file").replaceWithText ("not a folder");

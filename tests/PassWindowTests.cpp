@@ -30,6 +30,7 @@ TEST (PassWindow, TheProgressBoxWaitsAThirdOfASecondThenNamesTheFormatsAndFollow
         { "nothing begun",       InstallPass::Action::install,   0, 0,   200, "Installing",                0.0  },
         { "one format",          InstallPass::Action::install,   1, 50,  200, "Installing VST3",           0.25 },
         { "two side by side",    InstallPass::Action::install,   3, 150, 200, "Installing VST3 and CLAP",  0.75 },
+        { "three side by side",  InstallPass::Action::install,   7, 190, 200, "Installing VST3, CLAP and AAX", 0.95 },
         { "uninstall",           InstallPass::Action::uninstall, 4, 2,   3,   "Uninstalling AAX",          2.0 / 3.0 },
     };
     for (const auto& c : cases)
