@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -69,6 +71,8 @@ inline double statusMegabytes (const char* field)
 */
 inline double peakPrivateMegabytesDuring (const std::function<void()>& job)
 {
+    // What earlier work freed, the allocator would otherwise keep and hand to the job unseen.
+    malloc_trim (0);
     const auto idle = statusMegabytes ("RssAnon:");
     std::atomic<bool> running { true };
     std::atomic<double> peak { idle };

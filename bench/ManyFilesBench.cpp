@@ -9,13 +9,16 @@
 // A bundle of many small files, as a maker's preset library makes one: 20,000 presets of 1 to
 // 8 KB in 20 folders beside a module, generated here, installed, installed again, verified and
 // removed, each against the plain tool that does the same (bsdtar with a sync, unzip -o, cat,
-// rm -rf with a sync), paired run by run. Then the stand-ins the program carries: a first
-// install against bsdtar with a sync, and the warm pass against unzip -o and against copying
-// the unpacked bundles with a flush a file.
+// rm -rf with a sync), paired run by run; an install over a whole copy, which leaves it, as well.
+// Then the stand-ins the program carries: a first install against bsdtar with a sync, and the
+// warm pass against unzip -o and against copying the unpacked bundles with a flush a file, over
+// whole copies and over copies a byte off.
 
 namespace
 {
 constexpr int presetFolders = 20, presetsPerFolder = 1000, runs = 3;
+// A stand-in pass takes a tenth of a second, so more runs cost little and steady the medians.
+constexpr int standInRuns = 9;
 
 /** Text like a preset's, of about the size given: named values, then a block of data. */
 juce::String presetText (juce::Random& random, int bytes)
@@ -83,6 +86,17 @@ void benchManyFiles()
     const auto empty = [] (const juce::File& f) { return [f] { f.deleteRecursively(); f.createDirectory(); }; };
     const auto install = [&] { if (InstallEngine::installBundle (resource, ours, bundle).result.failed()) std::printf ("install failed\n"); };
     const auto installed = [&] { if (! ours.getChildFile (bundle).isDirectory()) install(); };
+    // A copy that differs from the archive by a byte of its module, as an older version's does
+    // by more: the install reads it, then writes the whole bundle anew.
+    const auto differing = [&]
+    {
+        installed();
+        const auto module = ours.getChildFile (bundle + "/Contents/x86_64-win/" + bundle);
+        juce::MemoryBlock bytes;
+        module.loadFileAsData (bytes);
+        bytes[100] = (char) ~bytes[100];
+        module.replaceWithData (bytes.getData(), bytes.getSize());
+    };
     // As an installed copy is: on the disk, not only in the cache, which a removal or an
     // overwrite would otherwise find much cheaper.
     const auto unpacked = [&]
@@ -99,8 +113,9 @@ void benchManyFiles()
 
     const auto first = pairedMedians (runs, settled (empty (ours)), install, settled (empty (theirs)),
                                       [&] { shell ("bsdtar -xf " + q (zipFile) + " -C " + q (theirs) + " && sync -f " + q (theirs)); });
-    const auto again = pairedMedians (runs, settled (installed), install, settled ([&] { empty (theirs)(); unpacked(); }),
-                                      [&] { shell ("unzip -o -qq " + q (zipFile) + " -d " + q (theirs)); });
+    const auto unzipOver = [&] { shell ("unzip -o -qq " + q (zipFile) + " -d " + q (theirs)); };
+    const auto again = pairedMedians (runs, settled (differing), install, settled ([&] { empty (theirs)(); unpacked(); }), unzipOver);
+    const auto whole = pairedMedians (runs, settled (installed), install, settled ([&] { empty (theirs)(); unpacked(); }), unzipOver);
     const auto verify = pairedMedians (runs, settled (installed), [&]
     {
         if (! BundleCheck::compare (archive, bundle, ours.getChildFile (bundle)).differences.none())
@@ -114,8 +129,10 @@ void benchManyFiles()
 
     std::printf ("many files, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.75)\n",
                  first.first, first.second, first.first / first.second);
-    std::printf ("many files, install over an installed copy against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
+    std::printf ("many files, install over a copy that differs against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
                  again.first, again.second, again.first / again.second);
+    std::printf ("many files, install over a whole copy, left as it is, against unzip -o: %.0f ms against %.0f ms, ratio %.2f\n",
+                 whole.first, whole.second, whole.first / whole.second);
     std::printf ("many files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.3)\n",
                  verify.first, verify.second, verify.first / verify.second);
     std::printf ("many files, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.1)\n",
@@ -152,9 +169,26 @@ void benchManyFiles()
             }
         };
     };
-    const auto standInFirst = pairedMedians (runs, settled (empty (ours)), installAll, settled (empty (theirs)), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
-    const auto standInWarm = pairedMedians (runs, settled ([] {}), installAll, settled ([] {}), eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true"));
-    const auto copy = pairedMedians (runs, settled ([] {}), installAll, settled (empty (theirs)), [&]
+    const auto standInFirst = pairedMedians (standInRuns, settled (empty (ours)), installAll, settled (empty (theirs)), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
+    const auto unzipEach = eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true");
+    const auto standInWarm = pairedMedians (standInRuns, settled ([] {}), installAll, settled ([] {}), unzipEach);
+    // Each installed module a byte off: every bundle is read, then written anew.
+    const auto offByAByte = [&]
+    {
+        for (int slot = 0; slot < numFormatSlots; ++slot)
+        {
+            const auto name = ProductInfo::name() + formatExtensions[slot];
+            auto file = ours.getChildFile (formatNames[slot]).getChildFile (name);
+            if (file.isDirectory())
+                file = file.findChildFiles (juce::File::findFiles, true, name).getFirst();
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            bytes[100] = (char) ~bytes[100];
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+    };
+    const auto standInRewrite = pairedMedians (standInRuns, settled (offByAByte), installAll, settled ([] {}), unzipEach);
+    const auto copy = pairedMedians (standInRuns, settled ([] {}), installAll, settled (empty (theirs)), [&]
     {
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
@@ -165,8 +199,10 @@ void benchManyFiles()
     });
     std::printf ("stand-ins, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.4)\n",
                  standInFirst.first, standInFirst.second, standInFirst.first / standInFirst.second);
-    std::printf ("stand-ins, warm pass against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.2); against copying with a flush "
-                 "a file: %.0f ms, ratio %.2f (goal <= 3)\n", standInWarm.first, standInWarm.second, standInWarm.first / standInWarm.second,
-                 copy.second, copy.first / copy.second);
+    std::printf ("stand-ins, warm pass over whole copies against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.2); against "
+                 "copying with a flush a file: %.0f ms, ratio %.2f (goal <= 3)\n", standInWarm.first, standInWarm.second,
+                 standInWarm.first / standInWarm.second, copy.second, copy.first / copy.second);
+    std::printf ("stand-ins, warm pass over copies a byte off, rewritten, against unzip -o: %.0f ms against %.0f ms, ratio %.2f\n",
+                 standInRewrite.first, standInRewrite.second, standInRewrite.first / standInRewrite.second);
     work.deleteRecursively();
 }

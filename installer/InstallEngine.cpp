@@ -1,6 +1,7 @@
 #include "InstallEngine.h"
 
 #include "BundleArchive.h"
+#include "BundleCheck.h"
 #include "BundleSwap.h"
 #include "FileSystem.h"
 #include "FileTrust.h"
@@ -51,6 +52,15 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
     }
 }
 
+/** Whether the bundle is there and is exactly what the archive holds for it (BundleCheck). */
+bool isAlreadyWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+{
+    if (! FileSystem::pathExists (bundle))
+        return false;
+    const auto check = BundleCheck::compare (archive, bundleName, bundle);
+    return check.archive.wasOk() && check.differences.none();
+}
+
 Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
                     FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
 {
@@ -67,6 +77,16 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
         swap.recover();
     if (! swap.isClear())
         return failed (StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + installFolder.getFullPathName()));
+
+    // A copy that holds the archive's files and nothing else stays as it is: a rewrite would
+    // change nothing in it, and a module a host has loaded stays loaded, with no restart needed
+    // to finish a swap. Only reading it costs, much less than decoding.
+    if (isAlreadyWhole (archive, bundleName, swap.bundle))
+    {
+        if (progress != nullptr)
+            progress->advance (archive.unpackedSize());
+        return {};
+    }
 
     // The user knows the bundle's name, not its staging copy's.
     const SystemError::ShownAs shown { swap.staging, swap.bundle };

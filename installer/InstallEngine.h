@@ -31,7 +31,9 @@ namespace InstallEngine
         bool restartNeeded = false;
     };
 
-    /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing).
+    /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing),
+        unless the bundle there holds exactly the archive's files already, which it leaves as it
+        is.
         An install folder that users other than administrators can change, or one below such a
         folder, is refused (FileTrust::makeFolder): the failure's message says why. With progress,
         the bytes written are counted there, and a stop asked for there leaves the old bundle in

@@ -389,6 +389,38 @@ TEST_F (InstallEngineTest, AnEntryThatFindsTheRoomTakenIsStreamedAndTheRoomComes
     }
 }
 
+TEST_F (InstallEngineTest, AnInstallOverACopyThatIsAlreadyWholeLeavesItAsItIsAndRewritesAnyOther)
+{
+    const auto zip = smallVst3 ("same");
+    const auto module = [this] { return bundle().getChildFile ("Contents/x86_64-win/" + vst3Bundle); };
+    const auto ini = [this] { return bundle().getChildFile ("desktop.ini"); };
+    struct Case { const char* what; std::function<void()> change; bool rewritten; };
+    const Case cases[] = {
+        { "whole",          [] {},                                                                           false },
+        { "a byte changed", [&] { module().replaceWithText ("emas" + module().loadFileAsString().substring (4)); }, true },
+        { "a file extra",   [&] { ASSERT_TRUE (bundle().getChildFile ("Contents/extra.txt").replaceWithText ("x")); }, true },
+        { "a file missing", [&] { ASSERT_TRUE (module().deleteFile()); },                                      true },
+        { "a folder for a file", [&] { ASSERT_TRUE (module().deleteFile()); ASSERT_TRUE (module().createDirectory()); }, true },
+    };
+    ASSERT_OK (install (zip));
+    const auto archived = snapshotTree (bundle());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_OK (install (zip));
+        // A time no unpacking gives: the file that was not touched keeps it only if not rewritten.
+        const juce::Time marked (2001, 0, 1, 0, 0);
+        ASSERT_TRUE (ini().setLastModificationTime (marked));
+        c.change();
+        const auto changed = InstallEngine::installBundle (resourceOf (zip), folder(), vst3Bundle);
+        ASSERT_OK (changed.result);
+        EXPECT_FALSE (changed.restartNeeded);
+        EXPECT_EQ (snapshotTree (bundle()), archived);
+        EXPECT_EQ (ini().getLastModificationTime() != marked, c.rewritten);
+        EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "leftovers";
+    }
+}
+
 TEST_F (InstallEngineTest, AnUnwritableFolderFails)
 {
     (root / "a file").replaceWithText ("not a folder");

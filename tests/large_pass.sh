@@ -21,7 +21,8 @@ before_start() {
     (cd "$large" && "$append" qv_installer "${archives[@]}" && rm "${archives[@]}")
     export QV_LARGE_INSTALLER="$large/qv_installer"
 }
-set -- sh -c 'exec "$QV_LARGE_INSTALLER"'
+# On one core, as on a small machine: on many, the bundles are written before the box shows.
+set -- sh -c 'exec taskset -c 0 "$QV_LARGE_INSTALLER"'
 source "$here/window_session.sh"
 settle 600x600
 
