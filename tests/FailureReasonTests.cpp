@@ -119,6 +119,8 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
           {
               const auto clap = bundleFile (1, defaultInstallFolders(), product);
               InstallEngine::installBundle (payloadArchive (1), folder (1), clap.getFileName()).result;
+              // A byte more than the archive's: a whole copy would be left as it is, held or not.
+              clap.appendText ("x");
              #if JUCE_LINUX
               // A mount point cannot be renamed, even by root: what a host's open file is on Windows.
               const auto stand = SystemFolders::temporary().getChildFile ("held");

@@ -17,6 +17,8 @@ bundle="$WINEPREFIX/drive_c/Program Files/Common Files/CLAP/$product.clap"
 log="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log"
 
 "$@" --install clap >/dev/null 2>&1 || fail "the first install failed"
+# A byte more than the archive's: a whole copy would be left as it is, held or not.
+printf x >>"$bundle"
 cp "$standin" "$WINEPREFIX/drive_c/windows/system32/rstrtmgr.dll"
 
 # The bundle held as a host holds it, until the holder's input closes.
