@@ -11,7 +11,7 @@
 #include "OwnExecutable.h"
 #include "ProductInfo.h"
 
-#include <libdeflate.h>
+#include <cstring>
 
 namespace
 {
@@ -53,7 +53,9 @@ juce::String shownVersion (const InstalledSnapshot& snapshot)
     return newest.isNotEmpty() ? newest : ProductInfo::version();
 }
 
-/** Whether a file holds exactly these bytes: its size, then a checksum of its contents. */
+/** Whether a file holds exactly these bytes: its size, then its contents, part by part, up to
+    the first that differs.
+*/
 bool holds (const juce::File& file, const juce::uint8* bytes, juce::uint64 size)
 {
     if (! file.existsAsFile() || (juce::uint64) file.getSize() != size)
@@ -62,10 +64,11 @@ bool holds (const juce::File& file, const juce::uint8* bytes, juce::uint64 size)
     if (! in.openedOk())
         return false;
     std::vector<char> chunk (1 << 20);
-    juce::uint32 crc = 0;
-    for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0;)
-        crc = libdeflate_crc32 (crc, chunk.data(), (size_t) got);
-    return crc == libdeflate_crc32 (0, bytes, (size_t) size);
+    juce::uint64 compared = 0;
+    for (int got; (got = in.read (chunk.data(), (int) chunk.size())) > 0; compared += (juce::uint64) got)
+        if ((juce::uint64) got > size - compared || std::memcmp (chunk.data(), bytes + compared, (size_t) got) != 0)
+            return false;
+    return compared == size;
 }
 
 /** Puts this installer at the kept copy's place: written whole beside it, then renamed over it. */

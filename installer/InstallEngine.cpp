@@ -6,10 +6,9 @@
 #include "FileSystem.h"
 #include "FileTrust.h"
 #include "InstalledState.h"
+#include "Workers.h"
 
-#include <atomic>
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -170,21 +169,10 @@ FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* pro
 template <typename Work>
 void sideBySide (const std::vector<int>& slots, Work work)
 {
-    std::atomic<size_t> next { 0 };
-    const auto worker = [&]
-    {
-        for (size_t i; (i = next++) < slots.size();)
-            work (slots[i]);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t w = 1; w < slots.size(); ++w)
-    {
-        try { helpers.emplace_back (worker); }
-        catch (const std::system_error&) { break; }    // fewer threads: the others take the bundles
-    }
-    worker();
-    for (auto& helper : helpers)
-        helper.join();
+    std::vector<Batch> eachSlot;
+    for (size_t i = 0; i < slots.size(); ++i)
+        eachSlot.push_back ({ i, i + 1 });
+    onWorkers (eachSlot, [&] { return [&] (Batch batch) { work (slots[batch.first]); }; }, slots.size());
 }
 } // namespace
 

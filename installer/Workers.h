@@ -44,14 +44,14 @@ std::vector<Batch> inBatches (size_t count, SizeOf sizeOf)
     return batches;
 }
 
-/** Runs the batches on up to passWorkers() threads, this one among them, and waits for all.
+/** Runs the batches on up to threads threads, this one among them, and waits for all.
     Each thread makes its own worker (makeWorker()), for what it must not share (a decoder, a
     buffer, a held folder), and calls it with batch after batch, taken in order as it gets free.
     A thread that cannot be started leaves its share to the others. Workers name paths as this
     thread does (SystemError::ShownAs).
 */
 template <typename MakeWorker>
-void onWorkers (const std::vector<Batch>& batches, MakeWorker makeWorker)
+void onWorkers (const std::vector<Batch>& batches, MakeWorker makeWorker, size_t threads = (size_t) passWorkers())
 {
     std::atomic<size_t> next { 0 };
     const auto* shown = SystemError::ShownAs::here();
@@ -63,7 +63,7 @@ void onWorkers (const std::vector<Batch>& batches, MakeWorker makeWorker)
             worker (batches[b]);
     };
     std::vector<std::thread> helpers;
-    const auto wanted = std::min (batches.size(), (size_t) passWorkers());
+    const auto wanted = std::min (batches.size(), threads);
     for (size_t w = 1; w < wanted; ++w)
     {
         try { helpers.emplace_back (run); }

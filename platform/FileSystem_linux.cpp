@@ -140,6 +140,19 @@ private:
     std::vector<Level> levels;
     bool removedAll = true;
 };
+/** Opens a path as itself and flushes through the descriptor, keeping the flush's errno. */
+template <typename Flush>
+bool flushOpened (const juce::File& path, int flags, Flush flush)
+{
+    const auto fd = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool flushed = flush (fd) == 0;
+    const auto error = errno;
+    close (fd);
+    errno = error;
+    return flushed;
+}
 } // namespace
 
 bool FileSystem::pathExists (const juce::File& file)
@@ -165,20 +178,6 @@ bool FileSystem::isRealFolder (const juce::File& file)
 bool FileSystem::createFolder (const juce::File& folder)
 {
     return createFolderAt (AT_FDCWD, folder.getFullPathName().toRawUTF8());
-}
-
-/** Opens a path as itself and flushes through the descriptor, keeping the flush's errno. */
-template <typename Flush>
-bool flushOpened (const juce::File& path, int flags, Flush flush)
-{
-    const auto fd = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
-    if (fd < 0)
-        return false;
-    const bool flushed = flush (fd) == 0;
-    const auto error = errno;
-    close (fd);
-    errno = error;
-    return flushed;
 }
 
 bool FileSystem::flushFolder (const juce::File& folder)

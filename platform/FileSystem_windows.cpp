@@ -176,11 +176,13 @@ bool removeEntry (HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)
     return removed;
 }
 
+/** What a walk keeps for each folder when it needs nothing but the folder's handle. */
+struct NothingKept {};
+
 /** Removes a tree's entries now, each through its own handle. */
 struct RemovalVisitor
 {
-    struct Nothing {};
-    using Level = WalkLevel<Nothing>;
+    using Level = WalkLevel<NothingKept>;
 
     HANDLE open (const Level& level, const TreeHandles::Child& child)
     {
@@ -189,7 +191,7 @@ struct RemovalVisitor
         return opened;
     }
     bool unopened (const Level&, const TreeHandles::Child&)  { return false; }
-    Nothing keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
+    NothingKept keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
     bool leaf (const Level&, const TreeHandles::Child&, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)  { return removeEntry (opened, tag); }
     bool done (const Level& level)  { return level.allGone && removeEntry (level.handle, level.tag); }
 };
@@ -197,8 +199,7 @@ struct RemovalVisitor
 /** Flushes every file of a tree through its own handle. */
 struct FlushVisitor
 {
-    struct Nothing {};
-    using Level = WalkLevel<Nothing>;
+    using Level = WalkLevel<NothingKept>;
 
     HANDLE open (const Level& level, const TreeHandles::Child& child)
     {
@@ -207,7 +208,7 @@ struct FlushVisitor
         return TreeHandles::openChild (level.handle, child.name, access);
     }
     bool unopened (const Level&, const TreeHandles::Child&)  { return false; }
-    Nothing keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
+    NothingKept keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
     bool leaf (const Level&, const TreeHandles::Child& child, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO&)
     {
         return child.isLink() || FlushFileBuffers (opened) != 0;
@@ -226,7 +227,7 @@ bool removeOpened (HANDLE opened, bool listedAsLink)
     if (! isFolderToWalk (tag, listedAsLink))
         return removeEntry (opened, tag);
     RemovalVisitor visitor;
-    return walkBelow (opened, tag, RemovalVisitor::Nothing {}, visitor);
+    return walkBelow (opened, tag, NothingKept {}, visitor);
 }
 
 bool removePath (const juce::String& path)
@@ -448,7 +449,7 @@ bool FileSystem::flushTree (const juce::File& folder)
     if (! top.isOpen() || ! GetFileInformationByHandleEx (top.handle, FileAttributeTagInfo, &tag, sizeof (tag)) || ! isFolderToWalk (tag, false))
         return false;
     FlushVisitor visitor;
-    return walkBelow (top.handle, tag, FlushVisitor::Nothing {}, visitor);
+    return walkBelow (top.handle, tag, NothingKept {}, visitor);
 }
 
 bool FileSystem::removeTree (const juce::File& file)

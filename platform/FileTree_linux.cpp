@@ -140,11 +140,11 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
     posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // No more room than the file can fill: most of a bundle's files are small.
-    const auto chunk = (size_t) std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) info.st_size + 1 });
-    const auto buffer = std::make_unique<char[]> (std::max<size_t> (chunk, 1));
+    const auto chunk = (size_t) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) info.st_size + 1 }));
+    const auto buffer = std::make_unique<char[]> (chunk);
     for (juce::uint64 left = atMost; left > 0;)
     {
-        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (std::max<size_t> (chunk, 1), left));
+        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

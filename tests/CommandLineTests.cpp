@@ -413,6 +413,17 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     EXPECT_EQ (kept.getLastModificationTime(), keptAt) << "the kept copy was written again";
     EXPECT_FALSE (entry().isEmpty());
 
+    // One of the same size with a byte changed (damaged on the disk) is put right.
+    // (loadFileAsData adds to what a block holds, so each read has a block of its own.)
+    juce::MemoryBlock selfBytes, keptAfter;
+    ASSERT_TRUE (self.loadFileAsData (selfBytes));
+    auto damaged = selfBytes;
+    damaged[damaged.getSize() / 2] = (char) ~damaged[damaged.getSize() / 2];
+    ASSERT_TRUE (kept.replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
+    ASSERT_TRUE (kept.loadFileAsData (keptAfter));
+    EXPECT_TRUE (keptAfter == selfBytes) << "a damaged kept copy stayed";
+
     // What another installer removed behind this one's back is not listed after the next pass.
     for (const auto slot : shippedSlots)
         ASSERT_TRUE (bundle (slot).deleteRecursively());

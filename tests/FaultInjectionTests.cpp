@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #if JUCE_LINUX
@@ -339,6 +341,34 @@ TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectAtTheNextFile)
     EXPECT_EQ (result.kind(), FailureKind::stopped) << result.getErrorMessage();
     EXPECT_EQ (snapshotTree (f.bundle()), f.old);
     f.expectNothingBesideTheBundle (false);
+}
+
+TEST (FaultInjection, AManyFileInstallIsWrittenByMoreThanOneThreadAndEachNamesTheBundleNotItsStagingCopy)
+{
+    // Each file made, as the thread that makes it would name it in a failure's words.
+    struct NamingOperations : FileOperations
+    {
+        bool allow (Kind kind, const juce::File& f) override
+        {
+            if (kind == Kind::create && f.getFileExtension() == ".vstpreset")
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                threads.insert (std::this_thread::get_id());
+                shown.add (SystemError::ShownAs::apply (f).getFullPathName());
+            }
+            return true;
+        }
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        juce::StringArray shown;
+    };
+    Folder f;
+    NamingOperations naming;
+    ASSERT_OK (InstallEngine::installBundle (resourceOf (manyFilesZip ("new", 3000)), f.folder(), testBundle, naming).result);
+    EXPECT_GT (naming.threads.size(), 1u);
+    ASSERT_EQ (naming.shown.size(), 3000);
+    for (const auto& path : naming.shown)
+        ASSERT_TRUE (juce::File (path).isAChildOf (f.bundle())) << path;
 }
 
 TEST (FaultInjection, AManyFileInstallFailsAtTheFirstBadEntryInTheArchiveWhicheverThreadMeetsItFirst)
