@@ -165,7 +165,7 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
         if (FileSystem::pathExists (folder))
         {
             const auto aside = kept.getSiblingFile (kept.getFileName() + leftoverMark
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                                    + FileSystem::uniqueSuffix());
             const bool movedAside = FileSystem::pathExists (kept) && FileSystem::moveWithoutReplacing (kept, aside, FileSystem::WhileHeld::giveUp);
             if (! FileSystem::removeTree (folder) && ! FileSystem::removeAtRestart (movedAside ? aside : folder))
                 problems.add ("the kept installer " + kept.getFullPathName() + " could not be removed");

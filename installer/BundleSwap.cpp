@@ -19,7 +19,7 @@ juce::File BundleSwap::previousFor (const juce::File& bundle)
 
 juce::File BundleSwap::newLeftover() const
 {
-    return bundle.getSiblingFile (leftoverPrefix (bundle) + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    return bundle.getSiblingFile (leftoverPrefix (bundle) + FileSystem::uniqueSuffix());
 }
 
 /** What cannot go now (a file in use, a path too long) goes at the next restart where the system

@@ -32,7 +32,7 @@ juce::Result moveAsideAndMakeAnew (const juce::File& folder, juce::File& movedTo
         return above;
 
     movedTo = folder.getSiblingFile (folder.getFileName() + ".untrusted-"
-                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                     + FileSystem::uniqueSuffix());
     // A user who made the folder may hold it open on purpose: that costs a pass no wait.
     if (! FileSystem::moveWithoutReplacing (folder, movedTo, FileSystem::WhileHeld::giveUp))
         return SystemError::lastError ("move aside", folder);

@@ -1,5 +1,7 @@
 #include "FileLock.h"
 
+#include "FileSystem.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,7 +64,7 @@ long holderOf (int fd)
 */
 bool replaceWithPrivateFile (const std::string& path)
 {
-    const auto fresh = path + ".new-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+    const auto fresh = path + ".new-" + FileSystem::uniqueSuffix().toStdString();
     const int fd = ::open (fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

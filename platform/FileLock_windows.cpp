@@ -1,5 +1,6 @@
 #include "FileLock.h"
 
+#include "FileSystem.h"
 #include "FileTrust.h"
 
 #include <windows.h>
@@ -204,7 +205,7 @@ bool heldOpenByAnAdministrator (const juce::String& path, juce::String& note)
 */
 bool replaceWithPrivateFile (const juce::String& path, SECURITY_ATTRIBUTES* attributes)
 {
-    const auto fresh = path + ".new-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto fresh = path + ".new-" + FileSystem::uniqueSuffix();
     const auto file = CreateFileW (fresh.toWideCharPointer(), GENERIC_WRITE | DELETE, 0, attributes, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -79,4 +79,10 @@ namespace FileSystem
         nothing there is listed any more; Linux has no such list.
     */
     bool cancelRemovalAtRestart (const juce::File&);
+
+    /** Hex digits for the name of a file or folder made beside another (a copy on its way out,
+        a fresh lock file), different at each call and safe from any thread: passes change
+        several bundles at once, and the system's one Random is for one thread only.
+    */
+    juce::String uniqueSuffix();
 }

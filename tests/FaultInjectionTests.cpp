@@ -332,8 +332,10 @@ TEST (FaultInjection, AStopDuringAManyFileInstallTakesEffectAtTheNextFile)
     PassProgress progress;
     CountingOperations counting (progress);
     auto result = StepResult::fail (FailureKind::other, "not run");
+    // Read once: the directory of 20,000 entries takes longer to read than some files to write.
+    const auto aQuarter = BundleArchive::unpackedSize (zip.getData(), zip.getSize()) / 4;
     std::thread pass ([&] { result = InstallEngine::installBundle (resourceOf (zip), f.folder(), testBundle, counting, nullptr, &progress).result; });
-    while (progress.read().done < BundleArchive::unpackedSize (zip.getData(), zip.getSize()) / 4)
+    while (progress.read().done < aQuarter)
         std::this_thread::yield();
     progress.requestStop();
     pass.join();

@@ -157,6 +157,9 @@ TEST (LinkOpener, EveryLinkReachesTheHandlerOnOneWayOrTheOther)
     const juce::File record (juce::SystemStats::getEnvironmentVariable ("QV_LINK_RECORD", {}));
     if (record == juce::File())
         GTEST_SKIP() << "no recording handler for this run";
+    // The record outlives the run in a build folder that is used again: what an earlier run's
+    // elevated link left there would be taken for this one's.
+    record.deleteFile();
     onlyWinebrowserHandlers (L"xdg-open", L"xdg-email");
     const auto reached = [&record] (const juce::String& link)
     {
