@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -48,11 +49,28 @@ StepResult makeFolder (FileOperations& operations, FoldersMade& made, const juce
     return result;
 }
 
-juce::Time timeOf (const Entry& e)
+/** The times of an archive's entries, which are local times: each stamp is turned into a time
+    once, as the C library looks at the system's time zone file at every turning, under a lock
+    of its own. An archive made in one go has a few stamps for thousands of entries.
+*/
+class EntryTimes
 {
-    return juce::Time ((int) (e.dosDate >> 9) + 1980, (int) ((e.dosDate >> 5) & 15) - 1, (int) (e.dosDate & 31),
-                       (int) (e.dosTime >> 11), (int) ((e.dosTime >> 5) & 63), (int) (e.dosTime & 31) * 2, 0, true);
-}
+public:
+    juce::Time of (const Entry& e)
+    {
+        const auto stamp = ((juce::uint32) e.dosDate << 16) | e.dosTime;
+        const auto known = times.find (stamp);
+        if (known != times.end())
+            return known->second;
+        const juce::Time time ((int) (e.dosDate >> 9) + 1980, (int) ((e.dosDate >> 5) & 15) - 1, (int) (e.dosDate & 31),
+                               (int) (e.dosTime >> 11), (int) ((e.dosTime >> 5) & 63), (int) (e.dosTime & 31) * 2, 0, true);
+        times.emplace (stamp, time);
+        return time;
+    }
+
+private:
+    std::map<juce::uint32, juce::Time> times;
+};
 
 /** A file being written, with the running length and CRC-32 of what went into it. */
 class Writer
@@ -215,7 +233,7 @@ StepResult checkFile (const Entry& e, size_t zipSize)
 }
 
 /** Writes one file entry whose folder is made and whose directory record is checked. */
-StepResult extractFile (const Unpacking& u, const juce::uint8* zip, const Entry& e, const juce::File& destination)
+StepResult extractFile (const Unpacking& u, const juce::uint8* zip, const Entry& e, const juce::File& destination, juce::Time time)
 {
     Writer writer (u.operations, destination, u.progress);
     if (const auto created = FileOperations::created (*writer.out); created.failed())
@@ -228,7 +246,7 @@ StepResult extractFile (const Unpacking& u, const juce::uint8* zip, const Entry&
                                      : inflateInto (writer, e, packed);
 
     // Through the handle: a path could be swapped for a link by now.
-    writer.out->setTimes (timeOf (e));
+    writer.out->setTimes (time);
 
     // Made durable with the rest of the bundle (unpack's flushTree) before it is swapped in.
     if (result.wasOk())
@@ -246,6 +264,7 @@ struct FileToWrite
     size_t index;
     const Entry* entry;
     juce::File destination;
+    juce::Time time;
 };
 
 /** The failure of the entry that comes first in the archive, whichever thread met it first:
@@ -284,6 +303,7 @@ std::vector<FileToWrite> namesAndFolders (const ZipDirectory& directory, size_t 
 {
     std::vector<FileToWrite> files;
     FoldersMade made;
+    EntryTimes times;
     for (size_t i = 0; i < directory.entries.size(); ++i)
     {
         const auto& e = directory.entries[i];
@@ -307,7 +327,7 @@ std::vector<FileToWrite> namesAndFolders (const ZipDirectory& directory, size_t 
             break;
         }
         if (! EntryName::isFolder (e.name))
-            files.push_back ({ i, &e, destination });
+            files.push_back ({ i, &e, destination, times.of (e) });
     }
     return files;
 }
@@ -374,7 +394,7 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
                 if (failure.isBefore (file.index))
                     return;
                 const auto written = progress != nullptr && progress->stopRequested()
-                                       ? stopped() : extractFile (unpacking, zip, *file.entry, file.destination);
+                                       ? stopped() : extractFile (unpacking, zip, *file.entry, file.destination, file.time);
                 if (written.failed())
                     failure.note (file.index, written);
             }

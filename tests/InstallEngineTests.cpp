@@ -207,6 +207,22 @@ TEST_F (InstallEngineTest, InstallReplacesTheWholeBundleWithTheArchivesContentAn
     expectOnlyTheBundleIn (folder());
 }
 
+TEST_F (InstallEngineTest, EachFileTakesTheTimeOfItsOwnEntry)
+{
+    // Times that share a day, a time of day, or neither, and one met again after another.
+    const juce::Time times[] = { { 2026, 9, 20, 14, 32, 0 }, { 2026, 9, 20, 14, 34, 0 }, { 2026, 9, 21, 14, 32, 0 },
+                                 { 2019, 0, 1, 0, 0, 0 }, { 2026, 9, 20, 14, 32, 0 } };
+    juce::ZipFile::Builder builder;
+    for (int i = 0; i < (int) std::size (times); ++i)
+        builder.addEntry (new juce::MemoryInputStream ("text", 4, true), 6, vst3Bundle + "/Contents/" + juce::String (i) + ".txt", times[i]);
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+
+    ASSERT_OK (install (out.getMemoryBlock()));
+    for (int i = 0; i < (int) std::size (times); ++i)
+        EXPECT_EQ (bundle().getChildFile ("Contents/" + juce::String (i) + ".txt").getLastModificationTime(), times[i]) << i;
+}
+
 TEST_F (InstallEngineTest, AFolderLongerThanWindowsAllowsIsRefusedBeforeAnythingIsMade)
 {
     // As a settings file may name one: 20,000 parts, or one name of 256 letters.
