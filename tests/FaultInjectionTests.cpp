@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -354,13 +355,20 @@ TEST (FaultInjection, AManyFileInstallIsWrittenByMoreThanOneThreadAndEachNamesTh
         {
             if (kind == Kind::create && f.getFileExtension() == ".vstpreset")
             {
-                const std::lock_guard<std::mutex> lock (mutex);
+                std::unique_lock<std::mutex> lock (mutex);
                 threads.insert (std::this_thread::get_id());
                 shown.add (SystemError::ShownAs::apply (f).getFullPathName());
+                // The first file waits a while for a second thread, so that one started late on
+                // a busy machine still finds work left; one thread alone waits in vain.
+                if (std::exchange (first, false))
+                    another.wait_for (lock, std::chrono::seconds (10), [this] { return threads.size() > 1; });
+                another.notify_all();
             }
             return true;
         }
         std::mutex mutex;
+        std::condition_variable another;
+        bool first = true;
         std::set<std::thread::id> threads;
         juce::StringArray shown;
     };
