@@ -6,6 +6,7 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -68,26 +69,15 @@ public:
 
     BundleCheck::Differences compare()
     {
-        const auto& root = tree.root();
-        const auto rootExpected = expected.find ({});
-        const bool rootIsFolder = rootExpected == expected.end() || rootExpected->second.folder;
-        if (root.kind != (rootIsFolder ? FileTree::Kind::folder : FileTree::Kind::file))
-            differences.changed.add (bundleName);
-        else if (rootIsFolder)
-            walk ({});
-        else
-            found (rootExpected->second, root.size);
+        lookAtTheTree();
 
         // The files' contents are read by a few threads at once, batch by batch; what they find
         // is told in the archive's order.
         std::vector<Verdict> verdicts (filesInOrder.size());
-        onWorkers (inBatches (filesInOrder.size(), [&] (size_t i) { return expected.at (filesInOrder[i]).size; }), [&]
+        onReaders ([&] (size_t i, FileTree::Reading& reading)
         {
-            return [&, reading = std::make_unique<FileTree::Reading>()] (Batch batch)
-            {
-                for (auto i = batch.first; i < batch.end; ++i)
-                    verdicts[i] = verdictOn (expected.at (filesInOrder[i]), *reading);
-            };
+            verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading);
+            return true;
         });
         for (size_t i = 0; i < filesInOrder.size(); ++i)
         {
@@ -100,7 +90,60 @@ public:
         return differences;
     }
 
+    /** Whether compare() would find no difference, found out with no more reading than it
+        takes to meet the first: an upgrade's module mostly differs in size already.
+    */
+    bool isWhole()
+    {
+        lookAtTheTree();
+        if (! differences.none())
+            return false;
+        for (const auto& key : filesInOrder)
+            if (const auto& file = expected.at (key); ! file.found || file.foundSize != file.size)
+                return false;
+        std::atomic<bool> differs { false };
+        onReaders ([&] (size_t i, FileTree::Reading& reading)
+        {
+            if (! sameContents (expected.at (filesInOrder[i]), reading))
+                differs = true;
+            return ! differs;
+        });
+        return ! differs;
+    }
+
 private:
+    /** Walks the bundle's folders, noting what is there, extra or in the wrong kind's place. */
+    void lookAtTheTree()
+    {
+        const auto& root = tree.root();
+        const auto rootExpected = expected.find ({});
+        const bool rootIsFolder = rootExpected == expected.end() || rootExpected->second.folder;
+        if (root.kind != (rootIsFolder ? FileTree::Kind::folder : FileTree::Kind::file))
+            differences.changed.add (bundleName);
+        else if (rootIsFolder)
+            walk ({});
+        else
+            found (rootExpected->second, root.size);
+    }
+
+    /** Calls look (i, reading) for each file in the archive's order, on a few threads at once,
+        until it answers false on one of them.
+    */
+    template <typename Look>
+    void onReaders (Look look)
+    {
+        std::atomic<bool> goOn { true };
+        onWorkers (inBatches (filesInOrder.size(), [&] (size_t i) { return expected.at (filesInOrder[i]).size; }), [&]
+        {
+            return [&, reading = std::make_unique<FileTree::Reading>()] (Batch batch)
+            {
+                for (auto i = batch.first; i < batch.end && goOn; ++i)
+                    if (! look (i, *reading))
+                        goOn = false;
+            };
+        });
+    }
+
     /** True when the path was not expected before. */
     bool expect (const juce::StringArray& parts, bool folder, juce::uint64 size, juce::uint32 crc)
     {
@@ -191,6 +234,12 @@ void BundleCheck::Names::add (const juce::String& name)
         if (first.size() > shown)
             first.remove (shown);
     }
+}
+
+bool BundleCheck::isWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+{
+    Check check (bundleName, bundle);
+    return check.readArchive (archive.directory).wasOk() && check.isWhole();
 }
 
 BundleCheck::Comparison BundleCheck::compare (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)

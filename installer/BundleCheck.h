@@ -45,4 +45,9 @@ namespace BundleCheck
         archive spells them, parts joined with '/', below bundleName.
     */
     Comparison compare (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+
+    /** Whether compare would find the archive readable and no difference; it stops at the first
+        one, and reads no file while one is already known from the folders' listings and sizes.
+    */
+    bool isWhole (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
 }

@@ -54,10 +54,7 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
 /** Whether the bundle is there and is exactly what the archive holds for it (BundleCheck). */
 bool isAlreadyWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
 {
-    if (! FileSystem::pathExists (bundle))
-        return false;
-    const auto check = BundleCheck::compare (archive, bundleName, bundle);
-    return check.archive.wasOk() && check.differences.none();
+    return FileSystem::pathExists (bundle) && BundleCheck::isWhole (archive, bundleName, bundle);
 }
 
 Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
