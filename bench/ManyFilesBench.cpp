@@ -87,7 +87,7 @@ void benchManyFiles()
     const auto install = [&] { if (InstallEngine::installBundle (resource, ours, bundle).result.failed()) std::printf ("install failed\n"); };
     const auto installed = [&] { if (! ours.getChildFile (bundle).isDirectory()) install(); };
     // A copy that differs from the archive by a byte of its module, as an older version's does
-    // by more: the install reads it, then writes the whole bundle anew.
+    // by more: the install reads it up to the difference, then writes the whole bundle anew.
     const auto differing = [&]
     {
         installed();
@@ -172,7 +172,7 @@ void benchManyFiles()
     const auto standInFirst = pairedMedians (standInRuns, settled (empty (ours)), installAll, settled (empty (theirs)), eachArchive ("bsdtar -xf ZIP -C DIR && sync -f DIR"));
     const auto unzipEach = eachArchive ("unzip -o -qq ZIP -d DIR 2>/dev/null; true");
     const auto standInWarm = pairedMedians (standInRuns, settled ([] {}), installAll, settled ([] {}), unzipEach);
-    // Each installed module a byte off: every bundle is read, then written anew.
+    // Each installed module a byte off: every bundle is read up to it, then written anew.
     const auto offByAByte = [&]
     {
         for (int slot = 0; slot < numFormatSlots; ++slot)
