@@ -104,9 +104,10 @@ public:
         std::atomic<bool> differs { false };
         onReaders ([&] (size_t i, FileTree::Reading& reading)
         {
-            if (! sameContents (expected.at (filesInOrder[i]), reading))
-                differs = true;
-            return ! differs;
+            if (sameContents (expected.at (filesInOrder[i]), reading))
+                return true;
+            differs = true;
+            return false;
         });
         return ! differs;
     }

@@ -51,12 +51,6 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
     }
 }
 
-/** Whether the bundle is there and is exactly what the archive holds for it (BundleCheck). */
-bool isAlreadyWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
-{
-    return FileSystem::pathExists (bundle) && BundleCheck::isWhole (archive, bundleName, bundle);
-}
-
 Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
                     FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
 {
@@ -77,7 +71,7 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
     // A copy that holds the archive's files and nothing else stays as it is: a rewrite would
     // change nothing in it, and a module a host has loaded stays loaded, with no restart needed
     // to finish a swap. Only reading it costs, much less than decoding.
-    if (isAlreadyWhole (archive, bundleName, swap.bundle))
+    if (FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (archive, bundleName, swap.bundle))
     {
         if (progress != nullptr)
             progress->advance (archive.unpackedSize());
