@@ -420,7 +420,7 @@ int CommandLine::run (const Request& request, const Output& output)
     {
         printLines (output.out, request.action == Action::help    ? helpText()
                               : request.action == Action::licence ? Licence::text()
-                                                                  : "qv_installer " + juce::String (InstallerInfo::version) + ", "
+                                                                  : "qv_installer " + InstallerInfo::version() + ", "
                                                                     + ProductInfo::name() + " " + ProductInfo::version());
         return exitSucceeded;
     }

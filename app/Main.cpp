@@ -16,8 +16,8 @@
 class qv_installerApplication : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override       { return InstallerInfo::name; }
-    const juce::String getApplicationVersion() override    { return InstallerInfo::version; }
+    const juce::String getApplicationName() override       { return InstallerInfo::name(); }
+    const juce::String getApplicationVersion() override    { return InstallerInfo::version(); }
     bool moreThanOneInstanceAllowed() override             { return true; }
 
     void initialise (const juce::String&) override

@@ -6,6 +6,7 @@ set(qv_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
 set(QV_READER_SOURCES
     "${qv_source_root}/readers/EntryName.cpp"
     "${qv_source_root}/readers/ListInWords.cpp"
+    "${qv_source_root}/readers/NameCase.cpp"
     "${qv_source_root}/readers/PayloadBlock.cpp"
     "${qv_source_root}/readers/PeVersionReader.cpp"
     "${qv_source_root}/readers/SettingsDocument.cpp"

@@ -116,7 +116,7 @@ juce::NamedValueSet AppsEntry::valuesFor (const InstallSession& session, const I
     juce::NamedValueSet values;
     values.set ("DisplayName", session.productName);
     values.set ("DisplayVersion", shownVersion (snapshot));
-    values.set ("Publisher", juce::String (MakerInfo::company));
+    values.set ("Publisher", MakerInfo::company());
     values.set ("DisplayIcon", kept.getFullPathName() + ",0");
     values.set ("EstimatedSize", (int) ((bytes + 1023) / 1024));
     values.set ("InstallLocation", session.administratorsFolder.getFullPathName());
@@ -140,7 +140,7 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
         const auto own = OwnExecutable::map (mapped);
         // A newer installer of the product kept there stays; this one is copied only when it is
         // not the kept one already.
-        const bool keptIsNewer = isNewerVersion (fileVersion (kept), InstallerInfo::version);
+        const bool keptIsNewer = isNewerVersion (fileVersion (kept), InstallerInfo::version());
         if (own == nullptr)
             problems.add ("the installer could not be kept: " + mapped.getErrorMessage());
         else if (! keptIsNewer && ! holds (kept, own->data(), own->size()))
@@ -151,12 +151,12 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
         // What an earlier uninstall or a killed pass left beside it.
         for (const auto& left : kept.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*" + juce::String (leftoverMark) + "*"))
             FileSystem::removeTree (left);
-        if (! InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey, valuesFor (session, after)))
+        if (! InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey(), valuesFor (session, after)))
             problems.add ("the entry among the installed apps could not be written");
     }
     else
     {
-        if (! InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey))
+        if (! InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey()))
             problems.add ("the entry among the installed apps could not be removed");
         // The kept copy goes last. While it runs (the entry's own string started it) it is moved
         // aside first and goes from there at the next restart, so that an install before then

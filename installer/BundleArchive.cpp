@@ -372,6 +372,11 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
     if (directory.result.failed())
         return StepResult::of (directory.result, FailureKind::damagedArchive);
 
+    // Names that Windows would take for one are refused before anything is written: on the
+    // build machine they are two files, and on Windows the second would fail or overwrite.
+    if (const auto twins = EntryName::checkNoTwins (directory, bundleName); twins.failed())
+        return StepResult::of (twins, FailureKind::damagedArchive);
+
     Room ownRoom (shared != nullptr ? 0 : passRoom);
     auto& room = shared != nullptr ? *shared : ownRoom;
     FirstFailure failure;

@@ -2,6 +2,7 @@
 
 #include "EntryName.h"
 #include "FileTree.h"
+#include "NameCase.h"
 #include "Workers.h"
 
 #include <libdeflate.h>
@@ -17,7 +18,7 @@ juce::String keyOf (const juce::StringArray& parts)
 {
     const auto joined = parts.joinIntoString ("/");
    #if JUCE_WINDOWS
-    return joined.toLowerCase();
+    return NameCase::foldedAsWindows (joined);
    #else
     return joined;
    #endif
@@ -50,6 +51,8 @@ public:
     {
         if (directory.result.failed())
             return directory.result;
+        if (const auto twins = EntryName::checkNoTwins (directory, bundleName); twins.failed())
+            return twins;
         for (const auto& e : directory.entries)
         {
             if (const auto name = EntryName::check (e.name, bundleName); name.failed())

@@ -58,7 +58,7 @@ PassLock::PassLock (std::unique_ptr<FileLock> o, std::unique_ptr<FileLock> m) : 
 
 juce::File PassLock::administratorsFolderIn (const juce::File& commonProgramFiles)
 {
-    return commonProgramFiles.getChildFile (MakerInfo::name);
+    return commonProgramFiles.getChildFile (MakerInfo::name());
 }
 
 PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBack mayTakeBack)

@@ -35,7 +35,7 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
     juce::String text;
     text << utcTime (time) << " " << action << " from the " << frontEnd << ": "
          << (outcome.succeeded() ? "succeeded" : "FAILED") << "\n"
-         << "installer " << InstallerInfo::version << ", " << ProductInfo::name() << " " << ProductInfo::version()
+         << "installer " << InstallerInfo::version() << ", " << ProductInfo::name() << " " << ProductInfo::version()
          << ", user " << PrintableText::escapeControls (Identity::userName()) << (Identity::isElevated() ? ", elevated" : ", not elevated") << "\n";
     if (outcome.note.isNotEmpty())
         text << "note: " << PrintableText::escapeControls (outcome.note) << "\n";

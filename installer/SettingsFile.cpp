@@ -11,7 +11,7 @@ namespace
 {
 constexpr const char* rootElement = "Plugin_Manager_Settings";
 constexpr const char* noteAttribute = "Important_Note:";
-const juce::String noteText = "These are the paths that all " + juce::String (MakerInfo::name)
+const juce::String noteText = "These are the paths that all " + MakerInfo::name()
     + " installers will use for their respective formats. Edit them to "
       "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own "
       "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
@@ -133,7 +133,7 @@ InstallFolders SettingsFile::parse (const juce::MemoryBlock& contents, juce::Str
 
 juce::File SettingsFile::folderIn (const juce::File& commonAppData)
 {
-    return commonAppData.getChildFile (MakerInfo::name);
+    return commonAppData.getChildFile (MakerInfo::name());
 }
 
 juce::String SettingsFile::apply (const juce::File& settingsFolder, InstallFolders& folders, FileOperations& operations)

@@ -1,5 +1,9 @@
 #include "EntryName.h"
 
+#include "NameCase.h"
+
+#include <unordered_map>
+
 namespace
 {
 juce::StringArray allParts (const juce::String& entryName)
@@ -74,4 +78,58 @@ juce::StringArray EntryName::partsBelowBundle (const juce::String& entryName)
     auto parts = allParts (entryName);
     parts.remove (0);
     return parts;
+}
+
+juce::Result EntryName::checkNoTwins (const ZipDirectory& directory, const juce::String& bundleName)
+{
+    /** What is at one path below the bundle, as the first entry that reached it spelled it. */
+    struct Taken
+    {
+        juce::String spelling;
+        size_t entry;
+        bool folder, named;     // named: by an entry of its own, not only as a folder above one
+    };
+    std::unordered_map<std::string, Taken> taken;     // by the path as Windows compares it
+
+    const auto& entries = directory.entries;
+    const auto twins = [&] (size_t later, const Taken& earlier, const juce::String& spelling, bool folder)
+    {
+        const auto& other = entries[earlier.entry].name;
+        if (earlier.spelling != spelling)
+            return ZipDirectory::damagedEntry (entries[later], "and entry \"" + other + "\" name one "
+                                               + (folder && earlier.folder ? "folder" : "file")
+                                               + " on Windows, which does not tell names apart by their case");
+        if (folder != earlier.folder)
+            return ZipDirectory::damagedEntry (entries[later], "and entry \"" + other + "\" take one name for a file and a folder");
+        return ZipDirectory::damagedEntry (entries[later], "is in the archive twice");
+    };
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& name = entries[i].name;
+        if (check (name, bundleName).failed())
+            continue;
+        const auto parts = partsBelowBundle (name);
+        const bool folder = isFolder (name);
+        // The folders above it, nearest first, up to one an earlier entry has reached already
+        // as it is spelled here: the ones above that were looked at then.
+        for (int depth = parts.size() - 1; depth >= 0; --depth)
+        {
+            const auto spelling = juce::StringArray (parts.begin(), depth).joinIntoString ("/");
+            const auto [at, isNew] = taken.insert ({ NameCase::foldedAsWindows (spelling).toStdString(), { spelling, i, true, false } });
+            if (isNew)
+                continue;
+            if (! at->second.folder || at->second.spelling != spelling)
+                return twins (i, at->second, spelling, true);
+            break;
+        }
+        const auto spelling = parts.joinIntoString ("/");
+        const auto [at, isNew] = taken.insert ({ NameCase::foldedAsWindows (spelling).toStdString(), { spelling, i, folder, true } });
+        if (isNew)
+            continue;
+        if (at->second.named || ! at->second.folder || ! folder || at->second.spelling != spelling)
+            return twins (i, at->second, spelling, folder);
+        at->second.named = true;
+    }
+    return juce::Result::ok();
 }

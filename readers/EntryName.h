@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ZipDirectory.h"
 
 /** The one rule for the names of a payload archive's entries. The installer applies it before
     it writes anything, and the build applies it (through the installer's own unpacking) to every
@@ -22,6 +22,14 @@ namespace EntryName
         Only for a name that check accepts.
     */
     juce::StringArray partsBelowBundle (const juce::String& entryName);
+
+    /** Ok unless two entries of the directory name one file or folder on Windows, which tells
+        names apart whatever their case (NameCase): one name given twice, names that differ in
+        case alone (for a folder above an entry too), or a file that another entry takes for a
+        folder. Entries that check refuses are passed over, as they are refused on their own.
+        The text is the archive's damage, naming both entries and the rule.
+    */
+    juce::Result checkNoTwins (const ZipDirectory&, const juce::String& bundleName);
 
     /** True for a name that ends with a separator. */
     bool isFolder (const juce::String& entryName);

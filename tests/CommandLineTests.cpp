@@ -269,7 +269,7 @@ TEST_F (CommandLineTest, TheLicenceAndTheVersionAreThereToRead)
     EXPECT_TRUE (error.isEmpty());
 
     EXPECT_EQ (run ("--version"), CommandLine::exitSucceeded);
-    EXPECT_EQ (out, juce::StringArray ("qv_installer " + juce::String (InstallerInfo::version) + ", " + product + " " + ProductInfo::version()));
+    EXPECT_EQ (out, juce::StringArray ("qv_installer " + InstallerInfo::version() + ", " + product + " " + ProductInfo::version()));
 
     EXPECT_EQ (run ("--help"), CommandLine::exitSucceeded);
     const auto help = out.joinIntoString (" ");
@@ -380,7 +380,7 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
 TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsInstalled)
 {
     const auto session = InstallSession::beginReadOnly (product);
-    const auto entry = [&] { return InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey); };
+    const auto entry = [&] { return InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey()); };
     const auto kept = AppsEntry::keptInstaller (session);
     // Under Wine drive C is the whole test run's: what earlier tests installed goes first.
     ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
@@ -390,7 +390,7 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     const auto listed = entry();
     EXPECT_EQ (listed["DisplayName"].toString(), product);
     EXPECT_EQ (listed["DisplayVersion"].toString(), ProductInfo::version());
-    EXPECT_EQ (listed["Publisher"].toString(), juce::String (MakerInfo::company));
+    EXPECT_EQ (listed["Publisher"].toString(), MakerInfo::company());
     EXPECT_EQ (listed["InstallLocation"].toString(), session.administratorsFolder.getFullPathName());
     EXPECT_EQ (listed["QuietUninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall all --quiet");
     EXPECT_EQ (listed["UninstallString"].toString(), "\"" + kept.getFullPathName() + "\" --uninstall-window");
@@ -454,7 +454,7 @@ TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
     bool anyInstalled = false;
     for (const auto slot : shippedSlots)
         anyInstalled = anyInstalled || FileSystem::pathExists (bundle (slot));
-    EXPECT_EQ (InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey).isEmpty(), ! anyInstalled);
+    EXPECT_EQ (InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey()).isEmpty(), ! anyInstalled);
     EXPECT_EQ (AppsEntry::keptInstaller (session).exists(), anyInstalled);
 }
 

@@ -8,6 +8,7 @@
 #include "MainComponent.h"
 #include "PassLock.h"
 #include "PassLog.h"
+#include "ResultPanel.h"
 #include "ScreenDriver.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
@@ -272,6 +273,27 @@ TEST (FailureReasons, TheCoreSaysWhyForWhatNoFrontEndCanFeedIt)
     EXPECT_EQ (damaged.firstReason(), crc);
     EXPECT_TRUE (logFile().loadFileAsString().contains (formatNames[slot] + ": install FAILED; before: not installed; after: not installed; at "
                                                         + damaged.formats[(size_t) slot].path.getFullPathName() + "; reason: " + crc + "\n"));
+
+    // Names Windows would take for one file: refused before anything is written, on every
+    // build, as an altered download is.
+    const auto folder = session.installFolders[(size_t) slot];
+    const auto twinZip = makeZip ({ { bundle + "/Contents/Resources/casetwin.txt", "one" },
+                                    { bundle + "/Contents/Resources/CaseTwin.txt", "two" } });
+    const auto filesBefore = snapshotTree (folder);
+    const auto twins = InstallPass::run (session, { InstallPass::Action::install, just (slot), "window" }, [&twinZip] (int)
+    {
+        return Resource { static_cast<const char*> (twinZip.getData()), twinZip.getSize() };
+    });
+    const juce::String twinned = "the archive is damaged: entry \"" + bundle + "/Contents/Resources/CaseTwin.txt\" and entry \""
+                                 + bundle + "/Contents/Resources/casetwin.txt\" name one file on Windows, which does not tell names apart by their case";
+    EXPECT_EQ (twins.formats[(size_t) slot].reason, twinned);
+    EXPECT_EQ (twins.formats[(size_t) slot].failure, FailureKind::damagedArchive);
+    EXPECT_EQ (CommandLine::exitCodeFor (twins), CommandLine::exitDamagedPackage);
+    EXPECT_EQ (ResultPanel::failureText (twins), formatNames[slot] + juce::String (": ") + twinned + "\nEvery pass is recorded in "
+                                                 + logFile().getFullPathName());
+    EXPECT_TRUE (logFile().loadFileAsString().contains (formatNames[slot] + ": install FAILED; before: not installed; after: not installed; at "
+                                                        + twins.formats[(size_t) slot].path.getFullPathName() + "; reason: " + twinned + "\n"));
+    EXPECT_EQ (snapshotTree (folder), filesBefore) << "an archive refused for its names wrote something";
 
     // A repair whose archive cannot be read compares nothing and mends nothing: it fails, saying
     // so, and leaves the installed copy as it was.

@@ -195,7 +195,7 @@ TEST_F (KeyboardTest, TheFocusRingShowsOnlyForTheKeyboard)
     // Two clicks put the selection back; the help text is set back as a mouse leaving would.
     click (*on (*screen).formatButton (first));
     click (*on (*screen).formatButton (first));
-    on (*screen).helpLabel()->setText (InstallerInfo::version, juce::dontSendNotification);
+    on (*screen).helpLabel()->setText (InstallerInfo::version(), juce::dontSendNotification);
     EXPECT_TRUE (looksSame (mouseOnly, snapshot()));
 }
 

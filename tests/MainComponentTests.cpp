@@ -66,7 +66,7 @@ TEST_F (MainComponentTest, ChildrenInOrderNamedAndInvisible)
             EXPECT_TRUE (button->getButtonText().isEmpty());
         }
     }
-    EXPECT_EQ (on (s).helpLabel()->getText(), InstallerInfo::version);
+    EXPECT_EQ (on (s).helpLabel()->getText(), InstallerInfo::version());
     EXPECT_EQ (on (s).helpLabel()->findColour (juce::Label::textColourId), colour_text_dim.withAlpha (0.5f));
     EXPECT_EQ (s.session.productName, ProductInfo::name());
     EXPECT_EQ (s.session.settingsFolder, SystemFolders::commonAppData().getChildFile ("Quorvane"));

@@ -142,7 +142,7 @@ TEST_F (PassLogTest, EachPassAppendsOneRecordSayingWhoDidWhatAndHowItWent)
     EXPECT_TRUE (first[0].endsWith ("Z install from the command line: succeeded")) << first[0];
     const auto logged = juce::Time::fromISO8601 (first[0].upToFirstOccurrenceOf (" ", false, false));
     EXPECT_LT (std::abs ((now - logged).inSeconds()), 120.0) << "the time is not UTC: " << first[0];
-    EXPECT_EQ (first[1], "installer " + juce::String (InstallerInfo::version) + ", " + product + " " + ProductInfo::version()
+    EXPECT_EQ (first[1], "installer " + InstallerInfo::version() + ", " + product + " " + ProductInfo::version()
                          + ", user " + Identity::userName() + (Identity::isElevated() ? ", elevated" : ", not elevated"));
     const auto second = juce::StringArray::fromLines (records[1]);
     EXPECT_TRUE (second[0].endsWith ("Z uninstall from the command line: succeeded")) << second[0];

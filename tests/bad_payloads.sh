@@ -53,6 +53,8 @@ vst3.zip|packed "Nimbra 3.vst3\\x =$m"|entry "Nimbra 3.vst3\x " has a name endin
 aax.zip|packed "Nimbra 3.aaxplugin\\~root\\evil.dll=$m"|entry "Nimbra 3.aaxplugin\~root\evil.dll" has a name starting with '~'
 vst3.zip|packed "Nimbra 3.vst3\\a:stream=$m"|entry "Nimbra 3.vst3\a:stream" has a ':' in a name
 vst3.zip|packed "Nimbra 3.vst3\\a\\\\b=$m"|entry "Nimbra 3.vst3\a\\b" has an empty or '.' part
+vst3.zip|packed "Nimbra 3.vst3\\Contents\\Resources\\casetwin.txt=$m" "Nimbra 3.vst3\\Contents\\Resources\\CaseTwin.txt=$m"|entry "Nimbra 3.vst3\Contents\Resources\CaseTwin.txt" and entry "Nimbra 3.vst3\Contents\Resources\casetwin.txt" name one file on Windows, which does not tell names apart by their case
+aax.zip|packed "Nimbra 3.aaxplugin\\Contents\\x64\\Nimbra 3.aaxplugin=$m" "Nimbra 3.aaxplugin\\Contents\\x64\\Nimbra 3.aaxplugin=$m"|entry "Nimbra 3.aaxplugin\Contents\x64\Nimbra 3.aaxplugin" is in the archive twice
 clap.zip|head -c 20000 /dev/zero > "$m"; infozip -Z bzip2|the archive uses a compression the installer does not read: entry "Nimbra 3.clap" is packed with bzip2 (method 12); only stored and deflated entries can be installed
 clap.zip|infozip -0 -X; dd if=/dev/zero of="$work/payloads/$archive" bs=1 seek=45 count=1 conv=notrunc 2>/dev/null|entry "Nimbra 3.clap" unpacks with a CRC-32 other than the archive's
 clap.zip|infozip -P secret|entry "Nimbra 3.clap" is encrypted

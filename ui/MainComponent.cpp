@@ -67,13 +67,13 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     addAndMakeVisible (*helpLabel);
     helpLabel->setJustificationType (juce::Justification::centred);
     helpLabel->setColour (juce::Label::textColourId, colour_text_dim.withAlpha (0.5f));
-    helpLabel->setText (InstallerInfo::version, juce::dontSendNotification);
+    helpLabel->setText (InstallerInfo::version(), juce::dontSendNotification);
 
     // The keyboard and assistive technology reach every command; nothing here changes what a
     // mouse user sees. The header is drawn, so the screen itself carries its words.
     setWantsKeyboardFocus (true);
     setTitle (session.productName.toUpperCase() + " DEMO");
-    setDescription ("Version " + productVersion + platformSuffix + ". " + MakerInfo::installer + " v" + InstallerInfo::version);
+    setDescription ("Version " + productVersion + platformSuffix + ". " + MakerInfo::installer() + " v" + InstallerInfo::version());
     for (auto* button : keyboardOrder())
     {
         button->setTitle (button->getName().replaceCharacter ('_', ' '));
@@ -352,7 +352,7 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     {
     case Command::licence:   return "Click to read End-User License Agreement";
     case Command::manual:    return "Click to open product manual in your web browser";
-    case Command::website:   return "Click to open product page on the " + juce::String (MakerInfo::name) + " website";
+    case Command::website:   return "Click to open product page on the " + MakerInfo::name() + " website";
     case Command::support:   return "Email and Discord support";
     case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
     case Command::toggleFormat:

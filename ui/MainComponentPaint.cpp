@@ -73,7 +73,7 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
     g.setFont (3.0f * u);
     drawLine (g, "PLUGIN MANAGER", 75.0f * u, 4.0f * u);
     g.setFont (2.0f * u);
-    drawLine (g, juce::String ("v") + InstallerInfo::version, 75.0f * u, 6.0f * u);
+    drawLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u);
 
     g.setColour (colour_text_dim);
     g.setFont (4.0f * u);

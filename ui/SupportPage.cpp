@@ -31,9 +31,9 @@ SupportPage::SupportPage()
 
     setTitle ("Support");
     discordButton->setTitle ("Discord");
-    discordButton->setDescription ("Opens the " + juce::String (MakerInfo::name) + " Discord in your web browser");
+    discordButton->setDescription ("Opens the " + MakerInfo::name() + " Discord in your web browser");
     mailButton->setTitle ("E-mail");
-    mailButton->setDescription ("Writes an e-mail to " + juce::String (MakerInfo::name) + " support");
+    mailButton->setDescription ("Writes an e-mail to " + MakerInfo::name() + " support");
     closeButton->setTitle ("Close");
     closeButton->setDescription ("Closes the support page");
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { discordButton.get(), mailButton.get(), closeButton.get() },
@@ -71,7 +71,7 @@ void SupportPage::paint (juce::Graphics& g)
 
     heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
     tile (*discordButton, *discordIcon,
-          "The " + juce::String (MakerInfo::name) + " Discord is a vibrant community of musicians and producers, and this is "
+          "The " + MakerInfo::name() + " Discord is a vibrant community of musicians and producers, and this is "
           "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ");
 
     heading ("E-MAIL", 27.0f * u, 5.0f * u, colour_text);
@@ -79,15 +79,15 @@ void SupportPage::paint (juce::Graphics& g)
           "If you have more complicated questions, or matters that need to remain private, concerning account "
           "information, etc., feel free to email us.");
 
-    heading ("ABOUT " + juce::String (MakerInfo::installer).toUpperCase(), 57.0f * u, 3.0f * u, colour_text_dim);
+    heading ("ABOUT " + MakerInfo::installer().toUpperCase(), 57.0f * u, 3.0f * u, colour_text_dim);
     g.setFont (3.0f * u);
-    fitted ("The " + juce::String (MakerInfo::installer) + " v" + InstallerInfo::version + " cross-platform installater. \n"
+    fitted ("The " + MakerInfo::installer() + " v" + InstallerInfo::version() + " cross-platform installater. \n"
                 + "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
                   "the default installation paths in the text file found at "
                 + settingsFolderPath + "/PluginManagerSettings.txt",
             { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u });
 
-    g.drawSingleLineText ("Copyright (C) 2026 " + juce::String (MakerInfo::company) + ". All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
+    g.drawSingleLineText ("Copyright (C) 2026 " + MakerInfo::company() + ". All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
                           juce::Justification::left);
 
     if (const auto* ringed = keys->ringedControl())
