@@ -174,7 +174,7 @@ int printStatus (const InstallSession& session, bool json, const CommandLine::Ou
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("format", formatNames[slot]);
             entry->setProperty ("installed", copy.installed);
-            entry->setProperty ("version", JsonText::orNull (copy.version));
+            entry->setProperty ("version", JsonText::orNull (copy.libraryVersion));
             entry->setProperty ("path", copy.path.getFullPathName());
             entry->setProperty ("moved_aside", aside ? juce::var (copy.movedAside.getFullPathName()) : juce::var());
             entry->setProperty ("not_trusted", JsonText::orNull (copy.notTrusted));
@@ -185,7 +185,7 @@ int printStatus (const InstallSession& session, bool json, const CommandLine::Ou
             // A bundle a killed pass moved aside is where it lies now; the next pass puts it back.
             const auto state = copy.notTrusted.isNotEmpty() ? "not trusted" : copy.installed ? "installed" : aside ? "moved aside" : "not installed";
             output.out (formatNames[slot].paddedRight (' ', 6) + juce::String (state).paddedRight (' ', 15)
-                        + PrintableText::escapeControls (copy.version).paddedRight (' ', 12)
+                        + PrintableText::escapeControls (copy.libraryVersion).paddedRight (' ', 12)
                         + PrintableText::escapeControls ((aside ? copy.movedAside : copy.path).getFullPathName()));
         }
     }
@@ -205,6 +205,8 @@ juce::String lineFor (int slot, const FormatOutcome& f, PassAction action)
         what = PrintableText::escapeControls (f.found) + (f.ok ? ": left alone" : ": " + PrintableText::escapeControls (f.reason));
     else if (! f.ok)
         what = (uninstall ? "FAILED to uninstall from " : "FAILED to install at ") + path + ": " + PrintableText::escapeControls (f.reason);
+    else if (! uninstall && f.leftIntact)
+        what = ProductInfo::version() + " is installed and intact at " + path + ": left as it is";
     else if (! uninstall)
         what = "installed " + ProductInfo::version() + (f.reinstalled ? " again at " : " at ") + path;
     else

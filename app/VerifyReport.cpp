@@ -46,6 +46,7 @@ juce::var jsonOf (const FormatCheck& check)
     entry->setProperty ("changed", namesOrNull (check, check.differences.changed));
     entry->setProperty ("missing", namesOrNull (check, check.differences.missing));
     entry->setProperty ("extra", namesOrNull (check, check.differences.extra));
+    entry->setProperty ("open_to_users", namesOrNull (check, check.differences.openToUsers));
     entry->setProperty ("state", juce::String (jsonName (check.state)));
     entry->setProperty ("path", check.path.getFullPathName());
     const bool hasReason = check.state == FormatCheck::State::notCompared || check.state == FormatCheck::State::notTrusted;

@@ -77,9 +77,12 @@ public:
         // The files' contents are read by a few threads at once, batch by batch; what they find
         // is told in the archive's order.
         std::vector<Verdict> verdicts (filesInOrder.size());
+        std::vector<char> open (filesInOrder.size(), 0);
         onReaders ([&] (size_t i, FileTree::Reading& reading)
         {
-            verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading);
+            bool openToUsers = false;
+            verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading, openToUsers);
+            open[i] = openToUsers;
             return true;
         });
         for (size_t i = 0; i < filesInOrder.size(); ++i)
@@ -89,6 +92,8 @@ public:
                 differences.missing.add (shown (file.parts));
             else if (verdicts[i] == Verdict::changed)
                 differences.changed.add (shown (file.parts));
+            if (open[i] != 0)
+                differences.openToUsers.add (shown (file.parts));
         }
         return differences;
     }
@@ -107,7 +112,8 @@ public:
         std::atomic<bool> differs { false };
         onReaders ([&] (size_t i, FileTree::Reading& reading)
         {
-            if (sameContents (expected.at (filesInOrder[i]), reading))
+            bool openToUsers = false;
+            if (sameContents (expected.at (filesInOrder[i]), reading, openToUsers) && ! openToUsers)
                 return true;
             differs = true;
             return false;
@@ -162,7 +168,10 @@ private:
     void walk (const juce::StringArray& folder)
     {
         entered.insert (keyOf (folder));
-        for (const auto& item : tree.itemsIn (folder))
+        const auto listing = tree.list (folder);
+        if (listing.openToUsers)
+            differences.openToUsers.add (shown (folder));
+        for (const auto& item : listing.items)
         {
             auto parts = folder;
             parts.add (item.name);
@@ -191,7 +200,7 @@ private:
     enum class Verdict { whole, missing, changed, reported };
 
     /** What a file expected is found to be; only reads, so that threads may ask at once. */
-    Verdict verdictOn (const Expected& file, FileTree::Reading& reading) const
+    Verdict verdictOn (const Expected& file, FileTree::Reading& reading, bool& openToUsers) const
     {
         if (! file.found)
         {
@@ -201,10 +210,10 @@ private:
                 return Verdict::missing;
             return Verdict::reported;
         }
-        return file.foundSize != file.size || ! sameContents (file, reading) ? Verdict::changed : Verdict::whole;
+        return file.foundSize != file.size || ! sameContents (file, reading, openToUsers) ? Verdict::changed : Verdict::whole;
     }
 
-    bool sameContents (const Expected& file, FileTree::Reading& reading) const
+    bool sameContents (const Expected& file, FileTree::Reading& reading, bool& openToUsers) const
     {
         juce::uint32 crc = 0;
         juce::uint64 length = 0;
@@ -213,7 +222,7 @@ private:
         {
             crc = libdeflate_crc32 (crc, data, size);
             length += size;
-        }, reading);
+        }, reading, openToUsers);
         return read.wasOk() && length == file.size && crc == file.crc;
     }
 

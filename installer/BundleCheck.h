@@ -2,9 +2,13 @@
 
 #include "BundleArchive.h"
 
-/** Whether an installed bundle holds exactly what an archive carries for it: every file's name,
-    size and CRC-32 (from the archive's own records), the files it lacks, and what lies in it
-    that the archive does not hold. Nothing is written, and no link or junction is followed:
+/** Whether an installed bundle holds exactly what an archive carries for it, and nobody but an
+    administrator could change it: every file's name, size and CRC-32 (from the archive's own
+    records), the files it lacks, what lies in it that the archive does not hold, and every file
+    and folder of it that is open to users (FileTree: another owner, someone else's leave to
+    write, delete or re-permission it, a second name). A bundle someone else can write into is
+    no more the installer's than one whose bytes differ: an audio host loads whatever they put
+    there. Nothing is written, and no link or junction is followed:
     a link stands where the archive has a file or folder (changed) or where it has nothing
     (extra). Names compare as the file system does: on Windows, whatever their case.
 */
@@ -29,8 +33,9 @@ namespace BundleCheck
         Names changed;      // a file whose size or contents differ, or something else where a file or folder belongs
         Names missing;      // a file the archive holds that is not there, in a folder that is
         Names extra;        // something the archive does not hold; a folder is not entered
+        Names openToUsers;  // a file or folder of the archive's that is open to users, whatever its contents
 
-        bool none() const  { return changed.isEmpty() && missing.isEmpty() && extra.isEmpty(); }
+        bool none() const  { return changed.isEmpty() && missing.isEmpty() && extra.isEmpty() && openToUsers.isEmpty(); }
     };
 
     struct Comparison
@@ -41,8 +46,9 @@ namespace BundleCheck
     };
 
     /** Compares the bundle at its path with the archive's entries below bundleName. Each file
-        whose size matches is read once, in the archive's order; names are reported as the
-        archive spells them, parts joined with '/', below bundleName.
+        whose size matches is read once, in the archive's order, and judged through the handle it
+        is read by, as each folder is through the handle it is listed by; names are reported as
+        the archive spells them, parts joined with '/', below bundleName.
     */
     Comparison compare (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
 

@@ -112,5 +112,6 @@ juce::String FormatCheck::words() const
     if (! differences.changed.isEmpty())  kinds.add (namesInWords ("changed", differences.changed));
     if (! differences.missing.isEmpty())  kinds.add (namesInWords ("missing", differences.missing));
     if (! differences.extra.isEmpty())    kinds.add (namesInWords ("extra", differences.extra));
+    if (! differences.openToUsers.isEmpty())  kinds.add (namesInWords ("open to users", differences.openToUsers));
     return "damaged: " + kinds.joinIntoString (", ");
 }

@@ -60,6 +60,11 @@ struct FormatOutcome
     */
     bool restartNeeded = false;
 
+    /** An install found the copy there whole, the archive's files and nothing else, and left it
+        as it was (InstallEngine::installBundle).
+    */
+    bool leftIntact = false;
+
     /** What kind of failure the reason tells of. */
     FailureKind failure = FailureKind::none;
 

@@ -14,7 +14,7 @@ namespace
 {
 using Change = InstallEngine::Change;
 
-Change failed (const StepResult& why)  { return { why, false }; }
+Change failed (const StepResult& why)  { return { why, false, false }; }
 Change noFolderSet()  { return failed (StepResult::fail (FailureKind::installFolder, "no install folder is set")); }
 
 Change folderCannotBeUsed (const juce::String& why)
@@ -24,7 +24,7 @@ Change folderCannotBeUsed (const juce::String& why)
 
 Change endedAs (const BundleSwap::Ended& ended)
 {
-    return { ended.result, ended.result.wasOk() && ended.restartNeeded };
+    return { ended.result, ended.result.wasOk() && ended.restartNeeded, false };
 }
 
 /** Whether a bundle's change begins with the recovery of what an earlier attempt left, or the
@@ -75,7 +75,7 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
     {
         if (progress != nullptr)
             progress->advance (archive.unpackedSize());
-        return {};
+        return { StepResult::ok(), false, true };
     }
 
     // The user knows the bundle's name, not its staging copy's.
@@ -141,6 +141,7 @@ FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* pro
     outcome.reason = ended.result.getErrorMessage();
     outcome.failure = ended.result.kind();
     outcome.restartNeeded = outcome.ok && ended.restartNeeded;
+    outcome.leftIntact = outcome.ok && ended.leftIntact;
 
     if (progress != nullptr)
     {

@@ -29,6 +29,9 @@ namespace InstallEngine
             for removal at the next restart.
         */
         bool restartNeeded = false;
+
+        /** The copy there held exactly the archive's files already, and was left as it was. */
+        bool leftIntact = false;
     };
 
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing),

@@ -142,9 +142,9 @@ void recordCopies (const InstalledSnapshot& before, const InstalledSnapshot& aft
     {
         auto& f = formats[(size_t) slot];
         f.installedBefore = before[(size_t) slot].installed;
-        f.versionBefore = before[(size_t) slot].version;
+        f.versionBefore = before[(size_t) slot].libraryVersion;
         f.installedAfter = (f.asked ? after : before)[(size_t) slot].installed;
-        f.versionAfter = (f.asked ? after : before)[(size_t) slot].version;
+        f.versionAfter = (f.asked ? after : before)[(size_t) slot].libraryVersion;
     }
 }
 } // namespace

@@ -53,6 +53,8 @@ std::string PassLog::record (const InstallPass::Outcome& outcome, const juce::St
         text << "; before: " << versionText (f.installedBefore, f.versionBefore)
              << "; after: " << versionText (f.installedAfter, f.versionAfter)
              << "; at " << PrintableText::escapeControls (f.path.getFullPathName());
+        if (f.leftIntact)
+            text << "; intact: left as it is";
         if (f.found.isNotEmpty())
             text << "; found: " << PrintableText::escapeControls (f.found) << (f.reinstalled ? "; installed again" : "; left alone");
         if (f.asked && ! f.ok)

@@ -3,7 +3,8 @@
 juce::Result FileTree::read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
 {
     Reading reading;
-    return read (file, atMost, take, reading);
+    bool openToUsers = false;
+    return read (file, atMost, take, reading, openToUsers);
 }
 
 juce::File FileTree::pathOf (const juce::StringArray& path) const

@@ -11,6 +11,14 @@
     entered or read through, also when one is swapped in for a folder while the tree is read.
     Paths inside the tree are lists of names below its root. Files are opened so that others
     may go on reading, writing, renaming and removing them meanwhile.
+
+    What it lists and reads it also judges, through the same handle: a file or folder is open to
+    users when someone other than an administrator could change it, now or later. It is not
+    owned by an administrator (Linux: root or whoever runs this; Windows: Administrators, SYSTEM
+    or TrustedInstaller), or someone else may write it, delete it, or change its access list or
+    owner (Linux: a group or other write bit; Windows: an allowing entry for anyone else with
+    those rights: FileTrust's rules), or it is a file with a second name, a hard link that can
+    lie anywhere on the volume and write the same bytes.
 */
 class FileTree
 {
@@ -30,10 +38,17 @@ public:
 
     const Item& root() const  { return rootItem; }
 
+    /** What a folder of the tree holds, and whether the folder itself is open to users. */
+    struct Listing
+    {
+        std::vector<Item> items;
+        bool openToUsers = false;
+    };
+
     /** What a folder of the tree holds, in no particular order; nothing when it is not a
         folder reached without a link.
     */
-    std::vector<Item> itemsIn (const juce::StringArray& folder) const;
+    Listing list (const juce::StringArray& folder) const;
 
     /** Reads a file of the tree (the root itself for an empty path) from start to end, or to its
         first atMost bytes, handing each part read to take: a file that grows while it is read
@@ -59,9 +74,11 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Reading)
     };
 
-    /** As read() above, through the folder that reading holds, or opens and then holds. */
+    /** As read() above, through the folder that reading holds, or opens and then holds; and
+        whether the file read is open to users (false when it could not be opened).
+    */
     juce::Result read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
-                       Reading&) const;
+                       Reading&, bool& openToUsers) const;
 
    #if JUCE_WINDOWS
     /** What an entry is by the attributes Windows lists it with: a reparse point (a junction, a

@@ -1,5 +1,6 @@
 #include "FileTree.h"
 
+#include "FileTrust.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ FileTree::Item itemAt (int folder, const char* name)
     if (fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return { juce::String::fromUTF8 (name), FileTree::Kind::missing, 0 };
     return { juce::String::fromUTF8 (name), kindOf (info), S_ISREG (info.st_mode) ? (juce::uint64) info.st_size : 0 };
+}
+
+bool isOpenToUsers (const struct stat& info)
+{
+    return ! FileTrust::statusAllowsOnlyAdministrators (info) || (! S_ISDIR (info.st_mode) && info.st_nlink != 1);
 }
 
 int openFolderAt (int parent, const juce::String& name)
@@ -78,25 +84,28 @@ FileTree::FileTree (const juce::File& root)
 
 FileTree::~FileTree() = default;
 
-std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) const
+FileTree::Listing FileTree::list (const juce::StringArray& path) const
 {
-    std::vector<Item> items;
+    Listing listing;
+    auto& items = listing.items;
     const auto folder = handle->folder (path);
-    if (folder.fd < 0)
-        return items;
+    struct stat info;
+    if (folder.fd < 0 || fstat (folder.fd, &info) != 0)
+        return listing;
+    listing.openToUsers = isOpenToUsers (info);
     const int listed = dup (folder.fd);
     auto* stream = listed >= 0 ? fdopendir (listed) : nullptr;
     if (stream == nullptr)
     {
         if (listed >= 0)
             close (listed);
-        return items;
+        return listing;
     }
     while (const auto* entry = readdir (stream))
         if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
             items.push_back (itemAt (folder.fd, entry->d_name));
     closedir (stream);
-    return items;
+    return listing;
 }
 
 struct FileTree::Reading::Held
@@ -108,8 +117,9 @@ FileTree::Reading::Reading() = default;
 FileTree::Reading::~Reading() = default;
 
 juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
-                             Reading& reading) const
+                             Reading& reading, bool& openToUsers) const
 {
+    openToUsers = false;
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
     if (path.isEmpty())
@@ -137,6 +147,7 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
         return SystemError::lastError ("read", shown);
     if (! S_ISREG (info.st_mode))
         return juce::Result::fail (shown.getFullPathName() + " is not a plain file");
+    openToUsers = isOpenToUsers (info);
     posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // No more room than the file can fill: most of a bundle's files are small.

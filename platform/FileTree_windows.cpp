@@ -1,7 +1,10 @@
 #include "FileTree.h"
 
+#include "FileTrust.h"
 #include "SystemError.h"
 #include "TreeHandles_windows.h"
+
+#include <aclapi.h>
 
 #include <algorithm>
 
@@ -9,7 +12,22 @@ namespace
 {
 using TreeHandles::Handle;
 
-constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// Leave to read the descriptor too, so that what is listed or read is judged by the same handle.
+constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+
+/** Whether someone other than an administrator could change what the handle stands for: by its
+    descriptor, or (a file) through a second name.
+*/
+bool isOpenToUsers (HANDLE opened, bool folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool allowsOnlyAdministrators = GetSecurityInfo (opened, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                           nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS
+                                       && FileTrust::descriptorAllowsOnlyAdministrators (descriptor, folder);
+    LocalFree (descriptor);
+    BY_HANDLE_FILE_INFORMATION info {};
+    return ! allowsOnlyAdministrators || (! folder && (! GetFileInformationByHandle (opened, &info) || info.nNumberOfLinks != 1));
+}
 
 /** Whether an opened entry is what was asked for, itself: a folder, or a file, not a link. */
 bool opensAs (HANDLE opened, bool folder)
@@ -30,7 +48,7 @@ bool opensAs (HANDLE opened, bool folder)
 HANDLE openChildAs (HANDLE folder, const juce::String& name, bool asFolder)
 {
     const auto opened = TreeHandles::openChild (folder, name.toWideCharPointer(),
-                                                asFolder ? folderAccess : FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                                asFolder ? folderAccess : FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
                                                 asFolder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
     if (opened == INVALID_HANDLE_VALUE || opensAs (opened, asFolder))
         return opened;
@@ -91,16 +109,17 @@ FileTree::FileTree (const juce::File& root)
 
 FileTree::~FileTree() = default;
 
-std::vector<FileTree::Item> FileTree::itemsIn (const juce::StringArray& path) const
+FileTree::Listing FileTree::list (const juce::StringArray& path) const
 {
-    std::vector<Item> items;
+    Listing listing;
     const TreeHandles::Handle folder (handle->folder (path));
     std::vector<TreeHandles::Child> children;
     if (! folder.isOpen() || ! TreeHandles::listChildren (folder.handle, children))
-        return items;
+        return listing;
+    listing.openToUsers = isOpenToUsers (folder.handle, true);
     for (const auto& child : children)
-        items.push_back ({ juce::String (child.name.c_str()), kindOf (child.attributes), child.isFolder() ? 0 : child.size });
-    return items;
+        listing.items.push_back ({ juce::String (child.name.c_str()), kindOf (child.attributes), child.isFolder() ? 0 : child.size });
+    return listing;
 }
 
 struct FileTree::Reading::Held
@@ -112,8 +131,9 @@ FileTree::Reading::Reading() = default;
 FileTree::Reading::~Reading() = default;
 
 juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
-                             Reading& reading) const
+                             Reading& reading, bool& openToUsers) const
 {
+    openToUsers = false;
     const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
     if (! path.isEmpty() && (reading.held == nullptr || reading.folder != folderPath))
@@ -131,6 +151,7 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
                                                  path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
     if (! file.isOpen())
         return SystemError::lastError ("open", shown);
+    openToUsers = isOpenToUsers (file.handle, false);
 
     // No more room than the file can fill: most of a bundle's files are small.
     LARGE_INTEGER size {};

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct stat;
+
 /** Whether what steers an elevated installer can be believed, and where it may write: only
     where nobody but an administrator could have put things, or could swap them now.
 
@@ -59,6 +61,13 @@ namespace FileTrust
         someone else made. True when it was removed.
     */
     bool removeOwnFile (const juce::File& file);
+
+   #if ! JUCE_WINDOWS
+    /** The rule on one file's or folder's status (a struct stat, read through its handle): owned
+        by root or the running user, and writable by no group and no other user.
+    */
+    bool statusAllowsOnlyAdministrators (const struct stat&);
+   #endif
 
    #if JUCE_WINDOWS
     /** The rule on one security descriptor (a SECURITY_DESCRIPTOR, self-relative or absolute):

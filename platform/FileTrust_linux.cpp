@@ -46,6 +46,15 @@ bool writableByOthers (const struct stat& info)
     return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+} // namespace
+
+bool FileTrust::statusAllowsOnlyAdministrators (const struct stat& info)
+{
+    return trustedOwner (info) && ! writableByOthers (info);
+}
+
+namespace
+{
 juce::Result untrusted (const juce::String& path)
 {
     return juce::Result::fail (SystemError::othersCanChange (path));

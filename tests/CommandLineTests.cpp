@@ -26,6 +26,7 @@
  #include <windows.h>
 #else
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -286,7 +287,8 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
         for (int i = 0; i < numShippedFormats; ++i)
         {
             const auto slot = shippedSlots[(size_t) i];
-            const auto version = installedVersion (slot, defaultInstallFolders(), product);
+            // Every format's library version, a VST3 bundle's from its module too.
+            const auto version = installed ? carriedFileVersion() : juce::String();
             EXPECT_EQ (out[i], formatNames[slot].paddedRight (' ', 6) + juce::String (installed ? "installed" : "not installed").paddedRight (' ', 15)
                                + version.paddedRight (' ', 12) + path (slot));
         }
@@ -300,7 +302,7 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
             const auto slot = shippedSlots[(size_t) i];
             SCOPED_TRACE (formatNames[slot]);
             const auto& entry = json[i];
-            const auto version = installedVersion (slot, defaultInstallFolders(), product);
+            const auto version = installed ? carriedFileVersion() : juce::String();
             EXPECT_EQ (entry["format"].toString(), formatNames[slot]);
             EXPECT_EQ ((bool) entry["installed"], installed);
             EXPECT_EQ (entry["version"].isVoid(), version.isEmpty());
@@ -316,7 +318,7 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     ASSERT_EQ (installed.size(), 1);
     EXPECT_EQ (juce::JSON::toString (installed[0], true),
                juce::JSON::toString (juce::JSON::parse ("{\"format\": \"" + formatNames[last] + "\", \"action\": \"install\", \"ok\": true, "
-                                                        "\"version_before\": null, \"version_after\": " + juce::JSON::toString (installedVersion (last, defaultInstallFolders(), product)) + ", "
+                                                        "\"version_before\": null, \"version_after\": " + juce::JSON::toString (carriedFileVersion()) + ", "
                                                         "\"path\": " + juce::JSON::toString (path (last)) + ", \"reason\": null, \"kind\": null, "
                                                         "\"restart_needed\": false}"), true));
 
@@ -325,12 +327,20 @@ TEST_F (CommandLineTest, StatusAndPassesSayWhatHappenedToEachFormat)
     for (const auto slot : shippedSlots)
     {
         listed.insert (0, juce::String (formatRows[slot].id).toUpperCase());
-        installing.add (formatNames[slot] + ": installed " + ProductInfo::version() + " at " + path (slot));
+        // The one installed already is whole, and is said to be left as it is.
+        installing.add (formatNames[slot] + (slot == last ? ": " + ProductInfo::version() + " is installed and intact at " + path (slot) + ": left as it is"
+                                                          : ": installed " + ProductInfo::version() + " at " + path (slot)));
         uninstalling.add (formatNames[slot] + ": uninstalled from " + path (slot));
     }
     EXPECT_EQ (run ("--install " + listed.joinIntoString (",")), CommandLine::exitSucceeded);
     EXPECT_EQ (out, installing);
     EXPECT_TRUE (error.isEmpty());
+    const auto records = logRecords (makerLog().loadFileAsString());
+    ASSERT_FALSE (records.isEmpty());
+    for (const auto slot : shippedSlots)
+        EXPECT_EQ (records[records.size() - 1].contains (formatNames[slot] + juce::String (": install ok; before: ") + carriedFileVersion() + "; after: "
+                                                         + carriedFileVersion() + "; at " + path (slot) + "; intact: left as it is"),
+                   slot == last) << records[records.size() - 1];
     expectStatus (true);
 
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
@@ -375,6 +385,111 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
 
     EXPECT_EQ (run ("--repair " + word), CommandLine::exitInstallFolder);
     EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
+}
+
+TEST_F (CommandLineTest, ACopyAUserCouldChangeIsDamagedAndAnInstallOrARepairTakesThatAway)
+{
+    // A module an audio host loads is the installer's only while nobody else can write it: not
+    // through its own permissions or owner, its folder's, nor a second name in a user's folder.
+    const auto slot = shippedSlots[0];
+    const juce::String word = formatRows[slot].id, name = formatNames[slot];
+    ASSERT_EQ (run ("--install " + word), CommandLine::exitSucceeded);      // where the module lies is read from the copy
+    const auto module = libraryModule (slot, bundle (slot));
+    const auto moduleFolder = module == bundle (slot) ? module : module.getParentDirectory();
+    const auto shown = [&] (const juce::File& f)
+    {
+        return f == bundle (slot) ? bundle (slot).getFileName()
+                                  : bundle (slot).getFileName() + "/" + f.getRelativePathFrom (bundle (slot)).replaceCharacter ('\\', '/');
+    };
+    const auto usersFolder = SystemFolders::driveC().getChildFile ("Users").getChildFile ("standard user");
+    const auto usersLink = usersFolder.getChildFile ("module");
+
+    struct Shape { const char* what; juce::File at; std::function<juce::String()> plant; };     // the planting's failure, if any
+    const Shape shapes[] = {
+        { "a file anyone may write", module, [&]() -> juce::String
+          {
+             #if JUCE_WINDOWS
+              return setAccessList (module, L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;WD)") ? "" : "cannot set the access list";
+             #else
+              return chmod (module.getFullPathName().toRawUTF8(), 0666) == 0 ? "" : "cannot chmod";
+             #endif
+          } },
+        { "a folder anyone may write", moduleFolder, [&]() -> juce::String
+          {
+             #if JUCE_WINDOWS
+              return setAccessList (moduleFolder, L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)") ? "" : "cannot set the access list";
+             #else
+              return chmod (moduleFolder.getFullPathName().toRawUTF8(), moduleFolder.isDirectory() ? 0777 : 0666) == 0 ? "" : "cannot chmod";
+             #endif
+          } },
+        { "a second name in a user's folder", module, [&]() -> juce::String
+          {
+              usersFolder.createDirectory();
+             #if JUCE_WINDOWS
+              return CreateHardLinkW (usersLink.getFullPathName().toWideCharPointer(), module.getFullPathName().toWideCharPointer(), nullptr)
+                       ? "" : "cannot make a hard link";
+             #else
+              return link (module.getFullPathName().toRawUTF8(), usersLink.getFullPathName().toRawUTF8()) == 0
+                       ? "" : "cannot make a hard link: " + juce::String (strerror (errno));
+             #endif
+          } },
+       #if JUCE_LINUX
+        { "a bundle another user owns", bundle (slot), [&]() -> juce::String
+          {
+              // Wine keeps no owner of its own: under it every file is the running user's.
+              return chown (bundle (slot).getFullPathName().toRawUTF8(), 65534, 65534) == 0 ? "" : "cannot chown (needs root)";
+          } },
+       #endif
+    };
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.what);
+        for (const auto* pass : { "--install", "--repair" })
+        {
+            SCOPED_TRACE (pass);
+            usersFolder.deleteRecursively();
+            ASSERT_EQ (run ("--uninstall " + word), CommandLine::exitSucceeded);
+            ASSERT_EQ (run ("--install " + word), CommandLine::exitSucceeded);
+            if (const auto failed = shape.plant(); failed.isNotEmpty())
+            {
+                std::cout << "not tested here: " << shape.what << ": " << failed << "\n";
+                break;
+            }
+
+            const auto words = "1 open to users (" + shown (shape.at) + ")";
+            EXPECT_EQ (run ("--verify " + word + " --json"), CommandLine::exitFailed);
+            const auto verified = juce::JSON::parse (out.joinIntoString ("\n"));
+            EXPECT_EQ (verified[0]["state"].toString(), "damaged");
+            EXPECT_EQ ((int) verified[0]["open_to_users"]["count"], 1);
+            EXPECT_EQ (verified[0]["open_to_users"]["names"][0].toString(), shown (shape.at));
+            for (const auto* kind : { "changed", "missing", "extra" })
+                EXPECT_EQ ((int) verified[0][kind]["count"], 0) << kind;
+            EXPECT_EQ (run ("--verify " + word), CommandLine::exitFailed);
+            EXPECT_TRUE (out[0].startsWith (name + ": damaged: " + words + "; ")) << out[0];
+
+            EXPECT_EQ (run (juce::String (pass) + " " + word), CommandLine::exitSucceeded);
+            EXPECT_TRUE (out[0].startsWith (name + (juce::String (pass) == "--repair" ? ": damaged: " + words + ": installed " : ": installed ")))
+                << out[0];
+            EXPECT_EQ (run ("--verify " + word), CommandLine::exitSucceeded) << out[0];
+           #if JUCE_LINUX
+            // A new copy, as a first install makes one: the user's name still leads to the old file only.
+            for (const auto& f : { module, moduleFolder, bundle (slot) })
+            {
+                struct stat info {};
+                ASSERT_EQ (lstat (f.getFullPathName().toRawUTF8(), &info), 0);
+                EXPECT_EQ (info.st_uid, geteuid()) << f.getFullPathName();
+                EXPECT_EQ (info.st_mode & 07777, (mode_t) (S_ISDIR (info.st_mode) ? 0755 : 0644)) << f.getFullPathName();
+                EXPECT_TRUE (S_ISDIR (info.st_mode) || info.st_nlink == 1) << f.getFullPathName();
+            }
+           #endif
+            if (usersLink.existsAsFile())
+            {
+                EXPECT_GT (usersLink.getSize(), 0);
+            }
+        }
+    }
+    usersFolder.deleteRecursively();
 }
 
 TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsInstalled)

@@ -40,13 +40,13 @@ TEST (FileTree, ReadsWhatLiesThereAndListsItsKinds)
     EXPECT_EQ (tree.root().kind, FileTree::Kind::folder);
     EXPECT_EQ (readWhole (tree, { "Contents", "module" }), "module bytes");
     std::map<juce::String, std::pair<FileTree::Kind, juce::uint64>> items;
-    for (const auto& item : tree.itemsIn ({}))
+    for (const auto& item : tree.list ({}).items)
         items[item.name] = { item.kind, item.size };
     EXPECT_EQ (items.size(), 2u);
     EXPECT_EQ (items["Contents"].first, FileTree::Kind::folder);
     EXPECT_EQ (items["empty"].first, FileTree::Kind::folder);
-    EXPECT_EQ (tree.itemsIn ({ "Contents" }).at (0).size, 12u);
-    EXPECT_TRUE (tree.itemsIn ({ "missing" }).empty());
+    EXPECT_EQ (tree.list ({ "Contents" }).items.at (0).size, 12u);
+    EXPECT_TRUE (tree.list ({ "missing" }).items.empty());
     juce::Result missing = juce::Result::ok();
     readWhole (tree, { "Contents", "gone" }, &missing);
     EXPECT_TRUE (missing.failed());
@@ -129,14 +129,14 @@ TEST (FileTree, NeverReadsOrEntersThroughALink)
         EXPECT_EQ (readWhole (tree, path, &result), "");
         EXPECT_TRUE (result.failed());
     }
-    EXPECT_TRUE (tree.itemsIn ({ "folder link" }).empty());
-    for (const auto& item : tree.itemsIn ({}))
+    EXPECT_TRUE (tree.list ({ "folder link" }).items.empty());
+    for (const auto& item : tree.list ({}).items)
         EXPECT_EQ (item.kind, item.name == "Contents" ? FileTree::Kind::folder : FileTree::Kind::link) << item.name;
 
     const FileTree linked (root / "root link");
     EXPECT_EQ (linked.root().kind, FileTree::Kind::link);
     EXPECT_EQ (readWhole (linked, {}), "");
     const FileTree linkedFolder (root / "bundle/folder link");
-    EXPECT_TRUE (linkedFolder.itemsIn ({}).empty());
+    EXPECT_TRUE (linkedFolder.list ({}).items.empty());
 }
 #endif

@@ -33,22 +33,26 @@ for format in "${shipped[@]}"; do
     same_as_archive "$format" || fail "the $format bundle after --install all"
 done
 
-# A pass as JSON: one object a format asked for, in the table's order whatever the list's. (A
-# VST3's version is its bundle's, which has none to read.)
+# A pass as JSON: one object a format asked for, in the table's order whatever the list's, each
+# with its library's version (a VST3's from its module).
 qv 0 "${run[@]}" --install "$last,$first" --json
 passes=$((passes + 1))
 jq -e --arg v "$module_version" --argjson n "$([ "$first" = "$last" ] && echo 1 || echo 2)" --arg f "$(name_of "$first")" \
     'length == $n and .[0].format == $f and all(.action == "install" and .ok and .reason == null)
-     and all(.format == "VST3" or (.version_before == $v and .version_after == $v))' \
+     and all(.version_before == $v and .version_after == $v)' \
     "$work/out" >/dev/null || fail "--install $last,$first --json: $(cat "$work/out")"
 
 # Status as text into a file, and as JSON.
 qv 0 "${run[@]}" --status
 [ "$(grep -c " installed " "$work/out")" = "$n" ] || fail "--status after installing: $(cat "$work/out")"
-! ships clap || grep -qF "CLAP  installed      $module_version " "$work/out" || fail "--status does not give the CLAP version: $(cat "$work/out")"
+for f in "${shipped[@]}"; do
+    grep -qF "$(printf '%-6s' "$(name_of "$f")")installed      $module_version " "$work/out" || fail "--status does not give the $f version: $(cat "$work/out")"
+    grep -qE "^$(name_of "$f"): install ok; before: [^;]*; after: $module_version; at " \
+         "$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManager.log" || fail "the log does not give the $f version"
+done
 qv 0 "${run[@]}" --status --json
 jq -e --arg v "$module_version" --argjson names "$names" 'length == ($names | length) and all(.installed) and map(.format) == $names
-       and all(.format == "VST3" or .version == $v)' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
+       and all(.version == $v)' "$work/out" >/dev/null || fail "--status --json: $(cat "$work/out")"
 if [ $windows = 1 ] && ships clap; then
     jq -e --arg p "C:\\Program Files\\Common Files\\CLAP\\$product.clap" 'map(select(.format == "CLAP"))[0].path == $p' "$work/out" >/dev/null \
         || fail "--status --json does not name the CLAP bundle as Windows does: $(cat "$work/out")"
@@ -73,7 +77,9 @@ rm -rf "${folder[$broken]}" && touch "${folder[$broken]}"
 folder_code=$((267 % 256))
 qv "$folder_code" "${run[@]}" --install "$broken,$last"
 passes=$((passes + 1))
-grep -q "^$(name_of "$broken"): FAILED to install" "$work/out" && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): installed" "$work/out"; } \
+# (The last is whole already, and is said to be left as it is.)
+grep -q "^$(name_of "$broken"): FAILED to install" "$work/out" \
+    && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): $version is installed and intact at .*: left as it is$" "$work/out"; } \
     || fail "a failing format: $(cat "$work/out")"
 why="the install folder cannot be used: a file stands where a folder belongs: "
 qv "$folder_code" "${run[@]}" --install "$broken" --json
