@@ -90,10 +90,15 @@ struct WalkLevel
       keep (level, child, handle)    what a child folder's level keeps
       leaf (level, child, handle, tag)  deals with an entry that is not walked into
       done (level)                   deals with a folder whose children are all dealt with
-    Each answers whether it dealt with all of it (for a removal: it is gone, or goes at the
-    restart; for a flush: it is on the disk), and a folder's children answer into its level's
-    allGone.
+      lift (top, child, handle)      for a child folder liftDepth levels down: moves it to the top
+                                     folder under a new name and answers that name, or answers
+                                     nothing and the walk goes down into it
+    Each of the others answers whether it dealt with all of it (for a removal: it is gone, or
+    goes at the restart; for a flush: it is on the disk), and a folder's children answer into
+    its level's allGone. A lifted folder is walked later as a child of the top.
 */
+constexpr size_t liftDepth = 32;
+
 template <typename Kept, typename Visitor>
 bool walkBelow (HANDLE top, const FILE_ATTRIBUTE_TAG_INFO& topTag, Kept topKept, Visitor& visitor)
 {
@@ -128,6 +133,15 @@ bool walkBelow (HANDLE top, const FILE_ATTRIBUTE_TAG_INFO& topTag, Kept topKept,
             level.allGone = visitor.leaf (level, child, opened->handle, tag) && level.allGone;
             continue;
         }
+        if (levels.size() >= liftDepth)
+        {
+            // Not the top's own level, so that its listing can grow under this child's feet.
+            if (const auto lifted = visitor.lift (levels.front(), child, opened->handle); ! lifted.empty())
+            {
+                levels.front().children.push_back ({ lifted, tag.FileAttributes, 0 });
+                continue;
+            }
+        }
         WalkLevel<Kept> below { nullptr, opened->handle, tag, visitor.keep (level, child, opened->handle) };
         if (! TreeHandles::listChildren (below.handle, below.children))
         {
@@ -137,6 +151,24 @@ bool walkBelow (HANDLE top, const FILE_ATTRIBUTE_TAG_INFO& topTag, Kept topKept,
         below.owned = std::move (opened);
         levels.push_back (std::move (below));
     }
+}
+
+/** Renames what an open handle stands for to a name in an open folder, by the handles of both,
+    never replacing what is there.
+*/
+bool renameInto (HANDLE opened, HANDLE folder, const std::wstring& name)
+{
+    std::vector<BYTE> buffer (sizeof (FILE_RENAME_INFO) + name.size() * sizeof (wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = (DWORD) (name.size() * sizeof (wchar_t));
+    std::copy (name.begin(), name.end(), rename->FileName);
+    // The system's own call, since a name relative to a folder's handle is passed on as it is
+    // there (Wine's SetFileInformationByHandle resolves it against the current folder).
+    constexpr auto fileRenameInformation = (FILE_INFORMATION_CLASS) 10;
+    IO_STATUS_BLOCK status {};
+    return NtSetInformationFile (opened, &status, rename, (ULONG) buffer.size(), fileRenameInformation) >= 0;
 }
 
 /** Deletes what an open handle stands for: a file or a link as itself. The deletion happens as
@@ -194,6 +226,16 @@ struct RemovalVisitor
     NothingKept keep (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
     bool leaf (const Level&, const TreeHandles::Child&, HANDLE opened, const FILE_ATTRIBUTE_TAG_INFO& tag)  { return removeEntry (opened, tag); }
     bool done (const Level& level)  { return level.allGone && removeEntry (level.handle, level.tag); }
+
+    /** A deep folder goes to the top of the tree: Wine finds each handle's path again from the
+        root at every open, so a walk that went on down would cost the square of the depth for
+        each level, and fail past a path of 4,096 bytes. From the top its path stays short.
+    */
+    std::wstring lift (const Level& top, const TreeHandles::Child&, HANDLE opened)
+    {
+        const std::wstring name (("qv-deep-" + FileSystem::uniqueSuffix()).toWideCharPointer());
+        return renameInto (opened, top.handle, name) ? name : std::wstring();
+    }
 };
 
 /** Flushes every file of a tree through its own handle. */
@@ -214,6 +256,7 @@ struct FlushVisitor
         return child.isLink() || FlushFileBuffers (opened) != 0;
     }
     bool done (const Level& level)  { return level.allGone; }
+    std::wstring lift (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
 };
 
 /** Deletes what an open handle stands for: a file, a link as itself, or a folder after all its
@@ -328,6 +371,9 @@ struct RestartRemoval
         return removeNow (level.handle) || (level.allGone && level.kept.trustedWay && listAtRestart (level.kept.path));
     }
 
+    // Paths are what the restart acts on: a folder keeps its place.
+    std::wstring lift (const Level&, const TreeHandles::Child&, HANDLE)  { return {}; }
+
 private:
     static bool removeNow (HANDLE opened)
     {
@@ -356,18 +402,7 @@ private:
         if (! besideFolder.isOpen())
             return false;
         const std::wstring name ((prefix + juce::String (++moved)).toWideCharPointer());
-        std::vector<BYTE> buffer (sizeof (FILE_RENAME_INFO) + name.size() * sizeof (wchar_t));
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
-        rename->ReplaceIfExists = FALSE;
-        rename->RootDirectory = besideFolder.handle;
-        rename->FileNameLength = (DWORD) (name.size() * sizeof (wchar_t));
-        std::copy (name.begin(), name.end(), rename->FileName);
-        // The system's own call, since a name relative to a folder's handle is passed on as it is
-        // there (Wine's SetFileInformationByHandle resolves it against the current folder).
-        constexpr auto fileRenameInformation = (FILE_INFORMATION_CLASS) 10;
-        IO_STATUS_BLOCK status {};
-        return NtSetInformationFile (opened, &status, rename, (ULONG) buffer.size(), fileRenameInformation) >= 0
-            && listAtRestart (beside + "\\" + juce::String (name.c_str()));
+        return renameInto (opened, besideFolder.handle, name) && listAtRestart (beside + "\\" + juce::String (name.c_str()));
     }
 
     const juce::String beside, prefix;

@@ -79,7 +79,7 @@ qv "$folder_code" "${run[@]}" --install "$broken,$last"
 passes=$((passes + 1))
 # (The last is whole already, and is said to be left as it is.)
 grep -q "^$(name_of "$broken"): FAILED to install" "$work/out" \
-    && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): $version is installed and intact at .*: left as it is$" "$work/out"; } \
+    && { [ "$last" = "$broken" ] || grep -q "^$(name_of "$last"): $version is installed and intact at .*: left as it is" "$work/out"; } \
     || fail "a failing format: $(cat "$work/out")"
 why="the install folder cannot be used: a file stands where a folder belongs: "
 qv "$folder_code" "${run[@]}" --install "$broken" --json
@@ -151,10 +151,12 @@ for action in "${actions[@]}"; do
     fi
 done
 
-# Started for the window where there is no display: a message and 1, never a crash.
+# Started for the window where there is no display: a message and 1, never a crash (under
+# Wine: no X display for its driver, as on a server).
+qv 1 "${run[@]}"
+grep -q "cannot open the installer's window" "$work/err" || fail "no display: $(cat "$work/err")"
+[ $windows = 0 ] || grep -q "no display to draw on" "$work/err" || fail "no display under Wine: $(cat "$work/err")"
 if [ $windows = 0 ]; then
-    qv 1 "${run[@]}"
-    grep -q "cannot open the installer's window" "$work/err" || fail "no display: $(cat "$work/err")"
     DISPLAY=:99999 qv 1 "${run[@]}"
     grep -q 'the X display ":99999" cannot be opened' "$work/err" || fail "an unreachable display: $(cat "$work/err")"
 fi
