@@ -157,7 +157,11 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
             EXPECT_EQ (request.error, "this installer carries no " + formatNames[notCarried] + ": it carries " + shippedFormatList());
             continue;
         }
-        EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
+        // A row that expects no error takes none: any text starts with "".
+        if (juce::String (c.error).isEmpty())
+            EXPECT_EQ (request.error, juce::String());
+        else
+            EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
         EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty() || juce::String (c.arguments) == "--uninstall-window");
         EXPECT_EQ (request.uninstallWindow, juce::String (c.arguments).contains ("--uninstall-window"));
         EXPECT_EQ (request.allowDowngrade, juce::String (c.arguments).contains ("--allow-downgrade"));
@@ -385,6 +389,31 @@ TEST_F (CommandLineTest, ACopyInAFolderOthersCouldChangeIsNeitherReadNorIntact)
 
     EXPECT_EQ (run ("--repair " + word), CommandLine::exitInstallFolder);
     EXPECT_TRUE (out[0].startsWith (name + ": not read: ")) << out[0];
+}
+
+TEST_F (CommandLineTest, AStatusWritesNothingWhateverTheSettingsFileSays)
+{
+    const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
+    const auto nowhere = SystemFolders::driveC().getChildFile ("Nowhere");
+    const auto noSettings = [&]
+    {
+        // Under Wine drive C is the whole run's: the maker's folder may be an earlier test's.
+        settings.deleteFile();
+        EXPECT_EQ (run ("--status"), CommandLine::exitSucceeded);
+        EXPECT_FALSE (settings.exists()) << "a status wrote the settings file";
+    };
+    noSettings();
+    {
+        const SettingsFileWith named ("<Plugin_Manager_Settings VST3_Path=\"" + SystemFolders::toWindowsPath (nowhere.getChildFile ("VST3"))
+                                      + "\" CLAP_Path=\"" + SystemFolders::toWindowsPath (nowhere.getChildFile ("CLAP")) + "\"/>");
+        const auto before = settings.loadFileAsString();
+        for (const auto* arguments : { "--status", "--status --json" })
+        {
+            EXPECT_EQ (run (arguments), CommandLine::exitSucceeded);
+            EXPECT_FALSE (nowhere.exists()) << arguments << " made a folder the settings file names";
+            EXPECT_EQ (settings.loadFileAsString(), before);
+        }
+    }
 }
 
 TEST_F (CommandLineTest, ACopyAUserCouldChangeIsDamagedAndAnInstallOrARepairTakesThatAway)

@@ -1,10 +1,15 @@
 // Reading a tree as it lies, never through a link: also what the walk did not see, when a link
 // takes a folder's or a file's place between a look and a read.
 
+#include "FileSystem.h"
 #include "FileTree.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #if JUCE_LINUX
  #include <unistd.h>
@@ -140,3 +145,25 @@ TEST (FileTree, NeverReadsOrEntersThroughALink)
     EXPECT_TRUE (linkedFolder.list ({}).items.empty());
 }
 #endif
+
+TEST (FileSystem, NamesMadeBesideABundleOnThreadsReleasedTogetherAllDiffer)
+{
+    // Bundles roll back side by side: each thread's names must differ from every other's, even
+    // when all of them start in the same millisecond.
+    constexpr int threads = 32, each = 8;
+    std::vector<juce::String> made (threads * each);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back ([&, t]
+        {
+            for (++ready; ready < threads;)
+                std::this_thread::yield();
+            for (int i = 0; i < each; ++i)
+                made[(size_t) (t * each + i)] = FileSystem::uniqueSuffix();
+        });
+    for (auto& thread : running)
+        thread.join();
+    std::sort (made.begin(), made.end());
+    EXPECT_EQ (std::adjacent_find (made.begin(), made.end()), made.end());
+}

@@ -181,6 +181,8 @@ for bundle in "VST3/Nimbrä 3.vst3/Contents/x86_64-win/Nimbrä 3.vst3" "CLAP/Nim
 done
 [ "$(grep -c . "$work/out")" = 2 ] && ! grep -q AAX "$work/out" || fail "--install all speaks of more than VST3 and CLAP: $(cat "$work/out")"
 aax_unchanged || fail "--install all changed the AAX bundle"
+# The installed apps' entry is keyed by the maker and the displayed name, in UTF-8.
+[ -f "$common/Quorvane/Quorvane Nimbrä 3.entry" ] || fail "no entry keyed \"Quorvane Nimbrä 3\": $(ls "$common/Quorvane")"
 
 "$program" --status --json >"$work/out" 2>&1 || fail "Nimbrä 3 --status --json failed"
 jq -e 'length == 2 and all(.installed) and .[0].format == "VST3" and .[1].format == "CLAP"
