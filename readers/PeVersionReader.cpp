@@ -30,7 +30,10 @@ public:
         return offset <= fileSize && size <= fileSize - offset && readAt (offset, dest, (std::size_t) size);
     }
 
-    /** The file offset of an image address range, if the range lies in one section's raw data. */
+    /** The file offset of an image address range, if the range lies in one section's raw data,
+        and that section lies whole in the file: one the file was cut short of is not believed,
+        however much of it is left.
+    */
     std::optional<std::uint64_t> offsetOf (std::uint32_t rva, std::uint64_t length) const
     {
         for (const auto& s : sections)
@@ -39,7 +42,7 @@ public:
             if (rva < start || rva - start >= extent)
                 continue;
             const std::uint64_t within = rva - start;
-            if (within + length > s.rawSize)
+            if (within + length > s.rawSize || (std::uint64_t) s.rawOffset + s.rawSize > fileSize)
                 return std::nullopt;
             return (std::uint64_t) s.rawOffset + within;
         }
@@ -220,8 +223,9 @@ std::string PeVersionReader::read (std::uint64_t fileSize, const ReadAt& readAt)
     if (dataSize < sizeof (block) || ! at || ! file.bytes (*at, block, sizeof (block)))
         return {};
 
+    // The whole block lies in its section, not only the part read.
     const std::uint32_t length = u16 (block), valueLength = u16 (block + 2);
-    if (length > dataSize || length < sizeof (block) || valueLength < fixedInfoSize)
+    if (length > dataSize || length < sizeof (block) || valueLength < fixedInfoSize || ! file.offsetOf (u32 (dataEntry), length))
         return {};
 
     const char key[] = "VS_VERSION_INFO";

@@ -568,6 +568,13 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     ASSERT_TRUE (kept.loadFileAsData (keptAfter));
     EXPECT_TRUE (keptAfter == selfBytes) << "a damaged kept copy stayed";
 
+    // What a killed pass or an uninstall left beside the kept copy goes at the next pass.
+    const auto leftover = kept.getSiblingFile (kept.getFileName() + ".qv-leftover-5eed");
+    ASSERT_TRUE (leftover.replaceWithText ("an earlier copy"));
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (kept.existsAsFile());
+
     // What another installer removed behind this one's back is not listed after the next pass.
     for (const auto slot : shippedSlots)
         ASSERT_TRUE (bundle (slot).deleteRecursively());

@@ -146,6 +146,9 @@ TEST (PeVersionReader, MalformedFilesGiveNoVersion)
         { "truncated PE header",             [] (auto& b) { b.resize (peAt + 10); }, "" },
         { "truncated section table",         [] (auto& b) { b.resize (sectionAt + 20); }, "" },
         { "truncated resource",              [] (auto& b) { b.resize (rsrcRaw + block + 20); }, "" },
+        // The section the block lies in runs past the end of the file, however whole the block is.
+        { "cut just past its version block", [] (auto& b) { b.resize (rsrcRaw + block + blockLength); }, "" },
+        { "cut a byte into its version block", [] (auto& b) { b.resize (rsrcRaw + block + blockLength - 1); }, "" },
         { "PE header past the end",          [] (auto& b) { put32 (b, 0x3c, 0xfffffff0u); }, "" },
         { "section data past the end",       [] (auto& b) { put32 (b, sectionAt + 20, 0x7ffffff0u); }, "" },
         { "resource outside every section",  [] (auto& b) { put32 (b, resourceDirectoryAt, 0x50000); }, "" },
