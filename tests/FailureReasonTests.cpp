@@ -152,6 +152,30 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
               a.undos.push_back ([disk]() mutable { disk = nullptr; });
               return Expected { "the disk is full: there is no room to write " + sessionBundle (0).getFullPathName(), false };
           } },
+        { "a folder of the bundle is held", 0, "in_use", CommandLine::exitInUse, [&] (Arrangement& a)
+          {
+              // A folder that cannot be renamed: a mount point on it, which even root cannot move.
+              const auto vst3 = bundleFile (0, defaultInstallFolders(), product);
+              InstallEngine::installBundle (payloadArchive (0), folder (0), vst3.getFileName()).result;
+              vst3.getChildFile ("extra.txt").replaceWithText ("not the archive's: a copy to replace");
+              const auto stand = SystemFolders::temporary().getChildFile ("held folder");
+              stand.createDirectory();
+              if (mount (stand.getFullPathName().toRawUTF8(), vst3.getFullPathName().toRawUTF8(), nullptr, MS_BIND, nullptr) != 0)
+                  a.skipped = "cannot bind-mount here (needs root or CAP_SYS_ADMIN)";
+              else
+                  a.undos.push_back ([vst3] { umount2 (vst3.getFullPathName().toRawUTF8(), MNT_DETACH); });
+              return Expected { vst3.getFullPathName() + " is in use by another program, perhaps a running audio host: "
+                                "close your audio software and try again" };
+          } },
+        { "the disk is read-only", 0, "read_only_disk", CommandLine::exitWriteProtected, [&] (Arrangement& a)
+          {
+              // A disk mounted read-only, as a locked card or a read-only network share is.
+              auto disk = std::make_shared<ScopedTmpfs> (folder (0), "size=1m");
+              if (! disk->mounted || ! disk->remount (MS_RDONLY, "size=1m"))
+                  a.skipped = "cannot mount a read-only tmpfs here (needs root or CAP_SYS_ADMIN)";
+              a.undos.push_back ([disk]() mutable { disk = nullptr; });
+              return Expected { sessionBundle (0).getFullPathName() + " is on a disk that cannot be written" };
+          } },
         { "access is denied", 0, "access_denied", CommandLine::exitAccessDenied, [&] (Arrangement& a)
           {
               // Immutable: refused even to root, as a folder an administrator may not write is on Windows.
