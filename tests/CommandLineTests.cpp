@@ -584,6 +584,37 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     EXPECT_FALSE (kept.getParentDirectory().exists());
 }
 
+TEST_F (CommandLineTest, APassThatFailsOneFormatStillListsTheOnesItInstalled)
+{
+    if (numShippedFormats < 2)
+        GTEST_SKIP() << "one format: it installs or it does not";
+    const auto session = InstallSession::beginReadOnly (product);
+    ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+    // A file where the last format's install folder belongs: that one fails, the others go in.
+    const auto broken = shippedSlots.back();
+    const auto folder = bundle (broken).getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively() && folder.create());
+    const juce::ScopeGuard unbreak { [folder] { folder.deleteFile(); } };
+
+    EXPECT_EQ (run ("--install all"), CommandLine::exitInstallFolder);
+    const auto listed = InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey());
+    ASSERT_FALSE (listed.isEmpty()) << "a pass that installed formats but failed one left no entry";
+    EXPECT_EQ (listed["DisplayVersion"].toString(), ProductInfo::version());
+    juce::int64 bytes = AppsEntry::keptInstaller (session).getSize();
+    for (const auto slot : shippedSlots)
+    {
+        if (slot == broken)
+            continue;
+        ASSERT_TRUE (FileSystem::pathExists (bundle (slot))) << formatNames[slot];
+        bytes += bundle (slot).existsAsFile() ? bundle (slot).getSize() : 0;
+        for (const auto& f : juce::RangedDirectoryIterator (bundle (slot), true, "*", juce::File::findFiles))
+            bytes += f.getFileSize();
+    }
+    EXPECT_EQ ((juce::int64) listed["EstimatedSize"], (bytes + 1023) / 1024);
+    folder.deleteFile();
+    EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+}
+
 TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
 {
     // One installs while the other uninstalls, over and over: each pass reconciles the entry

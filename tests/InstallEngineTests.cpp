@@ -18,6 +18,9 @@
  #include <csignal>
  #include <fcntl.h>
  #include <sys/file.h>
+ #include <sys/inotify.h>
+ #include <climits>
+ #include <cstdio>
  #include <pthread.h>
  #include <sys/resource.h>
  #include <sys/wait.h>
@@ -645,6 +648,47 @@ TEST_F (InstallEngineTest, ALeftoverOfAnyDepthIsRemovedWithASmallStackAndFewDesc
     ASSERT_OK (installed);
     expectOnlyTheBundleIn (folder());
 }
+
+#if JUCE_LINUX
+TEST_F (InstallEngineTest, AFolderMovedOutOfATreeWhileItIsRemovedTakesNothingAroundItWithIt)
+{
+    // Someone moves the folder the removal holds out of the tree, into a folder of theirs: the
+    // removal finds a stranger above it when it climbs back, and stops there, so the moved
+    // folder, the folder it was moved into, and all beside it, stay.
+    const auto tree = root / "tree", outside = root / "theirs";
+    const auto held = tree.getChildFile ("a/many");
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        tree.deleteRecursively();
+        outside.deleteRecursively();
+        ASSERT_TRUE (held.createDirectory() && outside.createDirectory());
+        ASSERT_TRUE (outside.getChildFile ("keep.txt").replaceWithText ("theirs"));
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_TRUE (held.getChildFile (juce::String (i)).create());
+
+        // The first file the removal takes out of it says it holds the folder now.
+        const int watch = inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (inotify_add_watch (watch, held.getFullPathName().toRawUTF8(), IN_DELETE), 0);
+        std::thread mover ([&]
+        {
+            alignas (inotify_event) char event[sizeof (inotify_event) + NAME_MAX + 1];
+            if (read (watch, event, sizeof (event)) > 0)
+                std::rename (held.getFullPathName().toRawUTF8(), outside.getChildFile ("many").getFullPathName().toRawUTF8());
+        });
+        FileSystem::removeTree (tree);
+        mover.join();
+        close (watch);
+
+        EXPECT_TRUE (outside.getChildFile ("keep.txt").existsAsFile()) << "the removal went on in the folder it was moved into";
+        EXPECT_TRUE (outside.isDirectory());
+        // (What it held when it was moved it goes on emptying through its handle: it cannot tell.)
+        if (outside.getChildFile ("many").isDirectory())
+            return;
+    }
+    GTEST_SKIP() << "the folder could never be moved while the removal held it";
+}
+#endif
 
 TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
 {
