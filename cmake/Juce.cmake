@@ -28,19 +28,22 @@ target_compile_definitions(qv_juce_config INTERFACE
     JUCE_MODULE_AVAILABLE_juce_gui_basics=1
     $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1>)
 
-# The framework does not depend on the product's settings, so a second native build with other
-# settings (the maker's test makes one) may take it ready-made from a first build.
-set(QV_FRAMEWORK_FROM "" CACHE PATH "A native build of these sources whose compiled framework this build links")
+# The framework does not depend on the product's settings, so a second build of the same target
+# with other settings (the maker's tests make some) may take it ready-made from a first build.
+set(QV_FRAMEWORK_FROM "" CACHE PATH "A build of these sources for the same target whose compiled framework this build links")
 if(QV_FRAMEWORK_FROM)
-    if(CMAKE_CROSSCOMPILING)
-        message(FATAL_ERROR "QV_FRAMEWORK_FROM is for native builds only")
-    endif()
-    find_package(Freetype REQUIRED)
-    find_package(Threads REQUIRED)
     add_library(qv_juce STATIC IMPORTED)
     set_target_properties(qv_juce PROPERTIES IMPORTED_LOCATION "${QV_FRAMEWORK_FROM}/libqv_juce.a")
-    target_link_libraries(qv_juce INTERFACE qv_juce_config Freetype::Freetype ZLIB::ZLIB PNG::PNG JPEG::JPEG
-                                            rt ${CMAKE_DL_LIBS} Threads::Threads)
+    if(WIN32)
+        # What the modules ask MinGW to link (their mingwLibs), as the framework's own build does.
+        target_link_libraries(qv_juce INTERFACE qv_juce_config ZLIB::ZLIB PNG::PNG JPEG::JPEG
+                                                dxgi uuid wsock32 wininet version ole32 ws2_32 oleaut32 imm32 comdlg32 shlwapi rpcrt4 winmm)
+    else()
+        find_package(Freetype REQUIRED)
+        find_package(Threads REQUIRED)
+        target_link_libraries(qv_juce INTERFACE qv_juce_config Freetype::Freetype ZLIB::ZLIB PNG::PNG JPEG::JPEG
+                                                rt ${CMAKE_DL_LIBS} Threads::Threads)
+    endif()
 else()
     add_library(qv_juce STATIC)
     target_link_libraries(qv_juce

@@ -34,7 +34,8 @@ protected:
     */
     void finishPass()
     {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        // What had the focus may go meanwhile: a result panel that a key dismissed, say.
+        juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
         ASSERT_TRUE (runMessagesUntil ([this, &focused]
         {
             if (screen->passRunning())
@@ -43,7 +44,7 @@ protected:
                 focused = now;
             return true;
         }));
-        if (focused != nullptr && focused->isShowing() && juce::Component::getCurrentlyFocusedComponent() != focused)
+        if (focused != nullptr && focused->isShowing() && juce::Component::getCurrentlyFocusedComponent() != focused.getComponent())
             focused->grabKeyboardFocus();
     }
 

@@ -13,7 +13,17 @@ command_line_test "$@"
 
 listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -F "$product" || true; }
 entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'"$key"
-value() { wine reg query "$entry" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+# On a loaded machine wine's own tools may come back with nothing (as winepath may): a value
+# that comes back empty is asked for again.
+value() {
+    local found=
+    for _ in 1 2 3 4 5; do
+        found=$(wine reg query "$entry" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p")
+        [ -n "$found" ] && break
+        sleep 1
+    done
+    echo "$found"
+}
 kept="$WINEPREFIX/drive_c/Program Files/Common Files/Quorvane/$product/qv_installer.exe"
 
 [ -z "$(listed)" ] || fail "listed before anything was installed: $(listed)"
