@@ -23,3 +23,16 @@ inline bool setAccessList (const juce::File& file, const wchar_t* sddl)
     LocalFree (descriptor);
     return set;
 }
+
+/** The file's identity on its volume: what a replacement changes, and what two names of one
+    file share.
+*/
+inline juce::uint64 fileIndexOf (const juce::File& file)
+{
+    const auto h = CreateFileW (file.getFullPathName().toWideCharPointer(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    GetFileInformationByHandle (h, &info);
+    CloseHandle (h);
+    return ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
+}

@@ -240,17 +240,39 @@ TEST (FileTrust, NothingIsMadeBelowAFolderUsersCanChange)
 
 TEST (FileTrust, ALockFileUsersCouldOpenIsReplacedByAFreshOne)
 {
-    // As an older version made it: users may read it, and so open and lock it. A handle opened
-    // on it then holds an old file, not the lock; Wine cannot replace a file while it is held
-    // open, so the test replaces one that is not.
+    // As an older version made it: users may read it, and so open and lock it. Or a second name
+    // of a file elsewhere, which whoever holds the other name opens and locks as they like. A
+    // handle opened on it then holds another file, not the lock; Wine cannot replace a file while
+    // it is held open, so the test replaces one that is not.
     PlantedSettings settings;
     ASSERT_TRUE (settings.makerFolder.createDirectory());
     const auto lockFile = settings.makerFolder.getChildFile (PassLock::fileName);
-    ASSERT_TRUE (lockFile.replaceWithText ("an older version's"));
-
-    juce::Result whyNot = juce::Result::ok();
-    EXPECT_NE (PassLock::acquire ({ settings.makerFolder, settings.root / "administrators" }, 500, &whyNot), nullptr) << whyNot.getErrorMessage();
-    EXPECT_EQ (lockFile.getSize(), 0) << "the old lock file is still in use";
-    EXPECT_EQ (settings.makerFolder.findChildFiles (juce::File::findFiles, false, juce::String (PassLock::fileName) + ".new-*").size(), 0);
+    const auto elsewhere = settings.root / "a user's file";
+    struct Case { const char* what; std::function<bool()> plant; };
+    const Case cases[] = {
+        { "users may read it", [&] { return lockFile.replaceWithText ("an older version's"); } },
+        { "a second name elsewhere", [&]
+          {
+              // The lock a pass made, as only administrators may open it: its second name, which
+              // someone else can open, alone makes it no lock.
+              const auto made = PassLock::acquire ({ settings.makerFolder, settings.root / "administrators" }, 500);
+              return made != nullptr
+                  && CreateHardLinkW (elsewhere.getFullPathName().toWideCharPointer(), lockFile.getFullPathName().toWideCharPointer(), nullptr);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        lockFile.deleteFile();
+        ASSERT_TRUE (c.plant());
+        juce::Result whyNot = juce::Result::ok();
+        EXPECT_NE (PassLock::acquire ({ settings.makerFolder, settings.root / "administrators" }, 500, &whyNot), nullptr) << whyNot.getErrorMessage();
+        EXPECT_EQ (lockFile.getSize(), 0) << "the old lock file is still in use";
+        EXPECT_EQ (settings.makerFolder.findChildFiles (juce::File::findFiles, false, juce::String (PassLock::fileName) + ".new-*").size(), 0);
+        if (elsewhere.existsAsFile())
+        {
+            EXPECT_NE (fileIndexOf (lockFile), fileIndexOf (elsewhere)) << "the lock has a second name";
+        }
+    }
 }
 #endif
