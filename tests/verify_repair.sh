@@ -126,6 +126,21 @@ for line in "repair from the command line: succeeded" "VST3: repair ok; .*found:
 done
 unchanged_by 0 --verify
 
+# An uninstall never follows a link in the bundle: what it leads to stays. (Wine follows a link's
+# handle, and cannot remove one to a folder, so there it may be left, and the pass fails.)
+ln -s "$work/outside" "$vst3/Contents/a folder link"
+code=0
+"${run[@]}" --uninstall vst3 >"$work/out" 2>&1 || code=$?
+[ "$(ls "$work/outside" | wc -l)" = 50 ] || fail "--uninstall removed what a link in the bundle led to: $(cat "$work/out")"
+if [ $windows = 0 ]; then
+    [ "$code" = 0 ] && [ ! -e "$vst3" ] || fail "--uninstall of a bundle with a link in it: $code: $(cat "$work/out")"
+else
+    find "$common/VST3" -maxdepth 1 -type l -delete 2>/dev/null || true
+    find "$common/VST3" -name "a folder link" -type l -delete 2>/dev/null || true
+fi
+qv 0 "${run[@]}" --install vst3
+unchanged_by 0 --verify
+
 # Another version: said, nothing else compared, and not repaired.
 python3 - "$clap" <<'PY'
 import sys
