@@ -110,8 +110,8 @@ juce::String helpText()
            "\n"
            "Exit codes:\n"
            "     0  every requested format succeeded; with --verify: every one is installed and whole\n"
-           "     1  a format failed; with --verify: one is damaged, another version, or cannot be\n"
-           "        compared\n"
+           "     1  a format failed, or the entry among the installed apps could not be kept; with\n"
+           "        --verify: one is damaged, another version, or cannot be compared\n"
            "     2  the arguments could not be understood\n"
            "        Where every format that failed failed for one reason, that reason's code:\n"
            "     5  access was denied\n"
@@ -247,6 +247,8 @@ int runPass (const InstallSession& session, const CommandLine::Request& request,
 
     if (outcome.reason.isNotEmpty())
         output.error ("qv_installer: " + PrintableText::escapeControls (outcome.reason) + "; nothing was changed.");
+    if (outcome.entryProblem.isNotEmpty())
+        output.error ("qv_installer: " + PrintableText::escapeControls (outcome.entryProblem));
 
     juce::Array<juce::var> formats;
     for (const auto slot : shippedSlots)
@@ -307,6 +309,8 @@ int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
 {
     if (outcome.busy())
         return exitBusy;
+    if (outcome.succeeded() && outcome.entryProblem.isNotEmpty())
+        return exitFailed;
     if (outcome.succeeded())
         return outcome.restartNeeded() ? exitRestartNeeded : exitSucceeded;
 
@@ -344,13 +348,29 @@ int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
     return exitFailed;
 }
 
+namespace
+{
+/** Why options that each make sense make no request together; empty when they do. */
+juce::String mismatchOf (const CommandLine::Request& r)
+{
+    if (r.json && r.action == Action::window)
+        return "--json goes with " + actionOptions ("or");
+    if (r.quiet && r.action == Action::window)
+        return "--quiet goes with " + actionOptions ("or");
+    if (r.uninstallWindow && (r.action != Action::window || r.json || r.quiet))
+        return "--uninstall-window goes alone";
+    if (r.allowDowngrade && r.action != Action::install && r.action != Action::repair)
+        return "--allow-downgrade goes with --install or --repair";
+    return {};
+}
+} // namespace
+
 CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
 {
     Request request;
     if (arguments.isEmpty())
         return request;
 
-    bool json = false, quiet = false, allowDowngrade = false;
     const auto choose = [&request] (Action action, const juce::String& option)
     {
         if (request.action != Action::window && request.error.isEmpty())
@@ -374,11 +394,11 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
-            json = true;
+            request.json = true;
         else if (argument == "--quiet")
-            quiet = true;
+            request.quiet = true;
         else if (argument == "--allow-downgrade")
-            allowDowngrade = true;
+            request.allowDowngrade = true;
         else if (argument == "--uninstall-window")
             request.uninstallWindow = true;
         else if (takesFormats || mayTakeFormats)
@@ -395,17 +415,8 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             request.error = "unknown option \"" + PrintableText::escapeControls (argument) + "\"";
     }
 
-    if (request.error.isEmpty() && json && request.action == Action::window)
-        request.error = "--json goes with " + actionOptions ("or");
-    if (request.error.isEmpty() && quiet && request.action == Action::window)
-        request.error = "--quiet goes with " + actionOptions ("or");
-    if (request.error.isEmpty() && request.uninstallWindow && (request.action != Action::window || json || quiet))
-        request.error = "--uninstall-window goes alone";
-    if (request.error.isEmpty() && allowDowngrade && request.action != Action::install && request.action != Action::repair)
-        request.error = "--allow-downgrade goes with --install or --repair";
-    request.json = json;
-    request.quiet = quiet;
-    request.allowDowngrade = allowDowngrade;
+    if (request.error.isEmpty())
+        request.error = mismatchOf (request);
     return request;
 }
 

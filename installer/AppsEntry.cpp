@@ -10,13 +10,13 @@
 #include "MakerInfo.h"
 #include "OwnExecutable.h"
 #include "ProductInfo.h"
+#include "SystemError.h"
 
 #include <cstring>
 
 namespace
 {
-/** The name of a kept copy that is on its way out, after its own. */
-constexpr const char* leftoverMark = ".qv-leftover-";
+using FileSystem::WorkingCopy;
 
 /** The bytes of a bundle, its links not followed. */
 juce::uint64 sizeOf (const juce::File& bundle)
@@ -71,26 +71,37 @@ bool holds (const juce::File& file, const juce::uint8* bytes, juce::uint64 size)
     return compared == size;
 }
 
-/** Puts this installer at the kept copy's place: written whole beside it, then renamed over it. */
+/** Writes a staging copy of this installer beside the kept one: whole, or not at all. */
+juce::Result writeStaging (const juce::File& staging, const OwnExecutable& own)
+{
+    FileSystem::removeTree (staging);
+    FileWriter out (staging);
+    if (out.status().failed())
+        return out.status();
+    if (const auto written = out.write (own.data(), (size_t) own.size()); written.failed())
+        return written;
+    // Not flushed: a copy that a power cut cuts short is not this installer, and the next pass
+    // puts it back.
+    return out.close();
+}
+
+/** Puts this installer at the kept copy's place: written whole beside it, then renamed over it
+    in one step, so that a pass killed at any moment leaves the old copy or the new one at the
+    place the entry names. What was written in part goes.
+*/
 juce::Result keepThisInstaller (const juce::File& kept, const OwnExecutable& own)
 {
     if (const auto folder = FileTrust::makeFolder (kept.getParentDirectory()); folder.failed())
         return folder;
-    const auto fresh = kept.getSiblingFile (kept.getFileName() + ".new");
-    fresh.deleteFile();
-    {
-        FileWriter out (fresh);
-        if (out.status().failed())
-            return out.status();
-        if (const auto written = out.write (own.data(), (size_t) own.size()); written.failed())
-            return written;
-        // Not flushed: a copy that a power cut cuts short is not this installer, and the next
-        // pass puts it back.
-        if (const auto closed = out.close(); closed.failed())
-            return closed;
-    }
-    fresh.setExecutePermission (true);
-    return fresh.moveFileTo (kept) ? juce::Result::ok() : juce::Result::fail ("cannot put the installer at " + kept.getFullPathName());
+    const auto staging = FileSystem::workingCopy (kept, WorkingCopy::staging);
+    auto put = writeStaging (staging, own);
+    if (put.wasOk() && ! staging.setExecutePermission (true))
+        put = juce::Result::fail ("cannot make " + staging.getFullPathName() + " a program");
+    if (put.wasOk() && ! FileSystem::moveReplacing (staging, kept))
+        put = SystemError::lastError ("put the installer at", kept);
+    if (put.failed())
+        FileSystem::removeTree (staging);
+    return put;
 }
 } // namespace
 
@@ -148,24 +159,29 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
                 problems.add ("the installer could not be kept: " + put.getErrorMessage());
         // An uninstall from the entry's own string left it to go at the restart: it stays.
         FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());
-        // What an earlier uninstall or a killed pass left beside it.
-        for (const auto& left : kept.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*" + juce::String (leftoverMark) + "*"))
+        // What an earlier uninstall or a killed pass left beside it (earlier versions wrote
+        // their copy beside it under a name of their own).
+        for (const auto& left : FileSystem::workingCopiesOf (kept))
             FileSystem::removeTree (left);
-        if (! InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey(), valuesFor (session, after)))
-            problems.add ("the entry among the installed apps could not be written");
+        FileSystem::removeTree (kept.getSiblingFile (kept.getFileName() + ".new"));
+        // An entry is only written once the program its uninstall strings run is in place.
+        if (! kept.existsAsFile())
+            problems.add ("the entry among the installed apps was not written: there is no kept installer for it to run");
+        else if (const auto written = InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey(), valuesFor (session, after));
+                 written.failed())
+            problems.add ("the entry among the installed apps could not be written: " + written.getErrorMessage());
     }
     else
     {
-        if (! InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey()))
-            problems.add ("the entry among the installed apps could not be removed");
+        if (const auto removed = InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey()); removed.failed())
+            problems.add ("the entry among the installed apps could not be removed: " + removed.getErrorMessage());
         // The kept copy goes last. While it runs (the entry's own string started it) it is moved
         // aside first and goes from there at the next restart, so that an install before then
         // puts a new copy in its place that the restart leaves alone.
         const auto folder = kept.getParentDirectory();
         if (FileSystem::pathExists (folder))
         {
-            const auto aside = kept.getSiblingFile (kept.getFileName() + leftoverMark
-                                                    + FileSystem::uniqueSuffix());
+            const auto aside = FileSystem::workingCopy (kept, WorkingCopy::leftover);
             const bool movedAside = FileSystem::pathExists (kept) && FileSystem::moveWithoutReplacing (kept, aside, FileSystem::WhileHeld::giveUp);
             if (! FileSystem::removeTree (folder) && ! FileSystem::removeAtRestart (movedAside ? aside : folder))
                 problems.add ("the kept installer " + kept.getFullPathName() + " could not be removed");

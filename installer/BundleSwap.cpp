@@ -2,24 +2,21 @@
 
 #include "FileSystem.h"
 
-namespace
-{
-juce::String leftoverPrefix (const juce::File& bundle)  { return bundle.getFileName() + ".qv-leftover-"; }
-} // namespace
+using FileSystem::WorkingCopy;
 
 BundleSwap::BundleSwap (const juce::File& b, FileOperations& o)
-    : bundle (b), staging (b.getSiblingFile (b.getFileName() + ".qv-staging")), previous (previousFor (b)), operations (o)
+    : bundle (b), staging (FileSystem::workingCopy (b, WorkingCopy::staging)), previous (previousFor (b)), operations (o)
 {
 }
 
 juce::File BundleSwap::previousFor (const juce::File& bundle)
 {
-    return bundle.getSiblingFile (bundle.getFileName() + ".qv-previous");
+    return FileSystem::workingCopy (bundle, WorkingCopy::previous);
 }
 
 juce::File BundleSwap::newLeftover() const
 {
-    return bundle.getSiblingFile (leftoverPrefix (bundle) + FileSystem::uniqueSuffix());
+    return FileSystem::workingCopy (bundle, WorkingCopy::leftover);
 }
 
 /** What cannot go now (a file in use, a path too long) goes at the next restart where the system
@@ -61,9 +58,11 @@ void BundleSwap::recover()
             flushFolder();
     discard (previous);
 
-    for (const auto& leftover : bundle.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
-                                                                          leftoverPrefix (bundle) + "*"))
-        operations.remove (leftover);
+    // Whatever else lies beside it under a working copy's name: leftovers, and a staging copy
+    // that could not be renamed away. A previous copy still there is the only bundle left.
+    for (const auto& copy : FileSystem::workingCopiesOf (bundle))
+        if (copy != previous)
+            operations.remove (copy);
 }
 
 bool BundleSwap::isClear() const
@@ -87,8 +86,8 @@ BundleSwap::Ended BundleSwap::commit()
     if (const auto placed = operations.rename (staging, bundle); placed.failed())
     {
         // Should this fail as well, the next recovery puts the bundle back.
-        if (hadBundle)
-            operations.rename (previous, bundle);
+        if (hadBundle && operations.rename (previous, bundle).wasOk())
+            flushFolder();
         rollBack();
         return { placed, false };
     }

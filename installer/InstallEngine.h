@@ -13,7 +13,7 @@
     it is written, and only then swapped in; an uninstall first renames the bundle away, so one
     that cannot be removed stays whole. Nothing is written through a link that the engine did
     not make, and what cannot be removed now never blocks a later pass. Leftovers of a pass that
-    was killed midway are tidied up by the next pass for that bundle, and at start-up.
+    was killed midway are tidied up at the start of the next pass, and of a window (tidyUp).
 
     Two passes at once would tear each other's staging copies apart: whoever changes bundles
     holds the machine-wide pass lock (PassLock) while doing so.
@@ -52,8 +52,10 @@ namespace InstallEngine
     Change uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
                             FileOperations& = FileOperations::system());
 
-    /** The start-up step: every shipped slot's bundle in a trusted folder gets the tidy-up that
-        a pass for it begins with.
+    /** What every pass begins with, under its lock, before it reads what is installed (and a
+        window's session, when it starts, so that it shows what is there): each
+        shipped slot's bundle in a trusted folder is put right after a killed pass (a bundle moved
+        aside goes back, working copies go), whichever slots the pass then changes.
     */
     void tidyUp (const PassLock& passLock, const InstallFolders&, const juce::String& productName,
                  FileOperations& = FileOperations::system());

@@ -214,8 +214,8 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     recordCopies (before, outcome.installed, outcome.formats);
     // Every pass that ran leaves the installed apps' entry as the disk is, whoever changed it.
     if (outcome.reason.isEmpty())
-        if (const auto entry = AppsEntry::reconcile (session, outcome.installed); entry.isNotEmpty())
-            outcome.note = outcome.note.isEmpty() ? entry : outcome.note + "; " + entry;
+        if ((outcome.entryProblem = AppsEntry::reconcile (session, outcome.installed)).isNotEmpty())
+            outcome.note = outcome.note.isEmpty() ? outcome.entryProblem : outcome.note + "; " + outcome.entryProblem;
     logTo (logFolder, session, request, outcome);
     return outcome;
 }

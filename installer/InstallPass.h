@@ -57,6 +57,13 @@ namespace InstallPass
         */
         juce::String note;
 
+        /** Why the installed apps' entry or the kept installer could not be made to match what is
+            installed (AppsEntry::reconcile), also in the note; empty mostly. The formats are done
+            as they say, but deployment tools and the person at the window are told: the product
+            may not be listed, or not removable from the list.
+        */
+        juce::String entryProblem;
+
         /** At least one format was asked for and every one asked for succeeded. */
         bool succeeded() const;
 

@@ -38,6 +38,12 @@ namespace FileSystem
     */
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to, WhileHeld = WhileHeld::tryAgain);
 
+    /** Puts a file at a name in one rename over whatever file is there, never deleting that one
+        first: a process killed meanwhile leaves the old file or the new, never neither. Durable
+        once it returns (Linux: the folder is flushed; Windows: written through).
+    */
+    bool moveReplacing (const juce::File& from, const juce::File& to);
+
     /** Makes the names already changed in a folder durable, so that a rename survives a power
         cut. On Linux the folder is synced; on Windows every rename is written through already
         (MOVEFILE_WRITE_THROUGH returns once it is on the disk), so there is nothing left to do.
@@ -85,4 +91,21 @@ namespace FileSystem
         several bundles at once, and the system's one Random is for one thread only.
     */
     juce::String uniqueSuffix();
+
+    /** What a pass writes beside a file before it takes the file's place, or leaves there on its
+        way out: the file's own name, ".qv-" and the kind, after a plug-in's own extension, so
+        that no host takes one for a plug-in, and the tidy-up at the start of every pass finds
+        them all (workingCopiesOf).
+    */
+    enum class WorkingCopy
+    {
+        staging,    // a new copy being written; only ever thrown away
+        previous,   // the copy there, moved aside while a new one takes its name; it goes back when nothing did
+        leftover    // a copy on its way out, under a name no later pass needs (a new one each call); only ever removed
+    };
+
+    juce::File workingCopy (const juce::File& of, WorkingCopy);
+
+    /** Every working copy of the file, of any kind, that lies beside it now. */
+    juce::Array<juce::File> workingCopiesOf (const juce::File&);
 }

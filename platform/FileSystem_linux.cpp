@@ -212,6 +212,11 @@ bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File&
     return std::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
 }
 
+bool FileSystem::moveReplacing (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0 && flushFolder (to.getParentDirectory());
+}
+
 bool FileSystem::removeTree (const juce::File& file)
 {
     const auto path = file.getFullPathName();

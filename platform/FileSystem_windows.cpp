@@ -464,6 +464,12 @@ bool FileSystem::moveWithoutReplacing (const juce::File& from, const juce::File&
     return whileHeld == WhileHeld::tryAgain ? retryingWhileHeld (move) : move();
 }
 
+bool FileSystem::moveReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName(), target = to.getFullPathName();
+    return retryingWhileHeld ([&] { return MoveFileExW (wide (source), wide (target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
 bool FileSystem::flushFolder (const juce::File&)
 {
     return true;

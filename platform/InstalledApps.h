@@ -11,11 +11,14 @@
 */
 namespace InstalledApps
 {
-    /** Puts the entry in place of any earlier one, with exactly these values. */
-    bool write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values);
+    /** Puts the entry in place of any earlier one, with exactly these values; or fails, saying
+        why, and the earlier entry stays as it was (on Linux whole, as the file is written beside
+        and renamed over it; on Windows each value is written on its own).
+    */
+    juce::Result write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values);
 
-    /** Removes the entry; true also when there was none. */
-    bool remove (const juce::File& linuxFolder, const juce::String& key);
+    /** Removes the entry; ok also when there was none. */
+    juce::Result remove (const juce::File& linuxFolder, const juce::String& key);
 
     /** The entry's values, or none when there is no entry. */
     juce::NamedValueSet read (const juce::File& linuxFolder, const juce::String& key);

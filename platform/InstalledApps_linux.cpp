@@ -1,5 +1,9 @@
 #include "InstalledApps.h"
 
+#include "FileSystem.h"
+#include "FileWriter.h"
+#include "SystemError.h"
+
 namespace
 {
 juce::File entryFile (const juce::File& folder, const juce::String& key)
@@ -8,19 +12,38 @@ juce::File entryFile (const juce::File& folder, const juce::String& key)
 }
 } // namespace
 
-bool InstalledApps::write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values)
+juce::Result InstalledApps::write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values)
 {
     auto* object = new juce::DynamicObject();
     for (const auto& value : values)
         object->setProperty (value.name, value.value);
-    // Written beside and renamed into place: a reader never sees half an entry.
-    return entryFile (linuxFolder, key).replaceWithText (juce::JSON::toString (juce::var (object)) + "\n");
+    const auto text = juce::JSON::toString (juce::var (object)) + "\n";
+
+    // Written whole beside it, every write checked, and renamed over it: a reader never sees half
+    // an entry, and a full disk leaves the old one.
+    const auto entry = entryFile (linuxFolder, key);
+    const auto staging = FileSystem::workingCopy (entry, FileSystem::WorkingCopy::staging);
+    FileSystem::removeTree (staging);
+    auto result = [&]
+    {
+        FileWriter out (staging);
+        if (out.status().failed())
+            return out.status();
+        if (const auto written = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()); written.failed())
+            return written;
+        return out.finish();
+    }();
+    if (result.wasOk() && ! FileSystem::moveReplacing (staging, entry))
+        result = SystemError::lastError ("write", entry);
+    if (result.failed())
+        FileSystem::removeTree (staging);
+    return result;
 }
 
-bool InstalledApps::remove (const juce::File& linuxFolder, const juce::String& key)
+juce::Result InstalledApps::remove (const juce::File& linuxFolder, const juce::String& key)
 {
     const auto file = entryFile (linuxFolder, key);
-    return ! file.exists() || file.deleteFile();
+    return ! file.exists() || file.deleteFile() ? juce::Result::ok() : SystemError::lastError ("remove", file);
 }
 
 juce::NamedValueSet InstalledApps::read (const juce::File& linuxFolder, const juce::String& key)

@@ -12,41 +12,51 @@ juce::String keyPath (const juce::String& key)
 }
 
 constexpr REGSAM view = KEY_WOW64_64KEY;
+
+/** What the registry said. */
+juce::Result refused (LSTATUS status, const juce::String& key)
+{
+    return juce::Result::fail ((status == ERROR_ACCESS_DENIED ? "access denied to HKLM\\" : "the registry refused HKLM\\") + keyPath (key)
+                               + " (error " + juce::String ((int) status) + ")");
+}
 } // namespace
 
-bool InstalledApps::write (const juce::File&, const juce::String& key, const juce::NamedValueSet& values)
+juce::Result InstalledApps::write (const juce::File&, const juce::String& key, const juce::NamedValueSet& values)
 {
     // Exactly these values: a key left by an earlier version is made anew.
     remove ({}, key);
     HKEY opened = nullptr;
-    if (RegCreateKeyExW (HKEY_LOCAL_MACHINE, keyPath (key).toWideCharPointer(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &opened,
-                         nullptr) != ERROR_SUCCESS)
-        return false;
-    bool written = true;
+    if (const auto status = RegCreateKeyExW (HKEY_LOCAL_MACHINE, keyPath (key).toWideCharPointer(), 0, nullptr, 0, KEY_SET_VALUE | view,
+                                             nullptr, &opened, nullptr);
+        status != ERROR_SUCCESS)
+        return refused (status, key);
+    LSTATUS failed = ERROR_SUCCESS;
     for (const auto& value : values)
     {
         const auto name = value.name.toString();
         if (value.value.isInt() || value.value.isInt64() || value.value.isBool())
         {
             const auto number = (DWORD) (juce::int64) value.value;
-            written = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number),
-                                      sizeof (number)) == ERROR_SUCCESS && written;
+            const auto status = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number),
+                                                sizeof (number));
+            failed = failed != ERROR_SUCCESS ? failed : status;
         }
         else
         {
             const auto text = value.value.toString();
-            written = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.toWideCharPointer()),
-                                      (DWORD) ((wcslen (text.toWideCharPointer()) + 1) * sizeof (wchar_t))) == ERROR_SUCCESS && written;
+            const auto status = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.toWideCharPointer()),
+                                                (DWORD) ((wcslen (text.toWideCharPointer()) + 1) * sizeof (wchar_t)));
+            failed = failed != ERROR_SUCCESS ? failed : status;
         }
     }
     RegCloseKey (opened);
-    return written;
+    return failed == ERROR_SUCCESS ? juce::Result::ok() : refused (failed, key);
 }
 
-bool InstalledApps::remove (const juce::File&, const juce::String& key)
+juce::Result InstalledApps::remove (const juce::File&, const juce::String& key)
 {
     const auto status = RegDeleteKeyExW (HKEY_LOCAL_MACHINE, keyPath (key).toWideCharPointer(), view, 0);
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? juce::Result::ok() : refused (status, key);
 }
 
 juce::NamedValueSet InstalledApps::read (const juce::File&, const juce::String& key)

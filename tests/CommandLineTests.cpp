@@ -615,6 +615,67 @@ TEST_F (CommandLineTest, APassThatFailsOneFormatStillListsTheOnesItInstalled)
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
 }
 
+#if JUCE_LINUX
+TEST_F (CommandLineTest, AFullAdministratorsFolderKeepsTheOldEntryAndCopyWholeAndSaysWhy)
+{
+    // The administrators' folder on a disk of its own with room for a kept copy, its replacement and an entry;
+    // then the disk fills, and the kept copy must be written again (a byte of it changed).
+    const auto session = InstallSession::beginReadOnly (product);
+    const auto folder = session.administratorsFolder;
+    ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto room = "size=" + juce::String (2 * (self.getSize() >> 20) + 4) + "m";     // the copy and its replacement
+    ScopedTmpfs disk (folder, room.toRawUTF8());
+    if (! disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN)";
+    const auto word = juce::String (formatRows[shippedSlots[0]].id);
+    ASSERT_EQ (run ("--install " + word), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+    const auto kept = AppsEntry::keptInstaller (session);
+    const auto entryFile = folder.getChildFile (MakerInfo::appsEntryKey() + ".entry");
+    ASSERT_TRUE (kept.existsAsFile() && entryFile.existsAsFile());
+
+    juce::MemoryBlock keptBefore, entryBefore;
+    {
+        juce::FileOutputStream filler (folder.getChildFile ("filler"));
+        const juce::MemoryBlock megabyte (1 << 20, true);
+        while (filler.write (megabyte.getData(), megabyte.getSize()) && filler.getStatus().wasOk())
+        {
+        }
+        filler.flush();
+    }
+    {
+        juce::FileOutputStream damage (kept);
+        damage.setPosition (kept.getSize() / 2);
+        damage.writeByte (0x5a);
+    }
+    ASSERT_TRUE (kept.loadFileAsData (keptBefore) && entryFile.loadFileAsData (entryBefore));
+
+    // A second format goes in, so the entry must change; it cannot, and the old one stays.
+    const auto second = juce::String (formatRows[shippedSlots.back()].id);
+    EXPECT_EQ (run ("--install " + second), CommandLine::exitFailed);
+    ASSERT_EQ (error.size(), 1) << error.joinIntoString ("\n");
+    EXPECT_TRUE (error[0].startsWith ("qv_installer: the installer could not be kept: the disk is full")) << error[0];
+    const auto record = logRecords (makerLog().loadFileAsString()).strings.getLast();
+    EXPECT_TRUE (record.contains ("\nnote: the installer could not be kept: the disk is full")) << record;
+    juce::MemoryBlock keptAfter, entryAfter;
+    ASSERT_TRUE (kept.loadFileAsData (keptAfter) && entryFile.loadFileAsData (entryAfter));
+    EXPECT_TRUE (keptAfter == keptBefore) << "the kept copy was cut short";
+    EXPECT_TRUE (entryAfter == entryBefore) << "the entry was cut short";
+    EXPECT_TRUE (juce::JSON::parse (entryAfter.toString()).isObject());
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*.qv-*"))
+        ADD_FAILURE() << "left beside: " << f.getFullPathName();
+
+    // Room again: the next pass puts both right.
+    folder.getChildFile ("filler").deleteFile();
+    EXPECT_EQ (run ("--install " + second), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
+    // (loadFileAsData adds to what a block holds, so each read has a block of its own.)
+    juce::MemoryBlock keptAtLast, selfBytes;
+    ASSERT_TRUE (kept.loadFileAsData (keptAtLast) && self.loadFileAsData (selfBytes));
+    EXPECT_TRUE (keptAtLast == selfBytes);
+    EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+}
+#endif
+
 TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
 {
     // One installs while the other uninstalls, over and over: each pass reconciles the entry

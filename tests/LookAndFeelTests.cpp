@@ -39,25 +39,56 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 }
 } // namespace
 
-TEST_F (LookAndFeelTest, ColourTable)
+namespace
 {
-    const std::pair<int, juce::uint32> table[] = {
-        { juce::PopupMenu::backgroundColourId,             0xff111111 },
-        { juce::PopupMenu::highlightedBackgroundColourId,  0x8086cf7a },
-        { juce::PopupMenu::textColourId,                   0xfff5f5f5 },
-        { juce::PopupMenu::highlightedTextColourId,        0xfff5f5f5 },
-        { juce::AlertWindow::backgroundColourId,           0xff111111 },
-        { juce::AlertWindow::textColourId,                 0xffaaa6a6 },
-        { juce::PropertyComponent::labelTextColourId,      0x8086cf7a },
-        { juce::ScrollBar::thumbColourId,                  0xffaaa6a6 },
-        { juce::ResizableWindow::backgroundColourId,       0xff111111 },
-        { juce::TextEditor::backgroundColourId,            0xff111111 },
-        { juce::ListBox::backgroundColourId,               0xff111111 },
-        { juce::TextButton::buttonColourId,                0xff111111 },
-        { juce::Label::textColourId,                       0xfff5f5f5 },
+/** WCAG's relative luminance of an opaque colour. */
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v)
+    {
+        const auto s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
     };
-    for (const auto& [id, argb] : table)
-        EXPECT_EQ (lookAndFeel.findColour (id).getARGB(), argb) << std::hex << id;
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrast (juce::Colour text, juce::Colour background)
+{
+    const auto a = luminance (background.overlaidWith (text)), b = luminance (background);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+} // namespace
+
+TEST_F (LookAndFeelTest, EveryColourItSetsIsThePalettesAndItsTextCanBeRead)
+{
+    // The framework's parts the look colours: each in one of the palette's seven colours (at
+    // some opacity), and every text readable on what it lies on (WCAG AA, 4.5:1), a translucent
+    // highlight taken over the menu it lies on.
+    const int owned[] = {
+        juce::PopupMenu::backgroundColourId, juce::PopupMenu::highlightedBackgroundColourId, juce::PopupMenu::textColourId,
+        juce::PopupMenu::highlightedTextColourId, juce::AlertWindow::backgroundColourId, juce::AlertWindow::textColourId,
+        juce::PropertyComponent::labelTextColourId, juce::ScrollBar::thumbColourId, juce::ResizableWindow::backgroundColourId,
+        juce::TextEditor::backgroundColourId, juce::ListBox::backgroundColourId, juce::TextButton::buttonColourId, juce::Label::textColourId,
+    };
+    const juce::Colour palette[] = { colour_background, colour_surface, colour_text, colour_text_dim, colour_green, colour_blue, colour_yellow };
+    for (const auto id : owned)
+    {
+        const auto c = lookAndFeel.findColour (id);
+        EXPECT_TRUE (std::any_of (std::begin (palette), std::end (palette), [&] (juce::Colour p) { return p.withAlpha (c.getAlpha()) == c; }))
+            << std::hex << id << " is " << c.toDisplayString (true);
+    }
+
+    const auto colour = [&] (int id) { return lookAndFeel.findColour (id); };
+    const auto menu = colour (juce::PopupMenu::backgroundColourId);
+    struct Reading { const char* what; juce::Colour text, background; };
+    const Reading readings[] = {
+        { "a menu's text",           colour (juce::PopupMenu::textColourId),            menu },
+        { "a highlighted menu item", colour (juce::PopupMenu::highlightedTextColourId), menu.overlaidWith (colour (juce::PopupMenu::highlightedBackgroundColourId)) },
+        { "an alert's text",         colour (juce::AlertWindow::textColourId),          colour (juce::AlertWindow::backgroundColourId) },
+        { "a label on the window",   colour (juce::Label::textColourId),                colour (juce::ResizableWindow::backgroundColourId) },
+    };
+    for (const auto& r : readings)
+        EXPECT_GE (contrast (r.text, r.background), 4.5) << r.what;
 
     // Everything else keeps the framework's dark scheme.
     juce::LookAndFeel_V4 stock;

@@ -423,7 +423,7 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     resultPanel = std::make_unique<ResultPanel>();
     addAndMakeVisible (*resultPanel);
     layOver (*this, *resultPanel, layoutUnit);
-    const bool succeeded = outcome.succeeded();
+    const bool succeeded = outcome.succeeded() && outcome.entryProblem.isEmpty();
     resultPanel->showOutcome (succeeded, succeeded ? juce::String() : ResultPanel::failureText (outcome));
     updateAccessibleState();
     if (succeeded)

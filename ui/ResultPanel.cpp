@@ -83,6 +83,8 @@ juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
             paragraphs.add (listInWords (names) + ": " + PrintableText::escapeControls (why));
         }
     }
+    if (outcome.entryProblem.isNotEmpty())
+        paragraphs.add (PrintableText::escapeControls (outcome.entryProblem));
     if (outcome.log != juce::File())
         paragraphs.add ("Every pass is recorded in " + PrintableText::escapeControls (outcome.log.getFullPathName()));
     return paragraphs.joinIntoString ("\n");
