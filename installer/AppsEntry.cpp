@@ -95,8 +95,11 @@ juce::Result keepThisInstaller (const juce::File& kept, const OwnExecutable& own
         return folder;
     const auto staging = FileSystem::workingCopy (kept, WorkingCopy::staging);
     auto put = writeStaging (staging, own);
+   #if ! JUCE_WINDOWS
+    // Windows runs a file by its name alone.
     if (put.wasOk() && ! staging.setExecutePermission (true))
         put = juce::Result::fail ("cannot make " + staging.getFullPathName() + " a program");
+   #endif
     if (put.wasOk() && ! FileSystem::moveReplacing (staging, kept))
         put = SystemError::lastError ("put the installer at", kept);
     if (put.failed())
