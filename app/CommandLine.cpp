@@ -443,5 +443,5 @@ int CommandLine::run (const Request& request, const Output& output)
     // A status query changes nothing, leftovers included; a pass tidies them up itself.
     if (request.action == Action::status)
         return printStatus (InstallSession::beginReadOnly (ProductInfo::name()), request.json, output);
-    return runPass (InstallSession::begin (ProductInfo::name(), InstallSession::Leftovers::leaveToThePass), request, output);
+    return runPass (InstallSession::begin (ProductInfo::name()), request, output);
 }

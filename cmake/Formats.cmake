@@ -8,7 +8,7 @@
 #   QV_FORMAT_ARCHIVES    the shipped archive file names (vst3.zip, ...)
 #   QV_FORMAT_EXTENSIONS  the shipped bundle extensions
 #   QV_UNSHIPPED_ARCHIVES the archive file names of the rows not shipped
-# and qv_write_format_rows(FILE), which writes the whole table as C++ (product/FormatRows.h.in),
+# and qv_write_format_rows(FILE), which writes the whole table as C++ (readers/FormatRows.h.in),
 # each row saying whether it is shipped: the settings file keeps every row's folder.
 set(QV_TABLE_FORMATS)
 set(qv_format_row_texts)
@@ -83,5 +83,5 @@ endforeach()
 
 function(qv_write_format_rows file)
     set(QV_FORMAT_ROWS "${qv_format_rows}")
-    configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../product/FormatRows.h.in" "${file}" @ONLY)
+    configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../readers/FormatRows.h.in" "${file}" @ONLY)
 endfunction()

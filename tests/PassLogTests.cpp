@@ -6,6 +6,7 @@
 #include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "LogFile.h"
+#include "PassLock.h"
 #include "PassLog.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"

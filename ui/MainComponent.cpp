@@ -29,6 +29,9 @@ juce::String selectAllDescription()
 
 MainComponent::MainComponent (InstallSession begun) : session (std::move (begun))
 {
+    // What the screen shows first is what is there once a killed pass's leftovers are put right.
+    InstallPass::tidyUpNow (session);
+
     // Typefaces chosen under another look before this one are forgotten.
     juce::LookAndFeel::setDefaultLookAndFeel (&customLookAndFeel);
     juce::Typeface::clearTypefaceCache();

@@ -87,4 +87,10 @@ namespace InstallPass
         thread that runs the pass, before any is installed.
     */
     Outcome run (const InstallSession&, const Request&, const InstallEngine::ArchiveForSlot& archiveFor = payloadArchive);
+
+    /** Puts right what a killed pass left, as a pass begins with, for a window that shows what
+        is installed before any pass runs; unless another installer is running a pass right now,
+        which does it itself.
+    */
+    void tidyUpNow (const InstallSession&);
 }

@@ -181,7 +181,7 @@ InstallEngine::Change InstallEngine::uninstallBundle (const juce::File& installF
     return uninstall (installFolder, bundleName, operations, TidyUp::first);
 }
 
-void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
+void InstallEngine::tidyUp (const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
 {
     for (const auto slot : shippedSlots)
         if (const auto bundle = bundleFile (slot, folders, productName);
@@ -189,7 +189,7 @@ void InstallEngine::tidyUp (const PassLock&, const InstallFolders& folders, cons
             BundleSwap (bundle, operations).recover();
 }
 
-FormatOutcomes InstallEngine::runPass (const PassLock&, const Selection& selected, PassAction action,
+FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction action,
                                        const InstallFolders& folders, const juce::String& productName,
                                        const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
 {

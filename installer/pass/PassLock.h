@@ -2,6 +2,7 @@
 
 #include "FileLock.h"
 #include "FormatOutcome.h"
+#include "LockFolders.h"
 
 /** The lock that lets one installer at a time change bundles on this machine, whichever of the
     maker's installers it is.
@@ -23,21 +24,7 @@ public:
     /** How long a pass waits for another one to finish before it fails. */
     static constexpr int passWaitMs = 5000;
 
-    struct Folders
-    {
-        /** The maker's folder, shared with the maker's other installers: the settings file,
-            the log, and the lock older installers take.
-        */
-        juce::File maker;
-
-        /** The administrators' own folder: the lock every pass takes, and the log when the
-            maker's folder cannot be used.
-        */
-        juce::File administrators;
-    };
-
-    /** The administrators' own folder below drive C's common program files folder. */
-    static juce::File administratorsFolderIn (const juce::File& commonProgramFiles);
+    using Folders = LockFolders;
 
     /** What take() came back with. */
     struct Attempt

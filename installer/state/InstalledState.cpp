@@ -1,6 +1,5 @@
 #include "InstalledState.h"
 
-#include "BundleSwap.h"
 #include "FileSystem.h"
 #include "FileTrust.h"
 #include "FileVersion.h"
@@ -32,7 +31,7 @@ InstalledCopy installedCopy (int slot, const InstallFolders& folders, const juce
         copy.version = fileVersion (shown);
         copy.libraryVersion = library == shown ? copy.version : fileVersion (library);
     }
-    else if (const auto aside = BundleSwap::previousFor (copy.path); copy.path != juce::File() && FileSystem::leadsSomewhere (aside))
+    else if (const auto aside = FileSystem::workingCopy (copy.path, FileSystem::WorkingCopy::previous); copy.path != juce::File() && FileSystem::leadsSomewhere (aside))
         copy.movedAside = aside;
     return copy;
 }

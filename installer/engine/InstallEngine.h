@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BundleArchive.h"
-#include "PassLock.h"
 #include "FileOperations.h"
 #include "FormatOutcome.h"
 #include "InstallFolders.h"
@@ -57,7 +56,7 @@ namespace InstallEngine
         shipped slot's bundle in a trusted folder is put right after a killed pass (a bundle moved
         aside goes back, working copies go), whichever slots the pass then changes.
     */
-    void tidyUp (const PassLock& passLock, const InstallFolders&, const juce::String& productName,
+    void tidyUp (const InstallFolders&, const juce::String& productName,
                  FileOperations& = FileOperations::system());
 
     using Selection = std::array<bool, numFormatSlots>;
@@ -74,7 +73,7 @@ namespace InstallEngine
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
-    FormatOutcomes runPass (const PassLock& passLock, const Selection& selected, PassAction, const InstallFolders&,
+    FormatOutcomes runPass (const Selection& selected, PassAction, const InstallFolders&,
                             const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
                             PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 }

@@ -56,11 +56,6 @@ juce::Result takeBack (const juce::File& folder, const juce::Result& whyNotUsabl
 
 PassLock::PassLock (std::unique_ptr<FileLock> o, std::unique_ptr<FileLock> m) : ours (std::move (o)), makers (std::move (m)) {}
 
-juce::File PassLock::administratorsFolderIn (const juce::File& commonProgramFiles)
-{
-    return commonProgramFiles.getChildFile (MakerInfo::name());
-}
-
 PassLock::Attempt PassLock::take (const Folders& folders, int timeoutMs, TakeBack mayTakeBack)
 {
     Attempt attempt;

@@ -2,10 +2,7 @@
 
 #include "InstallFolders.h"
 #include "InstalledState.h"
-#include "PassLock.h"
-
-/** Where this machine's maker's folder and administrators' folder are. */
-PassLock::Folders machineLockFolders();
+#include "LockFolders.h"
 
 /** What the window and the command line both begin with, so that they see the same folders
     and the same bundles.
@@ -29,20 +26,18 @@ struct InstallSession
     /** The administrators' own folder, holding the lock every pass takes (PassLock). */
     juce::File administratorsFolder;
 
-    PassLock::Folders lockFolders() const  { return { settingsFolder, administratorsFolder }; }
+    LockFolders lockFolders() const  { return { settingsFolder, administratorsFolder }; }
 
     /** Where a format's bundle is, and what is there now, read from the disk at each call. */
     juce::File bundle (int slot) const                 { return bundleFile (slot, installFolders, productName); }
     InstalledCopy installedCopy (int slot) const       { return ::installedCopy (slot, installFolders, productName); }
     InstalledSnapshot snapshot() const                 { return readInstalled (installFolders, productName); }
 
-    /** What a killed pass left: tidied away at the start (unless another installer is running a
-        pass right now, which does it itself), or left to the pass that follows at once.
+    /** Reads the settings file, making the maker's folder and the settings file where they are
+        missing. What a killed pass left is the next pass's to tidy (InstallPass::tidyUpNow, for a
+        window that shows what is there before any pass).
     */
-    enum class Leftovers { tidyNow, leaveToThePass };
-
-    /** Reads the settings file, then deals with leftovers. */
-    static InstallSession begin (const juce::String& productName, Leftovers = Leftovers::tidyNow);
+    static InstallSession begin (const juce::String& productName);
 
     /** A session that changes nothing on the disk: the settings file is read as begin reads it,
         but neither it nor any folder is made, and no lock is taken; leftovers are left alone.

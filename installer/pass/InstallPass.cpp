@@ -105,7 +105,7 @@ void cannotStart (InstallPass::Outcome& outcome, FailureKind kind, const juce::S
 }
 
 /** Plans the pass from what it found, then has the engine carry out the plan's changes. */
-void runPlan (const InstallSession& session, const InstallPass::Request& request, const PassLock& lock,
+void runPlan (const InstallSession& session, const InstallPass::Request& request,
               const InstalledSnapshot& before, const InstallEngine::ArchiveForSlot& archiveFor, InstallPass::Outcome& outcome)
 {
     // Each archive is asked for once, however many steps of the pass read it.
@@ -123,7 +123,7 @@ void runPlan (const InstallSession& session, const InstallPass::Request& request
                                                                before, request.allowDowngrade });
     applyPlan (plan, outcome.formats);
     const auto changing = PassPlan::changing (plan);
-    const auto ran = InstallEngine::runPass (lock, changing, request.action == PassAction::uninstall ? PassAction::uninstall : PassAction::install,
+    const auto ran = InstallEngine::runPass (changing, request.action == PassAction::uninstall ? PassAction::uninstall : PassAction::install,
                                              session.installFolders, session.productName, archive, request.progress);
     for (const auto slot : shippedSlots)
     {
@@ -200,7 +200,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     // What killed passes left is put right first, so that what the pass finds is what is there;
     // read under the lock, so that no other pass changes it between the reading and this pass.
     if (lock.lock != nullptr)
-        InstallEngine::tidyUp (*lock.lock, session.installFolders, session.productName);
+        InstallEngine::tidyUp (session.installFolders, session.productName);
     const auto before = session.snapshot();
 
     if (! anything)
@@ -208,7 +208,7 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     else if (lock.lock == nullptr)
         cannotStart (outcome, lock.failure, lock.reason);
     else
-        runPlan (session, request, *lock.lock, before, archiveFor, outcome);
+        runPlan (session, request, before, archiveFor, outcome);
 
     outcome.installed = outcome.reason.isEmpty() ? session.snapshot() : before;
     recordCopies (before, outcome.installed, outcome.formats);
@@ -218,4 +218,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
             outcome.note = outcome.note.isEmpty() ? outcome.entryProblem : outcome.note + "; " + outcome.entryProblem;
     logTo (logFolder, session, request, outcome);
     return outcome;
+}
+
+void InstallPass::tidyUpNow (const InstallSession& session)
+{
+    if (const auto lock = PassLock::acquire (session.lockFolders(), 0))
+        InstallEngine::tidyUp (session.installFolders, session.productName);
 }

@@ -1,14 +1,18 @@
 #include "InstallSession.h"
 
-#include "InstallEngine.h"
-#include "PassLock.h"
+#include "MakerInfo.h"
 #include "SettingsFile.h"
 #include "SystemFolders.h"
 
-PassLock::Folders machineLockFolders()
+juce::File administratorsFolderIn (const juce::File& commonProgramFiles)
+{
+    return commonProgramFiles.getChildFile (MakerInfo::name());
+}
+
+LockFolders machineLockFolders()
 {
     return { SettingsFile::folderIn (SystemFolders::commonAppData()),
-             PassLock::administratorsFolderIn (SystemFolders::driveC().getChildFile (defaultInstallRootOnDriveC)) };
+             administratorsFolderIn (SystemFolders::driveC().getChildFile (defaultInstallRootOnDriveC)) };
 }
 
 namespace
@@ -20,15 +24,10 @@ InstallSession withDefaultFolders (const juce::String& productName)
 }
 } // namespace
 
-InstallSession InstallSession::begin (const juce::String& productName, Leftovers leftovers)
+InstallSession InstallSession::begin (const juce::String& productName)
 {
     auto session = withDefaultFolders (productName);
     session.settingsNote = SettingsFile::apply (session.settingsFolder, session.installFolders);
-
-    if (leftovers == Leftovers::leaveToThePass)
-        return session;
-    if (const auto lock = PassLock::acquire (session.lockFolders(), 0))
-        InstallEngine::tidyUp (*lock, session.installFolders, productName);
     return session;
 }
 
