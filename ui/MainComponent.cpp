@@ -87,12 +87,14 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
         button->setToggleable (true);
     addMouseListener (this, true);
     updateAccessibleState();
+    model.addListener (this);
 
     setSize (600, 600);
 }
 
 MainComponent::~MainComponent()
 {
+    model.removeListener (this);
     // A stray script some earlier tool may have left in the temporary folder; a folder of that
     // name, a link, or a file in a folder that is not the user's own is not ours to touch.
     FileTrust::removeOwnFile (SystemFolders::temporary().getChildFile ("script.sh"));
@@ -217,7 +219,6 @@ void MainComponent::mouseDown (const juce::MouseEvent& e)
     showFocusRing = false;
     if (focusedButton() != nullptr)
         grabKeyboardFocus();       // no button keeps an invisible focus for Return to find
-    updateAccessibleState();
     repaint();
 }
 
@@ -232,10 +233,7 @@ void MainComponent::followShiftKey()
         return;
     const bool shift = juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
     lastModifierBits = shift ? (lastModifierBits | 1) : (lastModifierBits & ~1);
-    if (! model.setUninstallMode (shift))
-        return;
-    updateAccessibleState();
-    repaint();
+    model.setUninstallMode (shift);
 }
 
 void MainComponent::updateAccessibleState()
@@ -267,10 +265,7 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
         if ((changed & (1 << bit)) == 0)
             continue;
         if (bit == 0)
-        {
             model.setUninstallMode ((newBits & 1) != 0);
-            updateAccessibleState();
-        }
         repaint();
     }
     lastModifierBits = newBits;
@@ -308,19 +303,16 @@ void MainComponent::buttonClicked (juce::Button* button)
         break;
     case Command::toggleFormat:
         model.toggle (slot);
-        repaint();
         break;
     case Command::install:
         installSelected();
         break;
     case Command::selectAll:
         model.selectAll();
-        repaint();
         break;
     case Command::none:
         break;
     }
-    updateAccessibleState();
 }
 
 MainComponent::ButtonCommand MainComponent::commandOf (const juce::Button& button) const
@@ -408,27 +400,27 @@ void MainComponent::installSelected()
         look.over[i] = order[i]->isOver();
         look.down[i] = order[i]->isDown() || (order[i] == installButton.get() && ! clickByKey);
     }
-    model.startPass (std::make_unique<PassRunner> (session, request,
-                                                   [this] (const InstallPass::Outcome& outcome) { passEnded (outcome); }),
-                     std::move (look));
+    model.startPass (session, request, std::move (look));
     progressPanel = std::make_unique<ProgressPanel> (model.progress(), request.action);
     addAndMakeVisible (*progressPanel);
     layOver (*this, *progressPanel, layoutUnit);
 }
 
+void MainComponent::screenModelChanged()
+{
+    updateAccessibleState();
+    repaint();
+}
+
 void MainComponent::passEnded (const InstallPass::Outcome& outcome)
 {
     progressPanel.reset();
-    const auto whenStopped = model.passEnded();
-    model.setInstalled (outcome.installed);     // as the pass read it at its end
-    repaint();
 
     resultPanel = std::make_unique<ResultPanel>();
     addAndMakeVisible (*resultPanel);
     layOver (*this, *resultPanel, layoutUnit);
     const bool succeeded = outcome.succeeded() && outcome.entryProblem.isEmpty();
     resultPanel->showOutcome (succeeded, succeeded ? juce::String() : ResultPanel::failureText (outcome));
-    updateAccessibleState();
     if (succeeded)
     {
         juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
@@ -447,9 +439,6 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     // The screen catches up with what the mouse and the keys did while it was not listening.
     followShiftKey();
     juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
-
-    if (whenStopped != nullptr)
-        whenStopped();
 }
 
 void MainComponent::stopPassThen (std::function<void()> whenStopped)
@@ -483,8 +472,6 @@ void MainComponent::startUninstalling()
     for (const auto slot : shippedSlots)
         installed[(size_t) slot] = model.installed()[(size_t) slot].installed;
     model.setSelection (installed);
-    updateAccessibleState();
-    repaint();
 }
 
 void MainComponent::refreshInstalled()
@@ -492,6 +479,4 @@ void MainComponent::refreshInstalled()
     if (passRunning())
         return;         // its end reads what it left
     model.setInstalled (session.snapshot());
-    updateAccessibleState();
-    repaint();
 }

@@ -18,7 +18,8 @@
 */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
-                      private juce::KeyListener
+                      private juce::KeyListener,
+                      private ScreenModel::Listener
 {
 public:
     /** The screen of a session begun before it (InstallSession::begin): whatever a killed pass
@@ -167,7 +168,9 @@ private:
     bool looksOver (const juce::Button&) const;
     bool looksDown (const juce::Button&) const;
 
-    void passEnded (const InstallPass::Outcome&);
+    // What the model tells: the screen, what it reads out and its panels follow it.
+    void screenModelChanged() override;
+    void passEnded (const InstallPass::Outcome&) override;
 
     /** Set while a key runs a button, which is then not drawn pressed. */
     bool clickByKey = false;
