@@ -4,6 +4,7 @@
 #include "InstallSession.h"
 #include "InstallerInfo.h"
 #include "KeyModifiers.h"
+#include "Shutdown.h"
 #include "MainComponent.h"
 #include "ProductInfo.h"
 #include "SquareClient.h"
@@ -26,7 +27,11 @@ public:
                                                    CommandLine::parse (getCommandLineParameterArray()).uninstallWindow);
     }
 
-    void shutdown() override                               { mainWindow = nullptr; }
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        Shutdown::tidyTemporaryFolder();
+    }
     void anotherInstanceStarted (const juce::String&) override {}
     // A running pass is stopped first, so that nothing is left half-written; the window goes on
     // painting meanwhile.

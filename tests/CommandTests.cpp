@@ -67,8 +67,8 @@ TEST_F (CommandTest, InstallRunsThePassAndShowsItsOutcome)
         click ("INSTALL");
         EXPECT_EQ (on (*screen).model().selection(), Selection {});
         ASSERT_NE (on (*screen).resultPanel(), nullptr);
-        EXPECT_EQ (on (*screen).resultPanel()->succeeded, c.succeeded);
-        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->unit, screen->unit());
+        EXPECT_EQ (on (*screen).resultPanel()->succeeded(), c.succeeded);
+        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->getUnit(), screen->unit());
         EXPECT_EQ (on (*screen).resultPanel()->getBounds(), screen->getBounds());
         EXPECT_TRUE (on (*screen).resultPanel()->isAlwaysOnTop());
         // A success: the animator's snapshot fades instead. A failure stays to be read.
@@ -190,10 +190,10 @@ TEST_F (CommandTest, AResizeLeavesAFadingResultWhereItWasAndAFailureFollowsTheSc
         screen->setSize (600, 600);
         on (*screen).model().setSelection (succeeds ? just (shippedSlots[0]) : Selection {});
         click ("INSTALL");
-        ASSERT_EQ (on (*screen).resultPanel()->succeeded, succeeds);
+        ASSERT_EQ (on (*screen).resultPanel()->succeeded(), succeeds);
         screen->setSize (750, 750);
         EXPECT_EQ (on (*screen).resultPanel()->getBounds(), succeeds ? juce::Rectangle<int> (600, 600) : screen->getLocalBounds());
-        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->unit, succeeds ? 6.0f : 7.5f);
+        EXPECT_FLOAT_EQ (on (*screen).resultPanel()->getUnit(), succeeds ? 6.0f : 7.5f);
     }
 }
 
@@ -202,7 +202,7 @@ TEST (ResultPanel, SaysWhatHappened)
     ResultPanel panel;
     for (const auto& [succeeded, words] : { std::pair { true, "Operation Successful!" }, std::pair { false, "Operation failed!" } })
     {
-        panel.succeeded = succeeded;
+        panel.showOutcome (succeeded, {});
         EXPECT_EQ (panel.outcomeText(), words);
     }
 }
@@ -212,8 +212,8 @@ TEST (ResultPanel, ShowsATickOrAnExclamationMark)
     for (const bool succeeded : { true, false })
     {
         ResultPanel panel;
-        panel.unit = 6.0f;
-        panel.succeeded = succeeded;
+        panel.setUnit (6.0f);
+        panel.showOutcome (succeeded, {});
         panel.setSize (600, 600);
         const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
 

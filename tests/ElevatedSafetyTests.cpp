@@ -9,6 +9,7 @@
 #include "ProductInfo.h"
 #include "ScreenDriver.h"
 #include "SettingsFile.h"
+#include "Shutdown.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
 
@@ -354,7 +355,7 @@ TEST_F (ElevatedSafetyTest, ALinkAtABundlesPlaceIsInstalledOnlyWhenItLeadsSomewh
     EXPECT_TRUE (isFormatInstalled (first, defaultInstallFolders(), product));
 }
 
-TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)
+TEST_F (ElevatedSafetyTest, TheApplicationsShutdownRemovesOnlyTheUsersOwnScript)
 {
     const auto temporary = SystemFolders::temporary();
     const auto script = temporary.getChildFile ("script.sh");
@@ -381,9 +382,7 @@ TEST_F (ElevatedSafetyTest, ClosingTheWindowRemovesOnlyTheUsersOwnScript)
         ASSERT_TRUE (temporary.createDirectory());
         chmod (pathOf (temporary), 0755);
         c.make();
-        {
-            MainComponent screen (InstallSession::begin (product));
-        }
+        Shutdown::tidyTemporaryFolder();
         EXPECT_EQ (c.kept.existsAsFile(), ! c.removed);
         c.kept.deleteFile();
         script.deleteFile();

@@ -258,7 +258,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
             screen.installSelected();
             ASSERT_TRUE (finishPass (screen));
             ASSERT_NE (on (screen).resultPanel(), nullptr);
-            EXPECT_FALSE (on (screen).resultPanel()->succeeded);
+            EXPECT_FALSE (on (screen).resultPanel()->succeeded());
             EXPECT_EQ (on (screen).resultPanel()->getTitle(), "Operation failed!");
             // The reason after the format's name, then where the log is.
             const auto shown = juce::StringArray::fromLines (on (screen).resultPanel()->getDescription());
@@ -267,7 +267,7 @@ TEST (FailureReasons, EveryFrontEndAndTheLogGiveTheSameReason)
             EXPECT_TRUE (expected.passCannotStart || shown[0].startsWith (name)) << shown[0];
             EXPECT_TRUE (expected.matches (expected.passCannotStart ? shown[0] : shown[0].fromFirstOccurrenceOf (name, false, false))) << shown[0];
             EXPECT_EQ (shown[1], "Every pass is recorded in " + logFile().getFullPathName());
-            EXPECT_EQ (on (screen).resultPanel()->reason, on (screen).resultPanel()->getDescription());
+            EXPECT_EQ (on (screen).resultPanel()->reason(), on (screen).resultPanel()->getDescription());
         }
         expectLogged();
         EXPECT_EQ (snapshotTree (juce::File (path)), before) << "a failed install changed what was there";

@@ -1,6 +1,6 @@
 #include "FileSystem.h"
-#include "InstallEngine.h"
 #include "InstalledState.h"
+#include "InstallEngine.h"
 #include "InstallerInfo.h"
 #include "MainComponent.h"
 #include "Palette.h"
@@ -8,6 +8,7 @@
 #include "ScreenDriver.h"
 #include "ScreenUnderTest.h"
 #include "SettingsFile.h"
+#include "Shutdown.h"
 #include "SystemFolders.h"
 #include "TestSupport.h"
 
@@ -374,10 +375,10 @@ TEST_F (MainComponentTest, AWindowOpenedToUninstallStaysSoAndRemovesWhatIsInstal
     EXPECT_FALSE (s.session.installedCopy (installed).installed);
     EXPECT_TRUE (on (s).model().uninstallMode());
     ASSERT_NE (on (s).resultPanel(), nullptr);
-    EXPECT_TRUE (on (s).resultPanel()->succeeded);
+    EXPECT_TRUE (on (s).resultPanel()->succeeded());
 }
 
-TEST_F (MainComponentTest, TeardownRemovesAStrayScriptButNotAFolder)
+TEST_F (MainComponentTest, ShutdownRemovesAStrayScriptButNotAFolder)
 {
     const auto script = SystemFolders::temporary().getChildFile ("script.sh");
    #if JUCE_LINUX
@@ -385,14 +386,19 @@ TEST_F (MainComponentTest, TeardownRemovesAStrayScriptButNotAFolder)
    #endif
     script.getParentDirectory().createDirectory();
 
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"));
+    Shutdown::tidyTemporaryFolder();
+    EXPECT_FALSE (script.exists());
+
+    script.createDirectory();
+    Shutdown::tidyTemporaryFolder();
+    EXPECT_TRUE (script.isDirectory());
+    script.deleteRecursively();
+
+    // Closing the screen alone leaves the folder to the application's end.
     start();
     ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"));
     screen.reset();
-    EXPECT_FALSE (script.exists());
-
-    start();
-    script.createDirectory();
-    screen.reset();
-    EXPECT_TRUE (script.isDirectory());
-    script.deleteRecursively();
+    EXPECT_TRUE (script.exists());
+    script.deleteFile();
 }

@@ -131,9 +131,9 @@ TEST (PassWindow, TheScreenAnswersDuringAPassAndAStopKeepsEveryBundleAsItWas)
     EXPECT_FALSE (screen.passRunning());
     EXPECT_EQ (on (screen).progressPanel(), nullptr);
     ASSERT_NE (on (screen).resultPanel(), nullptr);
-    EXPECT_FALSE (on (screen).resultPanel()->succeeded);
-    EXPECT_TRUE (on (screen).resultPanel()->reason.startsWith (shippedFormatList() + ": " + juce::String (PassProgress::stoppedReason) + "\n"))
-        << on (screen).resultPanel()->reason;
+    EXPECT_FALSE (on (screen).resultPanel()->succeeded());
+    EXPECT_TRUE (on (screen).resultPanel()->reason().startsWith (shippedFormatList() + ": " + juce::String (PassProgress::stoppedReason) + "\n"))
+        << on (screen).resultPanel()->reason();
 
     EXPECT_EQ (snapshotTree (defaultInstallFolders()[(size_t) first]), firstBefore);
     for (const auto slot : shippedSlots)

@@ -48,7 +48,7 @@ TEST (ResultPanel, ASuccessLooksAsItAlwaysDid)
         ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
 
         ResultPanel panel;
-        panel.unit = (float) side / 100.0f;
+        panel.setUnit ((float) side / 100.0f);
         panel.setSize (side, side);
         panel.showOutcome (true, {});
         const auto image = render (panel);
@@ -103,7 +103,7 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
     {
         SCOPED_TRACE (c.window);
         ResultPanel panel;
-        panel.unit = (float) juce::jmin (c.width, c.height) / 100.0f;
+        panel.setUnit ((float) juce::jmin (c.width, c.height) / 100.0f);
         panel.setSize (c.width, c.height);
         panel.showOutcome (false, text);
         const auto& layout = panel.failureLayout();
@@ -126,7 +126,7 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
             {
                 if (run->glyphs.isEmpty() || shown.substring (run->stringRange.getStart(), run->stringRange.getEnd()).trim().isEmpty())
                     continue;
-                EXPECT_GE (run->font.getHeight(), 3.0f * panel.unit - 0.01f);
+                EXPECT_GE (run->font.getHeight(), 3.0f * panel.getUnit() - 0.01f);
                 EXPECT_EQ (run->colour, colour_text);
             }
         }
@@ -139,7 +139,7 @@ TEST (ResultPanel, EveryWordOfALongFailureIsInsideThePanelAtAnySize)
             for (int x = 0; x < c.width; ++x)
             {
                 const auto pixel = image.getPixelAt (x, y);
-                if (! layout.box.expanded (0.5f * panel.unit).contains ((float) x, (float) y))
+                if (! layout.box.expanded (0.5f * panel.getUnit()).contains ((float) x, (float) y))
                     outside += pixel.getAlpha() != 0 ? 1 : 0;
                 else if (layout.room.contains ((float) x, (float) y))
                     lit += pixel.getBrightness() > 0.6f ? 1 : 0;
@@ -153,7 +153,7 @@ TEST (ResultPanel, AFailureTooLongForTheWindowScrolls)
 {
     const ProgramLook look;
     ResultPanel panel;
-    panel.unit = 4.0f;
+    panel.setUnit (4.0f);
     panel.setSize (400, 400);
     panel.showOutcome (false, juce::String::repeatedString (ResultPanel::failureText (longFailure()) + "\n", 4));
     const auto& layout = panel.failureLayout();

@@ -23,7 +23,7 @@ inline void setBoundsRounded (juce::Component& c, juce::Point<int> origin, float
 template <typename Panel>
 void layOver (juce::Component& screen, Panel& panel, float unit)
 {
-    panel.unit = unit;
+    panel.setUnit (unit);
     panel.setBounds (screen.getBounds());
     panel.setAlwaysOnTop (true);
 }

@@ -17,6 +17,7 @@ public:
     void closePanel (bool byKey);
 
     float unit = 9.0f;
+    void setUnit (float u)  { unit = u; }
     std::unique_ptr<juce::TextEditor> licenceEditor;
     std::unique_ptr<juce::TextButton> closeButton;
     std::function<void (bool byKey)> onClose;

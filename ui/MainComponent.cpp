@@ -1,7 +1,6 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
-#include "FileTrust.h"
 #include "InstallPass.h"
 #include "InstalledState.h"
 #include "InstallerInfo.h"
@@ -13,7 +12,6 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SurfaceIcon.h"
-#include "SystemFolders.h"
 
 namespace
 {
@@ -95,9 +93,6 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
 MainComponent::~MainComponent()
 {
     model.removeListener (this);
-    // A stray script some earlier tool may have left in the temporary folder; a folder of that
-    // name, a link, or a file in a folder that is not the user's own is not ours to touch.
-    FileTrust::removeOwnFile (SystemFolders::temporary().getChildFile ("script.sh"));
     // The look is not handed back: the framework forgets a default look that is gone, and
     // telling every window of a new one while the window closes holds the process's exit up
     // under Wine's managed windows for ten seconds.
@@ -419,9 +414,8 @@ void MainComponent::passEnded (const InstallPass::Outcome& outcome)
     resultPanel = std::make_unique<ResultPanel>();
     addAndMakeVisible (*resultPanel);
     layOver (*this, *resultPanel, layoutUnit);
-    const bool succeeded = outcome.succeeded() && outcome.entryProblem.isEmpty();
-    resultPanel->showOutcome (succeeded, succeeded ? juce::String() : ResultPanel::failureText (outcome));
-    if (succeeded)
+    resultPanel->show (outcome);
+    if (resultPanel->succeeded())
     {
         juce::Desktop::getInstance().getAnimator().animateComponent (resultPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
     }

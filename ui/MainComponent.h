@@ -50,7 +50,7 @@ public:
     bool panelShown() const;
 
     /** Whether a failed pass's result is shown, waiting for the user to dismiss it. */
-    bool failureShown() const  { return resultPanel != nullptr && ! resultPanel->succeeded; }
+    bool failureShown() const  { return resultPanel != nullptr && ! resultPanel->succeeded(); }
 
     /** Uninstall mode follows the shift key as it is now, say when the window comes to the front. */
     void followShiftKey();

@@ -26,6 +26,7 @@ public:
     void resized() override;
 
     float unit = 9.0f;
+    void setUnit (float u)  { unit = u; }
 
 private:
     void timerCallback() override;

@@ -58,7 +58,7 @@ ResultPanel::ResultPanel()
 
 juce::String ResultPanel::outcomeText() const
 {
-    return succeeded ? "Operation Successful!" : "Operation failed!";
+    return success ? "Operation Successful!" : "Operation failed!";
 }
 
 juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
@@ -92,17 +92,23 @@ juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
 
 void ResultPanel::showOutcome (bool outcome, const juce::String& text)
 {
-    succeeded = outcome;
-    reason = outcome ? juce::String() : text;
+    success = outcome;
+    shownReason = outcome ? juce::String() : text;
     scroll = 0.0f;
     setTitle (outcomeText());
-    setDescription (reason);
-    setWantsKeyboardFocus (! succeeded);
+    setDescription (shownReason);
+    setWantsKeyboardFocus (! success);
     layOut();
-    juce::AccessibilityHandler::postAnnouncement (reason.isEmpty() ? outcomeText() : outcomeText() + " " + reason,
+    juce::AccessibilityHandler::postAnnouncement (shownReason.isEmpty() ? outcomeText() : outcomeText() + " " + shownReason,
                                                   juce::AccessibilityHandler::AnnouncementPriority::high);
     invalidateAccessibilityHandler();
     repaint();
+}
+
+void ResultPanel::show (const InstallPass::Outcome& outcome)
+{
+    const bool whole = outcome.succeeded() && outcome.entryProblem.isEmpty();
+    showOutcome (whole, whole ? juce::String() : failureText (outcome));
 }
 
 juce::Rectangle<float> ResultPanel::boxIn (juce::Rectangle<int> panelBounds, float unit)
@@ -127,7 +133,7 @@ ResultPanel::FailureLayout ResultPanel::layOutFailure() const
     // Paragraphs a little apart: an empty line in small type between them.
     FailureLayout layout;
     auto& words = layout.words;
-    const auto paragraphs = juce::StringArray::fromLines (reason);
+    const auto paragraphs = juce::StringArray::fromLines (shownReason);
     for (int i = 0; i < paragraphs.size(); ++i)
     {
         if (i > 0)
@@ -160,7 +166,7 @@ void ResultPanel::layOut()
 
 void ResultPanel::paint (juce::Graphics& g)
 {
-    if (! succeeded)
+    if (! success)
         return paintFailure (g);
 
     const float u = unit;
@@ -199,7 +205,7 @@ void ResultPanel::paintFailure (juce::Graphics& g)
 
 void ResultPanel::scrollBy (float pixels)
 {
-    if (succeeded)
+    if (success)
         return;
     const auto limit = juce::jmax (0.0f, laidOut.text.getHeight() - laidOut.room.getHeight());
     const auto next = juce::jlimit (0.0f, limit, scroll + pixels);
@@ -212,7 +218,7 @@ void ResultPanel::scrollBy (float pixels)
 
 bool ResultPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (succeeded)
+    if (success)
         return false;
     const float line = 4.0f * unit, page = laidOut.room.getHeight();
     if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey || key == juce::KeyPress::spaceKey)
@@ -229,7 +235,7 @@ bool ResultPanel::keyPressed (const juce::KeyPress& key)
 
 void ResultPanel::mouseDown (const juce::MouseEvent&)
 {
-    if (! succeeded)
+    if (! success)
         dismiss (false);
 }
 
@@ -246,7 +252,7 @@ void ResultPanel::dismiss (bool byKey)
 
 std::unique_ptr<juce::AccessibilityHandler> ResultPanel::createAccessibilityHandler()
 {
-    if (succeeded)
+    if (success)
         return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::unspecified);
     // The framework's own alerts are dialog windows; pressing this one dismisses it.
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow,

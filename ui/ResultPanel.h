@@ -34,6 +34,18 @@ public:
     */
     void showOutcome (bool succeeded, const juce::String& text);
 
+    /** Shows a pass's outcome: a success when every format asked for succeeded and the
+        installed apps' entry was kept; otherwise a failure, in failureText's words.
+    */
+    void show (const InstallPass::Outcome&);
+
+    bool succeeded() const                { return success; }
+    const juce::String& reason() const    { return shownReason; }
+
+    /** The layout unit, one hundredth of the screen's square, that the panel is drawn in. */
+    float getUnit() const       { return unit; }
+    void setUnit (float u)      { unit = u; }
+
     /** Called once when a failure's panel is dismissed; byKey says whether a key did it. */
     std::function<void (bool byKey)> onDismiss;
 
@@ -65,12 +77,12 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-    bool succeeded = true;
-    juce::String reason;
+private:
+    bool success = true;
+    juce::String shownReason;
     float unit = 9.0f;
     std::unique_ptr<juce::Drawable> successIcon, warningIcon;
 
-private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     FailureLayout layOutFailure() const;
     void layOut();

@@ -19,6 +19,7 @@ public:
     void closePanel (bool byKey);
 
     float unit = 9.0f;
+    void setUnit (float u)  { unit = u; }
     juce::String settingsFolderPath;
     std::unique_ptr<juce::TextButton> closeButton, mailButton, discordButton;
     std::unique_ptr<juce::Drawable> discordIcon, mailIcon;
