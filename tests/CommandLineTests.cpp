@@ -25,6 +25,7 @@
 
  #include <windows.h>
 #else
+ #include <sys/inotify.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -673,6 +674,36 @@ TEST_F (CommandLineTest, AFullAdministratorsFolderKeepsTheOldEntryAndCopyWholeAn
     ASSERT_TRUE (kept.loadFileAsData (keptAtLast) && self.loadFileAsData (selfBytes));
     EXPECT_TRUE (keptAtLast == selfBytes);
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+}
+#endif
+
+#if JUCE_LINUX
+TEST_F (CommandLineTest, ARepairReadsTheCopyItReplacesOnce)
+{
+    // Its check reads the damaged copy; the install that follows knows it is not whole, and
+    // replaces it without reading it again.
+    const auto slot = shippedSlots[0];
+    const juce::String word = formatRows[slot].id;
+    ASSERT_EQ (run ("--install " + word), CommandLine::exitSucceeded);
+    const auto module = libraryModule (slot, bundle (slot));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (module.loadFileAsData (bytes));
+    bytes[bytes.getSize() / 2] = (char) ~bytes[bytes.getSize() / 2];       // a byte changed, the size kept
+    ASSERT_TRUE (module.replaceWithData (bytes.getData(), bytes.getSize()));
+    const int watch = inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE (watch, 0);
+    // (Closes are watched too: identical events one after another are told as one.)
+    ASSERT_GE (inotify_add_watch (watch, module.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE), 0);
+    EXPECT_EQ (run ("--repair " + word), CommandLine::exitSucceeded);
+    int opened = 0;
+    alignas (inotify_event) char events[4096];
+    for (ssize_t got; (got = read (watch, events, sizeof (events))) > 0;)
+        for (ssize_t at = 0; at < got; at += (ssize_t) sizeof (inotify_event) + reinterpret_cast<inotify_event*> (events + at)->len)
+            opened += (reinterpret_cast<inotify_event*> (events + at)->mask & IN_OPEN) != 0 ? 1 : 0;
+    close (watch);
+    // Once for its version, once for its contents: the check's two looks, and no more.
+    EXPECT_EQ (opened, 2);
+    EXPECT_EQ (run ("--verify " + word), CommandLine::exitSucceeded);
 }
 #endif
 

@@ -214,7 +214,7 @@ TEST (FormatCheck, AnArchiveThatCannotBeReadComparesNothing)
     ASSERT_OK (installStandIn (slot));
     const auto zip = makeZip ({ { "elsewhere/file", "x" } });
     const auto check = FormatCheck::of (InstallSession::beginReadOnly (product).installedCopy (slot), slot, product,
-                                        { static_cast<const char*> (zip.getData()), zip.getSize() });
+                                        Resource { static_cast<const char*> (zip.getData()), zip.getSize() });
     EXPECT_EQ (check.state, State::notCompared);
     EXPECT_TRUE (check.words().startsWith ("cannot be compared: the archive is damaged: entry \"elsewhere/file\"")) << check.words();
 

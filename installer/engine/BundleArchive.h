@@ -62,7 +62,7 @@ namespace BundleArchive
     };
 
     /** An archive in memory with its central directory, read once for all that a pass asks of
-        it: how much it unpacks to, then the unpacking.
+        it: a repair's check, how much it unpacks to, then the unpacking.
     */
     struct Archive
     {

@@ -32,6 +32,11 @@ Change endedAs (const BundleSwap::Ended& ended)
 */
 enum class TidyUp { first, doneByThePass };
 
+/** Whether an install looks at the copy there first, which it leaves when it is whole, or knows
+    already that it is not.
+*/
+enum class CopyThere { unread, knownNotWhole };
+
 /** The outermost folder of the path that is not there yet, or nothing when the whole path is. */
 juce::File firstMissingFolder (const juce::File& folder)
 {
@@ -52,7 +57,7 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
 }
 
 Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                    FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
+                    FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp, CopyThere there)
 {
     // Everything below is done by path, which is safe only where no one but administrators
     // can swap what the path leads through.
@@ -71,7 +76,7 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
     // A copy that holds the archive's files and nothing else stays as it is: a rewrite would
     // change nothing in it, and a module a host has loaded stays loaded, with no restart needed
     // to finish a swap. Only reading it costs, much less than decoding.
-    if (FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (archive, bundleName, swap.bundle))
+    if (there == CopyThere::unread && FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (archive, bundleName, swap.bundle))
     {
         if (progress != nullptr)
             progress->advance (archive.unpackedSize());
@@ -89,7 +94,8 @@ Change installInto (const BundleArchive::Archive& archive, const juce::File& ins
 }
 
 Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp)
+                FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp,
+                CopyThere there = CopyThere::unread)
 {
     if (installFolder == juce::File())
         return noFolderSet();
@@ -97,7 +103,7 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
         return folderCannotBeUsed (tooLong);
     // A failed attempt leaves no folder behind that it made.
     const auto firstMade = firstMissingFolder (installFolder);
-    auto changed = installInto (archive, installFolder, bundleName, operations, room, progress, tidyUp);
+    auto changed = installInto (archive, installFolder, bundleName, operations, room, progress, tidyUp, there);
     if (changed.result.failed() && firstMade != juce::File())
         removeFoldersMade (installFolder, firstMade);
     return changed;
@@ -193,24 +199,34 @@ FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction act
                                        const InstallFolders& folders, const juce::String& productName,
                                        const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
 {
+    // Each archive's directory is read once, for the progress total and for the unpacking.
+    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
+    Archives archives {};
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        if (! selected[(size_t) slot] || action == PassAction::uninstall)
+            continue;
+        const auto resource = archiveFor (slot);
+        archives[(size_t) slot] = &read[(size_t) slot].emplace (resource.data, (size_t) resource.size);
+    }
+    return runPass (selected, action, folders, productName, archives, {}, progress, operations);
+}
+
+FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction action, const InstallFolders& folders,
+                                       const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
+                                       PassProgress* progress, FileOperations& operations)
+{
     const bool uninstallMode = action == PassAction::uninstall;
     FormatOutcomes result;
     for (int slot = 0; slot < numFormatSlots; ++slot)
         result[(size_t) slot].path = bundleFile (slot, folders, productName);
     std::vector<int> slots;
-    // Each archive's directory is read once, for the progress total and for the unpacking.
-    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> archives;
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         if (! selected[(size_t) slot])
             continue;
-        jassert (isShipped (slot));
+        jassert (isShipped (slot) && (uninstallMode || archives[(size_t) slot] != nullptr));
         slots.push_back (slot);
-        if (! uninstallMode)
-        {
-            const auto resource = archiveFor (slot);
-            archives[(size_t) slot].emplace (resource.data, (size_t) resource.size);
-        }
         if (progress != nullptr)
             progress->addToTotal (uninstallMode ? 1 : archives[(size_t) slot]->unpackedSize());
     }
@@ -222,7 +238,8 @@ FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction act
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
         return uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
-                             : install (*archives[(size_t) slot], folder, name, operations, &room, progress, TidyUp::doneByThePass);
+                             : install (*archives[(size_t) slot], folder, name, operations, &room, progress, TidyUp::doneByThePass,
+                                        knownNotWhole[(size_t) slot] ? CopyThere::knownNotWhole : CopyThere::unread);
     };
     if (uninstallMode)
         for (const auto slot : slots)

@@ -76,4 +76,15 @@ namespace InstallEngine
     FormatOutcomes runPass (const Selection& selected, PassAction, const InstallFolders&,
                             const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
                             PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
+
+    /** Each selected slot's archive, its directory read already; none for an uninstall. */
+    using Archives = std::array<const BundleArchive::Archive*, numFormatSlots>;
+
+    /** As runPass above, from archives whose directories a pass has read already. A slot in
+        knownNotWhole is replaced without a look at its copy first: a repair's check found it
+        not whole a moment before, under the same lock.
+    */
+    FormatOutcomes runPass (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
+                            const Archives&, const Selection& knownNotWhole, PassProgress* = nullptr,
+                            FileOperations& = FileOperations::system());
 }

@@ -4,6 +4,7 @@
 #include "ProductInfo.h"
 
 #include <future>
+#include <optional>
 
 namespace
 {
@@ -54,6 +55,11 @@ bool isNewerVersion (const juce::String& version, const juce::String& than)
 
 FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::String& productName, const Resource& resource)
 {
+    return of (copy, slot, productName, BundleArchive::Archive (resource.data, resource.size));
+}
+
+FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::String& productName, const BundleArchive::Archive& archive)
+{
     FormatCheck check;
     check.slot = slot;
     check.path = copy.path;
@@ -73,7 +79,6 @@ FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::St
         check.state = State::otherVersion;
         return check;
     }
-    const BundleArchive::Archive archive (resource.data, resource.size);
     const auto comparison = BundleCheck::compare (archive, bundleName (slot, productName), copy.path);
     check.differences = comparison.differences;
     check.reason = comparison.archive.getErrorMessage();
@@ -86,11 +91,26 @@ FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::St
 std::vector<FormatCheck> FormatCheck::of (const InstallSession& session, const InstalledSnapshot& snapshot,
                                           const std::array<bool, numFormatSlots>& formats, const std::function<Resource (int)>& archiveFor)
 {
+    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
+    std::array<const BundleArchive::Archive*, numFormatSlots> archives {};
+    for (const auto slot : shippedSlots)
+        if (formats[(size_t) slot])
+        {
+            const auto resource = archiveFor (slot);
+            archives[(size_t) slot] = &read[(size_t) slot].emplace (resource.data, resource.size);
+        }
+    return of (session, snapshot, formats, archives);
+}
+
+std::vector<FormatCheck> FormatCheck::of (const InstallSession& session, const InstalledSnapshot& snapshot,
+                                          const std::array<bool, numFormatSlots>& formats,
+                                          const std::array<const BundleArchive::Archive*, numFormatSlots>& archives)
+{
     std::vector<std::future<FormatCheck>> running;
     for (const auto slot : shippedSlots)
         if (formats[(size_t) slot])
-            running.push_back (std::async (std::launch::async, [&session, &snapshot, slot, archive = archiveFor (slot)]
-                                           { return of (snapshot[(size_t) slot], slot, session.productName, archive); }));
+            running.push_back (std::async (std::launch::async, [&session, &snapshot, slot, archive = archives[(size_t) slot]]
+                                           { return of (snapshot[(size_t) slot], slot, session.productName, *archive); }));
     std::vector<FormatCheck> checks;
     for (auto& check : running)
         checks.push_back (check.get());

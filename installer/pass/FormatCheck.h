@@ -38,11 +38,18 @@ struct FormatCheck
     */
     static FormatCheck of (const InstalledCopy&, int slot, const juce::String& productName, const Resource& archive);
 
+    /** The same against an archive whose directory is read already. */
+    static FormatCheck of (const InstalledCopy&, int slot, const juce::String& productName, const BundleArchive::Archive&);
+
     /** Checks the formats selected of a snapshot of the session's product, each on a thread of
         its own (reading and the CRC-32 take a processor each), in slot order.
     */
     static std::vector<FormatCheck> of (const InstallSession&, const InstalledSnapshot&, const std::array<bool, numFormatSlots>& formats,
                                         const std::function<Resource (int slot)>& archiveFor = payloadArchive);
+
+    /** The same against archives whose directories are read already, one for each format selected. */
+    static std::vector<FormatCheck> of (const InstallSession&, const InstalledSnapshot&, const std::array<bool, numFormatSlots>& formats,
+                                        const std::array<const BundleArchive::Archive*, numFormatSlots>& archives);
 
     /** "intact", "not installed", "damaged: 1 changed (…), 2 missing (… and …)", … */
     juce::String words() const;

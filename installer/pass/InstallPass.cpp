@@ -9,6 +9,8 @@
 #include "PassPlan.h"
 #include "SettingsFile.h"
 
+#include <optional>
+
 namespace
 {
 /** The engine names the folder; a folder the user never chose comes from the settings file, and
@@ -108,23 +110,33 @@ void cannotStart (InstallPass::Outcome& outcome, FailureKind kind, const juce::S
 void runPlan (const InstallSession& session, const InstallPass::Request& request,
               const InstalledSnapshot& before, const InstallEngine::ArchiveForSlot& archiveFor, InstallPass::Outcome& outcome)
 {
-    // Each archive is asked for once, however many steps of the pass read it.
-    std::array<Resource, numFormatSlots> archives {};
-    for (const auto slot : shippedSlots)
-        if (outcome.formats[(size_t) slot].asked)
-            archives[(size_t) slot] = archiveFor (slot);
-    const auto archive = [&archives] (int slot) { return archives[(size_t) slot]; };
-
+    const auto uninstall = request.action == PassAction::uninstall;
     InstallEngine::Selection asked {};
     for (size_t slot = 0; slot < asked.size(); ++slot)
         asked[slot] = outcome.formats[slot].asked;
+
+    // Each archive is asked for, and its directory read, once, however many steps read it: a
+    // repair's check, then the install.
+    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
+    InstallEngine::Archives archives {};
+    for (const auto slot : shippedSlots)
+        if (asked[(size_t) slot] && ! uninstall)
+        {
+            const auto resource = archiveFor (slot);
+            archives[(size_t) slot] = &read[(size_t) slot].emplace (resource.data, (size_t) resource.size);
+        }
+
     const auto repair = request.action == PassAction::repair;
-    const auto plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, before, asked, archive) : std::vector<FormatCheck>(),
+    const auto plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, before, asked, archives) : std::vector<FormatCheck>(),
                                                                before, request.allowDowngrade });
     applyPlan (plan, outcome.formats);
     const auto changing = PassPlan::changing (plan);
-    const auto ran = InstallEngine::runPass (changing, request.action == PassAction::uninstall ? PassAction::uninstall : PassAction::install,
-                                             session.installFolders, session.productName, archive, request.progress);
+    // What the check found not whole is replaced without being read again.
+    InstallEngine::Selection checkedNotWhole {};
+    for (const auto slot : shippedSlots)
+        checkedNotWhole[(size_t) slot] = plan[(size_t) slot].step == PassPlan::Step::reinstall;
+    const auto ran = InstallEngine::runPass (changing, uninstall ? PassAction::uninstall : PassAction::install, session.installFolders,
+                                             session.productName, archives, checkedNotWhole, request.progress);
     for (const auto slot : shippedSlots)
     {
         auto& f = outcome.formats[(size_t) slot];
