@@ -75,24 +75,34 @@ void BundleSwap::rollBack()
     discard (staging);
 }
 
-BundleSwap::Ended BundleSwap::commit()
+StepResult BundleSwap::moveAside()
 {
-    const bool hadBundle = FileSystem::pathExists (bundle);
-    if (const auto aside = hadBundle ? operations.rename (bundle, previous) : StepResult::ok(); aside.failed())
-    {
-        rollBack();
-        return { aside, false };
-    }
-    if (const auto placed = operations.rename (staging, bundle); placed.failed())
-    {
-        // Should this fail as well, the next recovery puts the bundle back.
-        if (hadBundle && operations.rename (previous, bundle).wasOk())
-            flushFolder();
-        rollBack();
-        return { placed, false };
-    }
-    flushFolder();
-    return { StepResult::ok(), discard (previous) };
+    if (! FileSystem::pathExists (bundle))
+        return StepResult::ok();
+    auto aside = operations.rename (bundle, previous);
+    movedAside = aside.wasOk();
+    return aside;
+}
+
+void BundleSwap::putBack()
+{
+    // Should this fail as well, the next recovery puts the bundle back.
+    if (std::exchange (movedAside, false) && operations.rename (previous, bundle).wasOk())
+        flushFolder();
+}
+
+StepResult BundleSwap::putInPlace()
+{
+    auto placed = operations.rename (staging, bundle);
+    if (placed.wasOk())
+        flushFolder();
+    return placed;
+}
+
+bool BundleSwap::discardPrevious()
+{
+    movedAside = false;
+    return discard (previous);
 }
 
 BundleSwap::Ended BundleSwap::remove()

@@ -43,11 +43,16 @@ public:
         bool restartNeeded = false;
     };
 
-    /** Puts the staging copy in the bundle's place, moving an installed bundle aside first and
-        then discarding it. On failure the installed bundle is put back where it can be, and
-        the staging copy goes.
+    /** The steps that put the staging copy in the bundle's place, each undone by the next's
+        failure (Steps): the installed bundle moved aside (putBack takes that back), then the
+        staging copy renamed to the bundle's name; then, for keeps, the previous copy discarded.
     */
-    Ended commit();
+    StepResult moveAside();
+    void putBack();
+    StepResult putInPlace();
+
+    /** Discards the copy moved aside; true when some of it waits for a restart. */
+    bool discardPrevious();
 
     /** Throws the staging copy away. */
     void rollBack();
@@ -64,4 +69,5 @@ private:
     void flushFolder();
 
     FileOperations& operations;
+    bool movedAside = false;
 };

@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 #include "FileTrust.h"
 #include "InstalledState.h"
+#include "Steps.h"
 #include "Workers.h"
 
 #include <optional>
@@ -56,43 +57,6 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
     }
 }
 
-Change installInto (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                    FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp, CopyThere there)
-{
-    // Everything below is done by path, which is safe only where no one but administrators
-    // can swap what the path leads through.
-    if (const auto folder = operations.makeInstallFolder (installFolder); folder.failed())
-        return folderCannotBeUsed (folder.getErrorMessage());
-
-    if (archive.data == nullptr)
-        return failed (StepResult::of (payloadArchivesStatus(), FailureKind::damagedArchive));
-
-    BundleSwap swap (installFolder.getChildFile (bundleName), operations);
-    if (tidyUp == TidyUp::first)
-        swap.recover();
-    if (! swap.isClear())
-        return failed (StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + installFolder.getFullPathName()));
-
-    // A copy that holds the archive's files and nothing else stays as it is: a rewrite would
-    // change nothing in it, and a module a host has loaded stays loaded, with no restart needed
-    // to finish a swap. Only reading it costs, much less than decoding.
-    if (there == CopyThere::unread && FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (archive, bundleName, swap.bundle))
-    {
-        if (progress != nullptr)
-            progress->advance (archive.unpackedSize());
-        return { StepResult::ok(), false, true };
-    }
-
-    // The user knows the bundle's name, not its staging copy's.
-    const SystemError::ShownAs shown { swap.staging, swap.bundle };
-    if (const auto unpacked = BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress); unpacked.failed())
-    {
-        swap.rollBack();
-        return failed (unpacked);
-    }
-    return endedAs (swap.commit());
-}
-
 Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
                 FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp,
                 CopyThere there = CopyThere::unread)
@@ -101,12 +65,57 @@ Change install (const BundleArchive::Archive& archive, const juce::File& install
         return noFolderSet();
     if (const auto tooLong = tooLongForWindows (installFolder); tooLong.isNotEmpty())
         return folderCannotBeUsed (tooLong);
-    // A failed attempt leaves no folder behind that it made.
-    const auto firstMade = firstMissingFolder (installFolder);
-    auto changed = installInto (archive, installFolder, bundleName, operations, room, progress, tidyUp, there);
-    if (changed.result.failed() && firstMade != juce::File())
-        removeFoldersMade (installFolder, firstMade);
-    return changed;
+    if (archive.data == nullptr)
+        return failed (StepResult::of (payloadArchivesStatus(), FailureKind::damagedArchive));
+
+    BundleSwap swap (installFolder.getChildFile (bundleName), operations);
+    // The user knows the bundle's name, not its staging copy's.
+    const SystemError::ShownAs shown { swap.staging, swap.bundle };
+    juce::File firstMade;
+    const auto takeBackFolders = [&] { if (firstMade != juce::File()) removeFoldersMade (installFolder, firstMade); };
+    bool leftIntact = false;
+    const auto unlessLeft = [&leftIntact] (auto step) { return [&leftIntact, step] { return leftIntact ? StepResult::ok() : step(); }; };
+
+    const Steps::List steps {
+        // Everything below is done by path, which is safe only where no one but administrators
+        // can swap what the path leads through. A failed attempt leaves no folder it made.
+        { "make the install folder", [&]
+          {
+              firstMade = firstMissingFolder (installFolder);
+              const auto folder = operations.makeInstallFolder (installFolder);
+              return folder.wasOk() ? StepResult::ok() : folderCannotBeUsed (folder.getErrorMessage()).result;
+          },
+          takeBackFolders },
+        { "clear away an earlier attempt", [&]
+          {
+              if (tidyUp == TidyUp::first)
+                  swap.recover();
+              return swap.isClear() ? StepResult::ok()
+                                    : StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + installFolder.getFullPathName());
+          } },
+        // A copy that holds the archive's files and nothing else, that no user can change, stays
+        // as it is: a rewrite would change nothing in it, and a module a host has loaded stays
+        // loaded, with no restart needed to finish a swap. Only reading it costs, much less than
+        // decoding.
+        { "look at the copy there", [&]
+          {
+              leftIntact = there == CopyThere::unread && FileSystem::pathExists (swap.bundle)
+                        && BundleCheck::isWhole (archive, bundleName, swap.bundle);
+              if (leftIntact && progress != nullptr)
+                  progress->advance (archive.unpackedSize());
+              return StepResult::ok();
+          } },
+        { "unpack the staging copy", unlessLeft ([&] { return BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress); }),
+          [&] { swap.rollBack(); } },
+        { "move the installed copy aside", unlessLeft ([&] { return swap.moveAside(); }), [&] { swap.putBack(); } },
+        { "put the new copy in place", unlessLeft ([&] { return swap.putInPlace(); }) },
+    };
+    if (const auto ran = Steps::run (steps); ran.failed())
+        return failed (ran);
+    if (leftIntact)
+        return { StepResult::ok(), false, true };
+    // For keeps: the copy it replaced goes, now or at the next restart.
+    return { StepResult::ok(), swap.discardPrevious(), false };
 }
 
 Change uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations, TidyUp tidyUp)
