@@ -707,6 +707,53 @@ TEST_F (CommandLineTest, ARepairReadsTheCopyItReplacesOnce)
 }
 #endif
 
+TEST_F (CommandLineTest, KeepingTheInstallerFailingAtAnyStepLeavesTheOldCopyOrTheNewAndNothingBeside)
+{
+    // The kept copy differs from this installer (a byte of it changed), so the entry's
+    // reconciling writes it anew: each of its disk operations is failed in turn.
+    using Kind = FileOperations::Kind;
+    const auto session = InstallSession::beginReadOnly (product);
+    const auto kept = AppsEntry::keptInstaller (session);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::MemoryBlock selfBytes;
+    ASSERT_TRUE (self.loadFileAsData (selfBytes));
+    auto other = selfBytes;
+    other[other.getSize() / 2] = (char) ~other[other.getSize() / 2];
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
+    const auto installed = session.snapshot();
+    const auto keptBytes = [&kept]
+    {
+        juce::MemoryBlock bytes;      // (loadFileAsData adds to what a block holds)
+        kept.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    FailingOperations counting (Kind::rename, 0);
+    ASSERT_TRUE (kept.replaceWithData (other.getData(), other.getSize()));
+    EXPECT_EQ (AppsEntry::reconcile (session, installed, counting), juce::String());
+    for (const auto kind : { Kind::create, Kind::write, Kind::close, Kind::rename, Kind::remove })
+    {
+        ASSERT_GT (counting.calls[kind], 0) << (int) kind;
+        for (int nth = 1; nth <= counting.calls[kind]; ++nth)
+        {
+            SCOPED_TRACE (juce::String ((int) kind) + " #" + juce::String (nth));
+            ASSERT_TRUE (kept.replaceWithData (other.getData(), other.getSize()));
+            FailingOperations failing (kind, nth);
+            const auto problem = AppsEntry::reconcile (session, installed, failing);
+            const auto now = keptBytes();
+            EXPECT_TRUE (now == other || now == selfBytes) << "the kept copy is neither the old one nor the new";
+            EXPECT_EQ (problem.isEmpty(), now == selfBytes) << problem;
+            // The entry names a program that is there.
+            EXPECT_FALSE (InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey()).isEmpty());
+            // What was left beside it in part goes at the next reconciling, which keeps the new copy.
+            EXPECT_EQ (AppsEntry::reconcile (session, installed), juce::String());
+            EXPECT_TRUE (keptBytes() == selfBytes);
+            EXPECT_TRUE (FileSystem::workingCopiesOf (kept).isEmpty());
+        }
+    }
+    EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+}
+
 TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
 {
     // One installs while the other uninstalls, over and over: each pass reconciles the entry

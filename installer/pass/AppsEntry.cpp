@@ -1,16 +1,13 @@
 #include "AppsEntry.h"
 
 #include "FileSystem.h"
-#include "FileTrust.h"
 #include "FileVersion.h"
-#include "FileWriter.h"
 #include "FormatCheck.h"
 #include "InstalledApps.h"
 #include "InstallerInfo.h"
 #include "MakerInfo.h"
 #include "OwnExecutable.h"
 #include "ProductInfo.h"
-#include "SystemError.h"
 
 #include <cstring>
 
@@ -72,38 +69,38 @@ bool holds (const juce::File& file, const juce::uint8* bytes, juce::uint64 size)
 }
 
 /** Writes a staging copy of this installer beside the kept one: whole, or not at all. */
-juce::Result writeStaging (const juce::File& staging, const OwnExecutable& own)
+StepResult writeStaging (const juce::File& staging, const OwnExecutable& own, FileOperations& operations)
 {
-    FileSystem::removeTree (staging);
-    FileWriter out (staging);
-    if (out.status().failed())
-        return out.status();
-    if (const auto written = out.write (own.data(), (size_t) own.size()); written.failed())
+    operations.remove (staging);
+    const auto out = operations.createFile (staging);
+    if (const auto created = FileOperations::created (*out); created.failed())
+        return created;
+    if (const auto written = operations.write (*out, own.data(), (size_t) own.size()); written.failed())
         return written;
     // Not flushed: a copy that a power cut cuts short is not this installer, and the next pass
     // puts it back.
-    return out.close();
+    return operations.close (*out);
 }
 
 /** Puts this installer at the kept copy's place: written whole beside it, then renamed over it
     in one step, so that a pass killed at any moment leaves the old copy or the new one at the
     place the entry names. What was written in part goes.
 */
-juce::Result keepThisInstaller (const juce::File& kept, const OwnExecutable& own)
+StepResult keepThisInstaller (const juce::File& kept, const OwnExecutable& own, FileOperations& operations)
 {
-    if (const auto folder = FileTrust::makeFolder (kept.getParentDirectory()); folder.failed())
+    if (const auto folder = operations.makeInstallFolder (kept.getParentDirectory()); folder.failed())
         return folder;
     const auto staging = FileSystem::workingCopy (kept, WorkingCopy::staging);
-    auto put = writeStaging (staging, own);
+    auto put = writeStaging (staging, own, operations);
    #if ! JUCE_WINDOWS
     // Windows runs a file by its name alone.
     if (put.wasOk() && ! staging.setExecutePermission (true))
-        put = juce::Result::fail ("cannot make " + staging.getFullPathName() + " a program");
+        put = StepResult::fail (FailureKind::other, "cannot make " + staging.getFullPathName() + " a program");
    #endif
-    if (put.wasOk() && ! FileSystem::moveReplacing (staging, kept))
-        put = SystemError::lastError ("put the installer at", kept);
+    if (put.wasOk())
+        put = operations.replace (staging, kept);
     if (put.failed())
-        FileSystem::removeTree (staging);
+        operations.remove (staging);
     return put;
 }
 } // namespace
@@ -144,7 +141,7 @@ juce::NamedValueSet AppsEntry::valuesFor (const InstallSession& session, const I
     return values;
 }
 
-juce::String AppsEntry::reconcile (const InstallSession& session, const InstalledSnapshot& after)
+juce::String AppsEntry::reconcile (const InstallSession& session, const InstalledSnapshot& after, FileOperations& operations)
 {
     const auto kept = keptInstaller (session);
     juce::StringArray problems;
@@ -158,7 +155,7 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
         if (own == nullptr)
             problems.add ("the installer could not be kept: " + mapped.getErrorMessage());
         else if (! keptIsNewer && ! holds (kept, own->data(), own->size()))
-            if (const auto put = keepThisInstaller (kept, *own); put.failed())
+            if (const auto put = keepThisInstaller (kept, *own, operations); put.failed())
                 problems.add ("the installer could not be kept: " + put.getErrorMessage());
         // An uninstall from the entry's own string left it to go at the restart: it stays.
         FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileOperations.h"
 #include "InstallSession.h"
 #include "InstalledState.h"
 
@@ -19,7 +20,7 @@ namespace AppsEntry
         both go, the kept copy at the next restart when it is the one running. Best effort: a
         failure leaves the pass's own outcome as it is, and the words for the log.
     */
-    juce::String reconcile (const InstallSession&, const InstalledSnapshot& after);
+    juce::String reconcile (const InstallSession&, const InstalledSnapshot& after, FileOperations& = FileOperations::system());
 
     /** The entry's values for what is installed, as reconcile writes them. */
     juce::NamedValueSet valuesFor (const InstallSession&, const InstalledSnapshot&);

@@ -32,6 +32,12 @@ public:
         return check (Kind::rename, "rename", from, [&] { return FileSystem::moveWithoutReplacing (from, to); });
     }
 
+    /** Puts a file at a name over whatever file is there, in one rename (FileSystem::moveReplacing). */
+    StepResult replace (const juce::File& from, const juce::File& to)
+    {
+        return check (Kind::rename, "rename", from, [&] { return FileSystem::moveReplacing (from, to); });
+    }
+
     StepResult remove (const juce::File& f)          { return check (Kind::remove, "remove", f, [&] { return FileSystem::removeTree (f); }); }
     StepResult createFolder (const juce::File& f)    { return check (Kind::create, "create the folder", f, [&] { return FileSystem::createFolder (f); }); }
     StepResult write (FileWriter& writer, const void* data, size_t size)
