@@ -105,7 +105,7 @@ bool BundleSwap::discardPrevious()
     return discard (previous);
 }
 
-BundleSwap::Ended BundleSwap::remove()
+BundleSwap::Change BundleSwap::remove()
 {
     if (! FileSystem::pathExists (bundle))
         return {};

@@ -33,7 +33,8 @@ public:
     /** Neither a staging nor a previous copy is in the way of a new one. */
     bool isClear() const;
 
-    struct Ended
+    /** How changing one bundle ended: the one record of it, from the swap up to the pass. */
+    struct Change
     {
         StepResult result = StepResult::ok();
 
@@ -41,6 +42,9 @@ public:
             removal at the next restart.
         */
         bool restartNeeded = false;
+
+        /** The copy there held exactly the archive's files already, and was left as it was. */
+        bool leftIntact = false;
     };
 
     /** The steps that put the staging copy in the bundle's place, each undone by the next's
@@ -60,7 +64,7 @@ public:
     /** Takes the bundle away from its name in one rename, then removes it: one that cannot be
         removed whole never still counts as installed. Ok when nothing is there.
     */
-    Ended remove();
+    Change remove();
 
 private:
     juce::File newLeftover() const;

@@ -23,11 +23,6 @@ Change folderCannotBeUsed (const juce::String& why)
     return failed (StepResult::fail (FailureKind::installFolder, "the install folder cannot be used: " + why));
 }
 
-Change endedAs (const BundleSwap::Ended& ended)
-{
-    return { ended.result, ended.result.wasOk() && ended.restartNeeded, false };
-}
-
 /** Whether a bundle's change begins with the recovery of what an earlier attempt left, or the
     pass has done it for every bundle already.
 */
@@ -131,7 +126,7 @@ Change uninstall (const juce::File& installFolder, const juce::String& bundleNam
     BundleSwap swap (installFolder.getChildFile (bundleName), operations);
     if (tidyUp == TidyUp::first)
         swap.recover();
-    return endedAs (swap.remove());
+    return swap.remove();
 }
 /** One slot's change within a pass, with what the pass shows of it: how far it has got, and a
     stop asked for before it began.

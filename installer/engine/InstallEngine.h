@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundleArchive.h"
+#include "BundleSwap.h"
 #include "FileOperations.h"
 #include "FormatOutcome.h"
 #include "InstallFolders.h"
@@ -19,19 +20,7 @@
 */
 namespace InstallEngine
 {
-    /** How changing one bundle ended. */
-    struct Change
-    {
-        StepResult result = StepResult::ok();
-
-        /** It succeeded, but some of the copy it replaced or removed could only be scheduled
-            for removal at the next restart.
-        */
-        bool restartNeeded = false;
-
-        /** The copy there held exactly the archive's files already, and was left as it was. */
-        bool leftIntact = false;
-    };
+    using Change = BundleSwap::Change;
 
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing),
         unless the bundle there holds exactly the archive's files already, which it leaves as it
