@@ -25,8 +25,10 @@
 
  #include <windows.h>
 #else
+ #include <csignal>
  #include <sys/inotify.h>
  #include <sys/stat.h>
+ #include <sys/wait.h>
  #include <unistd.h>
 #endif
 
@@ -753,6 +755,55 @@ TEST_F (CommandLineTest, KeepingTheInstallerFailingAtAnyStepLeavesTheOldCopyOrTh
     }
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
 }
+
+#if JUCE_LINUX
+TEST_F (CommandLineTest, AKillAtAnyMomentOfKeepingTheInstallerLeavesTheOldCopyOrTheNew)
+{
+    // A pass killed at moments spread over the writing of the kept copy: its place holds the old
+    // copy or the new one, whole, never nothing and never a part; the next pass puts it right.
+    const auto session = InstallSession::beginReadOnly (product);
+    const auto kept = AppsEntry::keptInstaller (session);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::MemoryBlock selfBytes;
+    ASSERT_TRUE (self.loadFileAsData (selfBytes));
+    auto other = selfBytes;
+    other[other.getSize() / 2] = (char) ~other[other.getSize() / 2];
+    ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
+    const auto installed = session.snapshot();
+    const auto keptBytes = [&kept]
+    {
+        juce::MemoryBlock bytes;
+        kept.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    bool sawOld = false, sawNew = false;
+    for (int delayMs = 0; delayMs < 300; delayMs = delayMs * 2 + 3)
+    {
+        SCOPED_TRACE ("killed after " + juce::String (delayMs) + " ms");
+        ASSERT_TRUE (kept.replaceWithData (other.getData(), other.getSize()));
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            _exit (AppsEntry::reconcile (session, installed).isEmpty() ? 0 : 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        kill (child, SIGKILL);
+        int status = 0;
+        waitpid (child, &status, 0);
+
+        const auto now = keptBytes();
+        EXPECT_TRUE (now == other || now == selfBytes) << "the kept copy is " << now.getSize() << " bytes, neither the old nor the new";
+        sawOld = sawOld || now == other;
+        sawNew = sawNew || now == selfBytes;
+        EXPECT_FALSE (InstalledApps::read (session.administratorsFolder, MakerInfo::appsEntryKey()).isEmpty());
+        EXPECT_EQ (AppsEntry::reconcile (session, installed), juce::String());
+        EXPECT_TRUE (keptBytes() == selfBytes);
+        EXPECT_TRUE (FileSystem::workingCopiesOf (kept).isEmpty());
+    }
+    EXPECT_TRUE (sawOld && sawNew) << "the kills did not span the writing";
+    EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
+}
+#endif
 
 TEST_F (CommandLineTest, TwoInstallersRacingLeaveOneEntryThatMatchesTheDisk)
 {
