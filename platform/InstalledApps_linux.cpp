@@ -10,6 +10,13 @@ juce::File entryFile (const juce::File& folder, const juce::String& key)
 {
     return folder.getChildFile (key + ".entry");
 }
+
+/** What a killed write left beside the entry. */
+void removeWorkingCopies (const juce::File& entry)
+{
+    for (const auto& copy : FileSystem::workingCopiesOf (entry))
+        FileSystem::removeTree (copy);
+}
 } // namespace
 
 juce::Result InstalledApps::write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values)
@@ -23,7 +30,7 @@ juce::Result InstalledApps::write (const juce::File& linuxFolder, const juce::St
     // an entry, and a full disk leaves the old one.
     const auto entry = entryFile (linuxFolder, key);
     const auto staging = FileSystem::workingCopy (entry, FileSystem::WorkingCopy::staging);
-    FileSystem::removeTree (staging);
+    removeWorkingCopies (entry);
     auto result = [&]
     {
         FileWriter out (staging);
@@ -43,6 +50,7 @@ juce::Result InstalledApps::write (const juce::File& linuxFolder, const juce::St
 juce::Result InstalledApps::remove (const juce::File& linuxFolder, const juce::String& key)
 {
     const auto file = entryFile (linuxFolder, key);
+    removeWorkingCopies (file);
     return ! file.exists() || file.deleteFile() ? juce::Result::ok() : SystemError::lastError ("remove", file);
 }
 
