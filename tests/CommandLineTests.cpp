@@ -709,26 +709,42 @@ TEST_F (CommandLineTest, ARepairReadsTheCopyItReplacesOnce)
 }
 #endif
 
+/** The kept installer of an install just made, this test program's own bytes, and the same
+    bytes with one changed: what a kept copy that must be written anew holds.
+*/
+struct KeptCopy
+{
+    const InstallSession session = InstallSession::beginReadOnly (product);
+    const juce::File kept = AppsEntry::keptInstaller (session);
+    const juce::MemoryBlock selfBytes = read (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    const juce::MemoryBlock other = changed (selfBytes);
+    const InstalledSnapshot installed = session.snapshot();
+
+    juce::MemoryBlock bytes() const  { return read (kept); }
+
+    static juce::MemoryBlock read (const juce::File& f)
+    {
+        juce::MemoryBlock block;     // (loadFileAsData adds to what a block holds)
+        f.loadFileAsData (block);
+        return block;
+    }
+
+    static juce::MemoryBlock changed (juce::MemoryBlock block)
+    {
+        block[block.getSize() / 2] = (char) ~block[block.getSize() / 2];
+        return block;
+    }
+};
+
 TEST_F (CommandLineTest, KeepingTheInstallerFailingAtAnyStepLeavesTheOldCopyOrTheNewAndNothingBeside)
 {
     // The kept copy differs from this installer (a byte of it changed), so the entry's
     // reconciling writes it anew: each of its disk operations is failed in turn.
     using Kind = FileOperations::Kind;
-    const auto session = InstallSession::beginReadOnly (product);
-    const auto kept = AppsEntry::keptInstaller (session);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::MemoryBlock selfBytes;
-    ASSERT_TRUE (self.loadFileAsData (selfBytes));
-    auto other = selfBytes;
-    other[other.getSize() / 2] = (char) ~other[other.getSize() / 2];
     ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
-    const auto installed = session.snapshot();
-    const auto keptBytes = [&kept]
-    {
-        juce::MemoryBlock bytes;      // (loadFileAsData adds to what a block holds)
-        kept.loadFileAsData (bytes);
-        return bytes;
-    };
+    const KeptCopy copy;
+    const auto& [session, kept, selfBytes, other, installed] = copy;
+    const auto keptBytes = [&copy] { return copy.bytes(); };
 
     FailingOperations counting (Kind::rename, 0);
     ASSERT_TRUE (kept.replaceWithData (other.getData(), other.getSize()));
@@ -761,21 +777,10 @@ TEST_F (CommandLineTest, AKillAtAnyMomentOfKeepingTheInstallerLeavesTheOldCopyOr
 {
     // A pass killed at moments spread over the writing of the kept copy: its place holds the old
     // copy or the new one, whole, never nothing and never a part; the next pass puts it right.
-    const auto session = InstallSession::beginReadOnly (product);
-    const auto kept = AppsEntry::keptInstaller (session);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::MemoryBlock selfBytes;
-    ASSERT_TRUE (self.loadFileAsData (selfBytes));
-    auto other = selfBytes;
-    other[other.getSize() / 2] = (char) ~other[other.getSize() / 2];
     ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
-    const auto installed = session.snapshot();
-    const auto keptBytes = [&kept]
-    {
-        juce::MemoryBlock bytes;
-        kept.loadFileAsData (bytes);
-        return bytes;
-    };
+    const KeptCopy copy;
+    const auto& [session, kept, selfBytes, other, installed] = copy;
+    const auto keptBytes = [&copy] { return copy.bytes(); };
 
     bool sawOld = false, sawNew = false;
     for (int delayMs = 0; delayMs < 300; delayMs = delayMs * 2 + 3)

@@ -5,13 +5,9 @@
 using FileSystem::WorkingCopy;
 
 BundleSwap::BundleSwap (const juce::File& b, FileOperations& o)
-    : bundle (b), staging (FileSystem::workingCopy (b, WorkingCopy::staging)), previous (previousFor (b)), operations (o)
+    : bundle (b), staging (FileSystem::workingCopy (b, WorkingCopy::staging)), previous (FileSystem::workingCopy (b, WorkingCopy::previous)),
+      operations (o)
 {
-}
-
-juce::File BundleSwap::previousFor (const juce::File& bundle)
-{
-    return FileSystem::workingCopy (bundle, WorkingCopy::previous);
 }
 
 juce::File BundleSwap::newLeftover() const

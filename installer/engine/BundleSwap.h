@@ -22,9 +22,6 @@ public:
 
     const juce::File bundle, staging, previous;
 
-    /** Where a killed pass leaves an installed bundle it had moved aside. */
-    static juce::File previousFor (const juce::File& bundle);
-
     /** Finishes what a killed pass left: a bundle moved aside with nothing in its place goes
         back, staging copies go, and leftovers that could not be removed before are tried again.
     */
