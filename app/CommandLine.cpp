@@ -150,6 +150,7 @@ juce::var jsonName (FailureKind kind)
         case FailureKind::stopped:          return "stopped";
         case FailureKind::cannotCompare:    return "cannot_compare";
         case FailureKind::newerInstalled:   return "newer_installed";
+        case FailureKind::sourceAbsent:     return "source_absent";
         case FailureKind::other:            return "other";
     }
     return "other";
@@ -337,6 +338,7 @@ int CommandLine::exitCodeFor (const InstallPass::Outcome& outcome)
         case FailureKind::damagedArchive:   return exitDamagedPackage;
         case FailureKind::stopped:          return exitStopped;
         case FailureKind::newerInstalled:   return exitNewerInstalled;
+        case FailureKind::sourceAbsent:     return exitSourceAbsent;
         case FailureKind::busy:             return exitBusy;
         case FailureKind::none:
         case FailureKind::fileInTheWay:

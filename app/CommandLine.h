@@ -27,6 +27,7 @@ namespace CommandLine
         exitDiskFull       = 112,   // ERROR_DISK_FULL
         exitInstallFolder  = 267,   // ERROR_DIRECTORY: the install folder is not set or cannot be used
         exitStopped        = 1602,  // ERROR_INSTALL_USEREXIT: the pass was stopped
+        exitSourceAbsent   = 1612,  // ERROR_INSTALL_SOURCE_ABSENT: the lean copy was asked to install or repair
         exitDamagedPackage = 1620,  // ERROR_INSTALL_PACKAGE_INVALID: the carried archive is damaged
         exitNewerInstalled = 1638,  // ERROR_PRODUCT_VERSION: a newer version is installed, and was kept
         exitNotInstalled   = 1605,  // --verify: a format asked for is not installed (and none is damaged)

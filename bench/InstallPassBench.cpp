@@ -95,8 +95,8 @@ void benchInstallPass()
                  "ratio %.2f (target <= 1.5)\n", ours, copy, ours / copy);
     std::printf ("install pass, peak private memory above the idle process: %.1f MB (target <= 100)\n", peakAboveIdle);
 
-    // The whole pass, as the front ends run it, into a drive C of its own: the first keeps a copy
-    // of this program for the Installed apps entry, a second finds it kept already.
+    // The whole pass, as the front ends run it, into a drive C of its own: the first keeps the
+    // lean copy for the Installed apps entry, a second finds it kept already.
     setenv ("WINEPREFIX", work.getChildFile ("prefix").getFullPathName().toRawUTF8(), 1);
     const auto wholePass = [&]
     {
@@ -108,8 +108,8 @@ void benchInstallPass()
     wholePass();
     const auto firstPass = juce::Time::getMillisecondCounterHiRes() - start;
     const auto laterPass = medianMilliseconds (runs, [] {}, wholePass);
-    const auto kept = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSize();
-    std::printf ("whole pass, first (keeps a %.1f MB copy of the installer): %.0f ms; later (keeps nothing new): %.0f ms\n",
+    const auto kept = programToKeep().size;
+    std::printf ("whole pass, first (keeps the %.1f MB lean copy): %.0f ms; later (keeps nothing new): %.0f ms\n",
                  (double) kept / 1.0e6, firstPass, laterPass);
     unsetenv ("WINEPREFIX");
 

@@ -165,10 +165,10 @@ void benchLargePasses()
                            + build.getChildFile ("payloads").getFullPathName().quoted() + " " + work.getFullPathName().quoted() + " "
                            + megabytes.trim() + " && cp " + self.getFullPathName().quoted() + " " + copy.getFullPathName().quoted()
                            + " && " + build.getChildFile ("tools/qv_payload_append").getFullPathName().quoted() + " "
-                           + copy.getFullPathName().quoted() + " " + zips ("vst3.zip") + " " + zips ("clap.zip") + " " + zips ("aax.zip")
+                           + copy.getFullPathName().quoted() + " " + self.getSiblingFile ("qv_bench_lean").getFullPathName().quoted() + " " + zips ("vst3.zip") + " " + zips ("clap.zip") + " " + zips ("aax.zip")
                            + " && cp " + probeProgram.getFullPathName().quoted() + " " + probeCopy.getFullPathName().quoted()
                            + " && " + build.getChildFile ("tools/qv_payload_append").getFullPathName().quoted() + " "
-                           + probeCopy.getFullPathName().quoted() + " " + zips ("vst3.zip") + " " + zips ("clap.zip") + " " + zips ("aax.zip")
+                           + probeCopy.getFullPathName().quoted() + " " + probeProgram.getSiblingFile ("qv_startup_probe_lean").getFullPathName().quoted() + " " + zips ("vst3.zip") + " " + zips ("clap.zip") + " " + zips ("aax.zip")
                            + " && rm " + zips ("vst3.zip") + " " + zips ("clap.zip") + " " + zips ("aax.zip");
         if (std::system (command.toRawUTF8()) != 0)
             std::printf ("large pass, %s MB: the payload could not be made\n", megabytes.toRawUTF8());

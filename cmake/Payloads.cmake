@@ -28,15 +28,26 @@ ExternalProject_Add(qv_tools
     BUILD_BYPRODUCTS ${QV_PAYLOAD_FILES}
     USES_TERMINAL_BUILD ON)
 
-# qv_carry_payloads(TARGET): appends the archives, in slot order, to the target's file after each link, as
-# the block the program reads them from (product/PayloadBlock.h); the target links again when an
-# archive changes. For a signed target, call it before qv_sign_and_sum, so that the signature
-# covers the archives.
+# qv_carry_payloads(TARGET [SIGNED]): after each link, makes the target's lean copy beside it
+# (TARGET_lean, carrying each archive's directory and none of the data), signs it for a SIGNED
+# target where a certificate is set, then appends the archives, in slot order, and the lean copy
+# to the target's file, as the block the program reads them from (readers/PayloadBlock.h). The
+# target links again when an archive changes. For a signed target, call it before
+# qv_sign_and_sum, so that the signature covers the archives.
 set(QV_PAYLOAD_APPEND "${CMAKE_BINARY_DIR}/tools/qv_payload_append")
 function(qv_carry_payloads target)
+    set(lean "$<TARGET_FILE_DIR:${target}>/${target}_lean$<TARGET_FILE_SUFFIX:${target}>")
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND "${QV_PAYLOAD_APPEND}" "$<TARGET_FILE:${target}>" ${QV_PAYLOAD_FILES}
-        COMMENT "Carrying the plug-in archives in $<TARGET_FILE_NAME:${target}>"
+        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${lean}"
+        COMMAND "${QV_PAYLOAD_APPEND}" --lean "${lean}" ${QV_PAYLOAD_FILES}
+        COMMENT "Making the lean copy of $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+    if("SIGNED" IN_LIST ARGN AND COMMAND qv_sign)
+        qv_sign(${target} "${lean}")
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${QV_PAYLOAD_APPEND}" "$<TARGET_FILE:${target}>" "${lean}" ${QV_PAYLOAD_FILES}
+        COMMENT "Carrying the plug-in archives and the lean copy in $<TARGET_FILE_NAME:${target}>"
         VERBATIM)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_PAYLOAD_FILES})
     add_dependencies(${target} qv_tools)

@@ -11,7 +11,8 @@ set(QV_READER_SOURCES
     "${qv_source_root}/readers/PeVersionReader.cpp"
     "${qv_source_root}/readers/SettingsDocument.cpp"
     "${qv_source_root}/readers/StrictText.cpp"
-    "${qv_source_root}/readers/ZipDirectory.cpp")
+    "${qv_source_root}/readers/ZipDirectory.cpp"
+    "${qv_source_root}/readers/ZipSkeleton.cpp")
 set(QV_UNPACK_SOURCES
     "${qv_source_root}/installer/engine/BundleArchive.cpp"
     "${qv_source_root}/installer/state/FileOperations.cpp"

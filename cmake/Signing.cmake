@@ -55,16 +55,22 @@ else()
                    "QV_SIGN_KEY, or QV_SIGN_COMMAND). Windows will name its publisher as unknown.")
 endif()
 
-# qv_sign_and_sum(TARGET): signs the target's file after each link, when a certificate is set,
-# then writes its SHA-256 sum beside it.
-function(qv_sign_and_sum target)
+# qv_sign(TARGET FILE): signs FILE, made by the target's build, after each link, when a
+# certificate is set.
+function(qv_sign target file)
     if(QV_SIGN_ARGUMENTS)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND "${CMAKE_SOURCE_DIR}/scripts/sign.sh" ${QV_SIGN_ARGUMENTS}
-                    --name "${QV_PRODUCT_DISPLAY_NAME}" --url "${QV_PRODUCT_PAGE_URL}" $<TARGET_FILE:${target}>
-            COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
+                    --name "${QV_PRODUCT_DISPLAY_NAME}" --url "${QV_PRODUCT_PAGE_URL}" "${file}"
+            COMMENT "Signing ${file}"
             VERBATIM)
     endif()
+endfunction()
+
+# qv_sign_and_sum(TARGET): signs the target's file after each link, when a certificate is set,
+# then writes its SHA-256 sum beside it.
+function(qv_sign_and_sum target)
+    qv_sign(${target} "$<TARGET_FILE:${target}>")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -DFILE=$<TARGET_FILE:${target}> -P "${CMAKE_SOURCE_DIR}/cmake/Sha256File.cmake"
         VERBATIM)

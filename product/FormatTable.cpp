@@ -30,7 +30,7 @@ struct CarriedArchives
     {
         auto mapped = juce::Result::ok();
         own = OwnExecutable::map (mapped);
-        layout = own != nullptr ? PayloadBlock::find (own->data(), own->size()) : PayloadBlock::Layout { mapped, 0, {} };
+        layout = own != nullptr ? PayloadBlock::find (own->data(), own->size()) : PayloadBlock::Layout { mapped, PayloadBlock::Holds::wholeArchives, 0, {}, {} };
     }
 
     std::unique_ptr<OwnExecutable> own;
@@ -108,6 +108,23 @@ Resource payloadArchive (int slot)
 juce::Result payloadArchivesStatus()
 {
     return carriedArchives().layout.result;
+}
+
+bool isLeanCopy()
+{
+    const auto& layout = carriedArchives().layout;
+    return layout.result.wasOk() && layout.holds == PayloadBlock::Holds::directoriesOnly;
+}
+
+Resource programToKeep()
+{
+    const auto& carried = carriedArchives();
+    if (carried.layout.result.failed())
+        return { nullptr, 0 };
+    if (isLeanCopy())
+        return { reinterpret_cast<const char*> (carried.own->data()), (size_t) carried.own->size() };
+    const auto& lean = carried.layout.leanCopy;
+    return { reinterpret_cast<const char*> (carried.own->data() + lean.offset), (size_t) lean.size };
 }
 
 Resource formatIcon (int slot)

@@ -63,5 +63,16 @@ Resource payloadArchive (int slot);
 /** Why payloadArchive has no bytes to give; ok when it has. */
 juce::Result payloadArchivesStatus();
 
+/** Whether this program is the lean copy that a pass keeps for uninstalling: its archives hold
+    their directories only (enough to uninstall, show the status and verify), none of the data.
+*/
+bool isLeanCopy();
+
+/** The program a pass keeps for the installed apps' uninstall: the lean copy this installer
+    carries, or, run from that lean copy, the program's own file; no bytes when the program
+    carries no block it can read.
+*/
+Resource programToKeep();
+
 /** The SVG drawn as a shipped slot's logo. */
 Resource formatIcon (int slot);

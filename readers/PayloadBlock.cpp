@@ -5,7 +5,7 @@
 
 namespace
 {
-const char startMagic[] = "QVPAYLD1", endMagic[] = "QVPAYEND";
+const char wholeMagic[] = "QVPAYLD2", directoriesMagic[] = "QVPAYDIR", endMagic[] = "QVPAYEND";
 
 juce::uint64 read (const juce::uint8* at, int bytes)  { return LittleEndian::read (at, bytes); }
 
@@ -44,25 +44,32 @@ PayloadBlock::Layout PayloadBlock::find (const juce::uint8* file, juce::uint64 s
 
     const auto* trailer = file + end - trailerSize;
     const auto length = read (trailer + trailerSize - 16, 8);
-    if (std::memcmp (trailer, startMagic, 8) != 0 || read (trailer + 8, 8) != (juce::uint64) archiveCount
+    const bool whole = std::memcmp (trailer, wholeMagic, 8) == 0;
+    if ((! whole && std::memcmp (trailer, directoriesMagic, 8) != 0) || read (trailer + 8, 8) != (juce::uint64) archiveCount
         || length < trailerSize || length > end)
         return refuse ("a damaged trailer");
 
+    layout.holds = whole ? Holds::wholeArchives : Holds::directoriesOnly;
     layout.start = end - length;
-    for (int i = 0; i < archiveCount; ++i)
+    for (int i = 0; i <= archiveCount; ++i)
     {
-        const auto offset = read (trailer + 16 + 16 * i, 8), archiveSize = read (trailer + 24 + 16 * i, 8);
-        if (offset > length - trailerSize || archiveSize > length - trailerSize - offset)
-            return refuse ("archive " + juce::String (i + 1) + " lies outside the block");
-        layout.archives[(size_t) i] = { layout.start + offset, archiveSize };
+        const auto offset = read (trailer + 16 + 16 * i, 8), spanSize = read (trailer + 24 + 16 * i, 8);
+        if (offset > length - trailerSize || spanSize > length - trailerSize - offset)
+            return refuse (i < archiveCount ? "archive " + juce::String (i + 1) + " lies outside the block" : juce::String ("its lean copy lies outside the block"));
+        (i < archiveCount ? layout.archives[(size_t) i] : layout.leanCopy) = { layout.start + offset, spanSize };
     }
+    if (! whole && layout.leanCopy.size != 0)
+        return refuse ("a damaged trailer");
+    if (whole && layout.leanCopy.size == 0)
+        return refuse ("it carries no lean copy");
     return layout;
 }
 
-juce::MemoryBlock PayloadBlock::trailerFor (const std::array<juce::uint64, archiveCount>& sizes)
+juce::MemoryBlock PayloadBlock::trailerFor (Holds holds, const std::array<juce::uint64, archiveCount>& sizes, juce::uint64 leanCopySize)
 {
+    jassert (holds == Holds::wholeArchives || leanCopySize == 0);
     juce::MemoryOutputStream out;
-    out.write (startMagic, 8);
+    out.write (holds == Holds::wholeArchives ? wholeMagic : directoriesMagic, 8);
     write (out, archiveCount);
     juce::uint64 offset = 0;
     for (const auto size : sizes)
@@ -71,6 +78,9 @@ juce::MemoryBlock PayloadBlock::trailerFor (const std::array<juce::uint64, archi
         write (out, size);
         offset = aligned (offset + size);
     }
+    write (out, offset);
+    write (out, leanCopySize);
+    offset = aligned (offset + leanCopySize);
     write (out, offset + trailerSize);
     out.write (endMagic, 8);
     jassert (out.getDataSize() == trailerSize);

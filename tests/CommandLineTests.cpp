@@ -550,10 +550,12 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     }
     EXPECT_EQ ((juce::int64) (int) listed["EstimatedSize"], (bundles + kept.getSize() + 1023) / 1024);
 
-    // The kept copy is this program, and a second install copies nothing.
+    // The kept copy is this program's lean copy, a sliver of it; a second install copies nothing.
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const juce::MemoryBlock selfBytes (programToKeep().data, programToKeep().size);
     ASSERT_TRUE (kept.existsAsFile());
-    EXPECT_EQ (kept.getSize(), self.getSize());
+    EXPECT_EQ (kept.getSize(), (juce::int64) selfBytes.getSize());
+    EXPECT_LT (kept.getSize() * 4, self.getSize());
     const auto keptAt = kept.getLastModificationTime();
     juce::Thread::sleep (1100);
     ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);
@@ -562,8 +564,7 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
 
     // One of the same size with a byte changed (damaged on the disk) is put right.
     // (loadFileAsData adds to what a block holds, so each read has a block of its own.)
-    juce::MemoryBlock selfBytes, keptAfter;
-    ASSERT_TRUE (self.loadFileAsData (selfBytes));
+    juce::MemoryBlock keptAfter;
     auto damaged = selfBytes;
     damaged[damaged.getSize() / 2] = (char) ~damaged[damaged.getSize() / 2];
     ASSERT_TRUE (kept.replaceWithData (damaged.getData(), damaged.getSize()));
@@ -626,8 +627,7 @@ TEST_F (CommandLineTest, AFullAdministratorsFolderKeepsTheOldEntryAndCopyWholeAn
     const auto session = InstallSession::beginReadOnly (product);
     const auto folder = session.administratorsFolder;
     ASSERT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto room = "size=" + juce::String (2 * (self.getSize() >> 20) + 4) + "m";     // the copy and its replacement
+    const auto room = "size=" + juce::String (2 * (programToKeep().size >> 20) + 4) + "m";     // the copy and its replacement
     ScopedTmpfs disk (folder, room.toRawUTF8());
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN)";
@@ -672,9 +672,9 @@ TEST_F (CommandLineTest, AFullAdministratorsFolderKeepsTheOldEntryAndCopyWholeAn
     folder.getChildFile ("filler").deleteFile();
     EXPECT_EQ (run ("--install " + second), CommandLine::exitSucceeded) << error.joinIntoString ("\n");
     // (loadFileAsData adds to what a block holds, so each read has a block of its own.)
-    juce::MemoryBlock keptAtLast, selfBytes;
-    ASSERT_TRUE (kept.loadFileAsData (keptAtLast) && self.loadFileAsData (selfBytes));
-    EXPECT_TRUE (keptAtLast == selfBytes);
+    juce::MemoryBlock keptAtLast;
+    ASSERT_TRUE (kept.loadFileAsData (keptAtLast));
+    EXPECT_TRUE (keptAtLast.matches (programToKeep().data, programToKeep().size));
     EXPECT_EQ (run ("--uninstall all"), CommandLine::exitSucceeded);
 }
 #endif
@@ -709,14 +709,14 @@ TEST_F (CommandLineTest, ARepairReadsTheCopyItReplacesOnce)
 }
 #endif
 
-/** The kept installer of an install just made, this test program's own bytes, and the same
-    bytes with one changed: what a kept copy that must be written anew holds.
+/** The kept installer of an install just made, the lean copy this test program carries, and the
+    same bytes with one changed: what a kept copy that must be written anew holds.
 */
 struct KeptCopy
 {
     const InstallSession session = InstallSession::beginReadOnly (product);
     const juce::File kept = AppsEntry::keptInstaller (session);
-    const juce::MemoryBlock selfBytes = read (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    const juce::MemoryBlock selfBytes { programToKeep().data, programToKeep().size };
     const juce::MemoryBlock other = changed (selfBytes);
     const InstalledSnapshot installed = session.snapshot();
 

@@ -2,6 +2,7 @@
 #include "OwnExecutable.h"
 #include "PayloadBlock.h"
 #include "TestSupport.h"
+#include "ZipSkeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,25 @@ void putLittleEndian (juce::MemoryBlock& block, size_t at, juce::uint64 value, i
 /** A file as the build leaves it: an image of some bytes, then the block. */
 using ArchiveTexts = std::array<juce::String, PayloadBlock::archiveCount>;
 
-juce::MemoryBlock carrying (const juce::MemoryBlock& image, const ArchiveTexts& archives)
+const juce::String leanText = "the lean copy";
+
+/** The installer's block, with the lean copy; or, holding directories only, the lean copy's. */
+juce::MemoryBlock carrying (const juce::MemoryBlock& image, const ArchiveTexts& archives,
+                            PayloadBlock::Holds holds = PayloadBlock::Holds::wholeArchives)
 {
     juce::MemoryBlock file (image);
     file.setSize (PayloadBlock::aligned (file.getSize()), true);
     std::array<juce::uint64, PayloadBlock::archiveCount> sizes {};
-    for (size_t i = 0; i < sizes.size(); ++i)
+    const auto put = [&file] (const juce::String& text)
     {
-        file.append (archives[i].toRawUTF8(), archives[i].getNumBytesAsUTF8());
+        file.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
         file.setSize (PayloadBlock::aligned (file.getSize()), true);
-        sizes[i] = archives[i].getNumBytesAsUTF8();
-    }
-    file.append (PayloadBlock::trailerFor (sizes).getData(), PayloadBlock::trailerSize);
+        return (juce::uint64) text.getNumBytesAsUTF8();
+    };
+    for (size_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = put (archives[i]);
+    const auto leanSize = holds == PayloadBlock::Holds::wholeArchives ? put (leanText) : 0;
+    file.append (PayloadBlock::trailerFor (holds, sizes, leanSize).getData(), PayloadBlock::trailerSize);
     return file;
 }
 
@@ -47,9 +55,8 @@ juce::MemoryBlock peImage (juce::uint32 certificates, juce::uint32 certificatesS
     return image;
 }
 
-juce::String archiveText (const juce::MemoryBlock& file, const PayloadBlock::Layout& layout, int i)
+juce::String textAt (const juce::MemoryBlock& file, const PayloadBlock::Span& span)
 {
-    const auto& span = layout.archives[(size_t) i];
     return juce::String::fromUTF8 (static_cast<const char*> (file.getData()) + span.offset, (int) span.size);
 }
 } // namespace
@@ -62,9 +69,10 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
     for (size_t i = 0; i < archives.size(); ++i)
         archives[i] = texts[i % 4];
     const auto plain = carrying (juce::MemoryBlock ("\x7f" "ELF and some code", 20), archives);
+    const auto lean = carrying (juce::MemoryBlock ("\x7f" "ELF and some code", 20), archives, PayloadBlock::Holds::directoriesOnly);
     const auto trailerAt = plain.getSize() - PayloadBlock::trailerSize;
     constexpr auto last = (size_t) PayloadBlock::archiveCount - 1;
-    const auto lastSizeAt = trailerAt + 24 + 16 * last, lengthAt = trailerAt + 16 + 16 * (last + 1);
+    const auto lastSizeAt = trailerAt + 24 + 16 * last, leanSizeAt = lastSizeAt + 16, lengthAt = leanSizeAt + 8;
 
     // Signed: the certificate table follows the block, with up to 7 bytes of padding between.
     const auto signedWith = [&] (int padding)
@@ -77,28 +85,35 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         return file;
     };
 
-    const auto damaged = [&] (size_t at, juce::uint64 value, int bytes)
+    const auto damaged = [&] (size_t at, juce::uint64 value, int bytes, const juce::MemoryBlock& from)
     {
-        auto file = plain;
+        auto file = from;
         putLittleEndian (file, at, value, bytes);
         return file;
     };
+    const auto damagedPlain = [&] (size_t at, juce::uint64 value, int bytes) { return damaged (at, value, bytes, plain); };
 
     const auto archivePastTheTrailer = "archive " + juce::String (PayloadBlock::archiveCount) + " lies outside the block";
-    struct Case { const char* what; juce::MemoryBlock file; const char* problem; };
+    using Holds = PayloadBlock::Holds;
+    struct Case { const char* what; juce::MemoryBlock file; const char* problem; Holds holds = Holds::wholeArchives; };
     const Case cases[] = {
         { "as built",                        plain,                                             "" },
         { "signed",                          signedWith (0),                                    "" },
         { "signed after padding",            signedWith (5),                                    "" },
+        { "the lean copy's",                 lean,                                              "", Holds::directoriesOnly },
         { "no block",                        juce::MemoryBlock ("just an image", 13),           "no block at the end of the file" },
         { "cut short",                       juce::MemoryBlock (plain.getData(), plain.getSize() - 1), "no block at the end of the file" },
-        { "a damaged start",                 damaged (trailerAt, 0, 1),                          "a damaged trailer" },
-        { "one archive more",                damaged (trailerAt + 8, last + 2, 8),               "a damaged trailer" },
-        { "longer than the file",            damaged (lengthAt, plain.getSize() + 1, 8),         "a damaged trailer" },
-        { "shorter than its trailer",        damaged (lengthAt, PayloadBlock::trailerSize - 1, 8), "a damaged trailer" },
-        { "an archive past the trailer",     damaged (lastSizeAt, 1000, 8),                      archivePastTheTrailer.toRawUTF8() },
-        { "an offset that wraps around",     damaged (trailerAt + 16, ~juce::uint64 (0) - 4, 8), "archive 1 lies outside the block" },
-        { "a size that wraps around",        damaged (trailerAt + 24, ~juce::uint64 (0), 8),     "archive 1 lies outside the block" },
+        { "a damaged start",                 damagedPlain (trailerAt, 0, 1),                     "a damaged trailer" },
+        { "one archive more",                damagedPlain (trailerAt + 8, last + 2, 8),          "a damaged trailer" },
+        { "longer than the file",            damagedPlain (lengthAt, plain.getSize() + 1, 8),    "a damaged trailer" },
+        { "shorter than its trailer",        damagedPlain (lengthAt, PayloadBlock::trailerSize - 1, 8), "a damaged trailer" },
+        { "an archive past the trailer",     damagedPlain (lastSizeAt, 1000, 8),                 archivePastTheTrailer.toRawUTF8() },
+        { "an offset that wraps around",     damagedPlain (trailerAt + 16, ~juce::uint64 (0) - 4, 8), "archive 1 lies outside the block" },
+        { "a size that wraps around",        damagedPlain (trailerAt + 24, ~juce::uint64 (0), 8), "archive 1 lies outside the block" },
+        { "the lean copy past the trailer",  damagedPlain (leanSizeAt, 1000, 8),                 "its lean copy lies outside the block" },
+        { "the installer's, no lean copy",   damagedPlain (leanSizeAt, 0, 8),                    "it carries no lean copy" },
+        { "the lean copy's, with a copy",    damaged (leanSizeAt - trailerAt + lean.getSize() - PayloadBlock::trailerSize, 1, 8,
+                                                                     damaged (leanSizeAt - 8 - trailerAt + lean.getSize() - PayloadBlock::trailerSize, 0, 8, lean)),                   "a damaged trailer" },
     };
     for (const auto& c : cases)
     {
@@ -107,8 +122,10 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         if (juce::String (c.problem).isEmpty())
         {
             ASSERT_OK (layout.result);
+            EXPECT_EQ (layout.holds, c.holds);
             for (int i = 0; i < PayloadBlock::archiveCount; ++i)
-                EXPECT_EQ (archiveText (c.file, layout, i), archives[(size_t) i]);
+                EXPECT_EQ (textAt (c.file, layout.archives[(size_t) i]), archives[(size_t) i]);
+            EXPECT_EQ (textAt (c.file, layout.leanCopy), c.holds == Holds::wholeArchives ? leanText : juce::String());
         }
         else
         {
@@ -117,15 +134,15 @@ TEST (PayloadBlock, TheBlockIsFoundBeforeASignatureAndRefusedWhenDamaged)
         }
     }
 
-    // The last archive may reach the trailer, and not one byte into it.
+    // The lean copy may reach the trailer, and not one byte into it.
     const auto field = [&] (size_t at) { return (juce::uint64) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (plain.getData()) + trailerAt + at); };
-    const auto upToTrailer = field (lengthAt - trailerAt) - PayloadBlock::trailerSize - field (16 + 16 * last);
+    const auto upToTrailer = field (lengthAt - trailerAt) - PayloadBlock::trailerSize - field (leanSizeAt - 8 - trailerAt);
     for (const auto& [size, fits] : { std::pair { upToTrailer, true }, std::pair { upToTrailer + 1, false } })
     {
-        const auto file = damaged (lastSizeAt, size, 8);
+        const auto file = damagedPlain (leanSizeAt, size, 8);
         const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (file.getData()), file.getSize());
         EXPECT_EQ (layout.result.wasOk(), fits) << size;
-        EXPECT_TRUE (! fits || layout.archives[last].size == size);
+        EXPECT_TRUE (! fits || layout.leanCopy.size == size);
     }
 }
 
@@ -146,5 +163,24 @@ TEST (PayloadBlock, TheProgramCarriesTheBuildsArchivesAfterItsImage)
         const auto carried = payloadArchive (slot);
         EXPECT_EQ (carried.size, built.getSize());
         EXPECT_TRUE (built.matches (carried.data, carried.size));
+    }
+
+    // What a pass keeps is the lean copy the build made beside it, whose archives are these
+    // archives' directories.
+    EXPECT_FALSE (isLeanCopy());
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::MemoryBlock lean;
+    ASSERT_TRUE (self.getSiblingFile (self.getFileNameWithoutExtension() + "_lean" + self.getFileExtension()).loadFileAsData (lean));
+    const auto kept = programToKeep();
+    EXPECT_EQ (kept.size, lean.getSize());
+    EXPECT_TRUE (lean.matches (kept.data, kept.size));
+    const auto layout = PayloadBlock::find (static_cast<const juce::uint8*> (lean.getData()), lean.getSize());
+    ASSERT_OK (layout.result);
+    EXPECT_EQ (layout.holds, PayloadBlock::Holds::directoriesOnly);
+    for (size_t i = 0; i < shippedSlots.size(); ++i)
+    {
+        const auto& span = layout.archives[i];
+        const auto carried = payloadArchive (shippedSlots[i]);
+        EXPECT_TRUE (ZipSkeleton::of (ZipDirectory::read (carried.data, carried.size)).matches (lean.begin() + span.offset, span.size)) << i;
     }
 }

@@ -2,6 +2,7 @@
 #include "ProductInfo.h"
 #include "TestSupport.h"
 #include "ZipDirectory.h"
+#include "ZipSkeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,60 @@ TEST (ZipDirectory, ZIP64RecordsAreReadWhereAnArchiveLeavesItsSizesToThem)
         ASSERT_OK (BundleArchive::unpack (archive->bytes.getData(), archive->bytes.getSize(), vst3Bundle, target / vst3Bundle));
         EXPECT_EQ ((target / entryName).loadFileAsString(), "the module's bytes");
     }
+}
+
+// The lean copy's archives: a directory read back from its skeleton is the archive's, field by
+// field, in every shape ZIP64 takes; and no unpacker finds data in it.
+TEST (ZipSkeleton, ItsDirectoryIsTheArchivesAndItHoldsNoData)
+{
+    const auto entry = [] (const juce::String& name, juce::uint64 size, juce::uint64 packed, juce::uint32 crc)
+    {
+        return ZipDirectory::Entry { name, 0x0800, 8, 0x6d3a, 0x5a21, crc, packed, size, 0 };
+    };
+    const auto directoryOf = [] (std::vector<ZipDirectory::Entry> entries)
+    {
+        ZipDirectory d;
+        d.entries = std::move (entries);
+        return d;
+    };
+    std::vector<ZipDirectory::Entry> many;
+    for (int i = 0; i < 70000; ++i)
+        many.push_back (entry (vst3Bundle + "/Contents/Resources/preset " + juce::String (i), (juce::uint64) i, (juce::uint64) i / 2, (juce::uint32) i * 2654435761u));
+
+    struct Case { const char* what; ZipDirectory directory; };
+    std::vector<Case> cases {
+        { "a module over 4 GiB, packed to less", directoryOf ({ entry (entryName, 5ull << 30, 3ull << 30, 0xdeadbeef) }) },
+        { "sizes of exactly the 32-bit sentinel", directoryOf ({ entry (entryName, 0xffffffff, 0xffffffff, 1) }) },
+        { "more entries than the end record counts", directoryOf (many) },
+        { "names beyond ASCII",                  directoryOf ({ entry (vst3Bundle + "/Contents/Resources/Ösel über.txt", 12, 12, 7) }) },
+    };
+    for (const auto slot : shippedSlots)
+        cases.push_back ({ formatRows[slot].id, ZipDirectory::read (payloadArchive (slot).data, payloadArchive (slot).size) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_OK (c.directory.result);
+        const auto skeleton = ZipSkeleton::of (c.directory);
+        const auto read = ZipDirectory::read (skeleton.getData(), skeleton.getSize());
+        ASSERT_OK (read.result);
+        ASSERT_EQ (read.entries.size(), c.directory.entries.size());
+        for (size_t i = 0; i < read.entries.size(); ++i)
+        {
+            const auto& a = c.directory.entries[i];
+            const auto& b = read.entries[i];
+            ASSERT_EQ (std::tie (a.name, a.flags, a.method, a.dosTime, a.dosDate, a.crc, a.packedSize, a.size),
+                       std::tie (b.name, b.flags, b.method, b.dosTime, b.dosDate, b.crc, b.packedSize, b.size)) << i;
+        }
+        if (c.directory.entries.size() < 10)
+        {
+            TempFolder target;
+            const auto unpacked = BundleArchive::unpack (skeleton.getData(), skeleton.getSize(), vst3Bundle, target / vst3Bundle);
+            EXPECT_TRUE (unpacked.failed());
+            EXPECT_EQ (unpacked.kind(), FailureKind::damagedArchive) << unpacked.getErrorMessage();
+        }
+    }
+    // The stand-ins' skeletons are a sliver of their archives.
+    const auto vst3 = payloadArchive (shippedSlots[0]);
+    EXPECT_LT (ZipSkeleton::of (ZipDirectory::read (vst3.data, vst3.size)).getSize() * 100, vst3.size);
 }

@@ -22,7 +22,7 @@ done
 altered="$work/altered/$(basename "${run[-1]}")"
 mkdir -p "$(dirname "$altered")"
 cp "${run[-1]}" "$altered"
-"$append" "$altered" "${archives[@]}" >/dev/null
+"$append" "$altered" "$(lean_copy_of "${run[-1]}")" "${archives[@]}" >/dev/null
 run[-1]=$altered
 
 common="$WINEPREFIX/drive_c/Program Files/Common Files"

@@ -36,7 +36,7 @@ qv 0 "${run[@]}" --install all
 quiet=$(value QuietUninstallString)
 [ "$quiet" = "\"C:\\Program Files\\Common Files\\Quorvane\\$product\\qv_installer.exe\" --uninstall all --quiet" ] \
     || fail "QuietUninstallString is $quiet"
-cmp -s "$kept" "${run[1]}" || fail "the kept installer is not this one"
+cmp -s "$kept" "$(lean_copy_of "${run[1]}")" || fail "the kept installer is not this one's lean copy"
 
 # The deployment tool's way out: the quiet string, as it stands, run by cmd (from a batch file,
 # since Wine would quote the string's own quotes once more on cmd's command line).

@@ -18,7 +18,7 @@ before_start() {
     mkdir -p "$large"
     python3 "$here/../scripts/large_payload.py" "$stand_ins" "$large" "$megabytes"
     cp "$installer" "$large/qv_installer"
-    (cd "$large" && "$append" qv_installer "${archives[@]}" && rm "${archives[@]}")
+    (cd "$large" && "$append" qv_installer "$(lean_copy_of "$installer")" "${archives[@]}" && rm "${archives[@]}")
     export QV_LARGE_INSTALLER="$large/qv_installer"
 }
 # On one core, as on a small machine: on many, the bundles are written before the box shows.

@@ -24,6 +24,7 @@
 #   whole_exit_code ARGS...    the exit code of "${run[@]}" ARGS...: a shell sees only its low
 #                        byte, so with windows=1 it is read whole, as cmd reads it
 #   windows_path PATH    PATH as Windows names it under Wine
+#   lean_copy_of PROGRAM the lean copy the build made beside PROGRAM (PROGRAM_lean, and .exe)
 
 # The formats the build under test ships, as the command line names them (QV_SHIPPED, from the
 # build; every format of the table otherwise): ships ID says whether one is among them.
@@ -122,6 +123,13 @@ if bad:
     print('differs from the archive:', ', '.join(bad[:5]))
     sys.exit(1)
 PY
+}
+
+lean_copy_of() {
+    case $1 in
+        *.exe) echo "${1%.exe}_lean.exe" ;;
+        *) echo "${1}_lean" ;;
+    esac
 }
 
 # On a loaded machine winepath may come back with nothing, and cmd then says 9009 ("not

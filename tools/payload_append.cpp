@@ -1,10 +1,14 @@
-// qv_payload_append FILE ARCHIVE...
+// qv_payload_append FILE LEAN ARCHIVE...
+// qv_payload_append --lean FILE ARCHIVE...
 //
-// Appends the archives, one a format in slot order, to a linked executable as the block the installer reads them from
-// (product/PayloadBlock.h), replacing a block already there. A signed file is refused: the
-// signature must come after, so that it covers the block.
+// Appends the archives, one a format in slot order, to a linked executable as the block the
+// installer reads them from (readers/PayloadBlock.h), replacing a block already there: whole, with
+// the lean copy LEAN after them; or, with --lean, each archive's directory alone (ZipSkeleton),
+// which makes FILE that lean copy. A signed FILE is refused: the signature must come after, so
+// that it covers the block.
 
 #include "PayloadBlock.h"
+#include "ZipSkeleton.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +24,20 @@ void pad (std::ofstream& out, std::uint64_t& at)
     at = to;
 }
 
-std::uint64_t copy (const char* path, std::ofstream& out)
+std::uint64_t copy (const char* path, std::ofstream& out, bool directoryOnly)
 {
+    if (directoryOnly)
+    {
+        juce::MemoryMappedFile mapped (juce::File (juce::String (path)), juce::MemoryMappedFile::readOnly);
+        if (mapped.getData() == nullptr)
+            throw std::runtime_error (std::string ("cannot read ") + path);
+        const auto directory = ZipDirectory::read (mapped.getData(), mapped.getSize());
+        if (directory.result.failed())
+            throw std::runtime_error (std::string (path) + ": " + directory.result.getErrorMessage().toStdString());
+        const auto skeleton = ZipSkeleton::of (directory);
+        out.write (static_cast<const char*> (skeleton.getData()), (std::streamsize) skeleton.getSize());
+        return skeleton.getSize();
+    }
     std::ifstream in (path, std::ios::binary);
     if (! in)
         throw std::runtime_error (std::string ("cannot read ") + path);
@@ -36,7 +52,10 @@ std::uint64_t copy (const char* path, std::ofstream& out)
     return total;
 }
 
-void carry (const char* file, const char* const* archives)
+/** Carries the archives in file, whole with the lean copy after them, or (lean null) their
+    directories alone.
+*/
+void carry (const char* file, const char* lean, const char* const* archives)
 {
     std::uint64_t keep = 0;
     {
@@ -58,11 +77,19 @@ void carry (const char* file, const char* const* archives)
     std::array<juce::uint64, PayloadBlock::archiveCount> sizes {};
     for (int i = 0; i < PayloadBlock::archiveCount; ++i)
     {
-        sizes[(size_t) i] = copy (archives[i], out);
+        sizes[(size_t) i] = copy (archives[i], out, lean == nullptr);
         at += sizes[(size_t) i];
         pad (out, at);
     }
-    const auto trailer = PayloadBlock::trailerFor (sizes);
+    std::uint64_t leanSize = 0;
+    if (lean != nullptr)
+    {
+        leanSize = copy (lean, out, false);
+        at += leanSize;
+        pad (out, at);
+    }
+    const auto trailer = PayloadBlock::trailerFor (lean != nullptr ? PayloadBlock::Holds::wholeArchives : PayloadBlock::Holds::directoriesOnly,
+                                                   sizes, leanSize);
     out.write (static_cast<const char*> (trailer.getData()), (std::streamsize) trailer.getSize());
     out.close();
     if (! out)
@@ -72,17 +99,22 @@ void carry (const char* file, const char* const* archives)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2 + PayloadBlock::archiveCount)
+    const bool lean = argc > 1 && std::string (argv[1]) == "--lean";
+    if (argc != 3 + PayloadBlock::archiveCount)
     {
-        std::cerr << "usage: qv_payload_append FILE";
+        std::string archives;
         for (const auto& format : formatRows)
-            std::cerr << ' ' << format.id << ".zip";
-        std::cerr << '\n';
+            if (format.shipped)
+                archives += std::string (" ") + format.id + ".zip";
+        std::cerr << "usage: qv_payload_append FILE LEAN" << archives << "\n       qv_payload_append --lean FILE" << archives << '\n';
         return 2;
     }
     try
     {
-        carry (argv[1], argv + 2);
+        if (lean)
+            carry (argv[2], nullptr, argv + 3);
+        else
+            carry (argv[1], argv[2], argv + 3);
     }
     catch (const std::exception& e)
     {

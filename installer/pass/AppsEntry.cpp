@@ -6,7 +6,6 @@
 #include "InstalledApps.h"
 #include "InstallerInfo.h"
 #include "MakerInfo.h"
-#include "OwnExecutable.h"
 #include "ProductInfo.h"
 
 #include <cstring>
@@ -68,30 +67,30 @@ bool holds (const juce::File& file, const juce::uint8* bytes, juce::uint64 size)
     return compared == size;
 }
 
-/** Writes a staging copy of this installer beside the kept one: whole, or not at all. */
-StepResult writeStaging (const juce::File& staging, const OwnExecutable& own, FileOperations& operations)
+/** Writes a staging copy of the program to keep beside the kept one: whole, or not at all. */
+StepResult writeStaging (const juce::File& staging, const Resource& program, FileOperations& operations)
 {
     operations.remove (staging);
     const auto out = operations.createFile (staging);
     if (const auto created = FileOperations::created (*out); created.failed())
         return created;
-    if (const auto written = operations.write (*out, own.data(), (size_t) own.size()); written.failed())
+    if (const auto written = operations.write (*out, program.data, program.size); written.failed())
         return written;
     // Not flushed: a copy that a power cut cuts short is not this installer, and the next pass
     // puts it back.
     return operations.close (*out);
 }
 
-/** Puts this installer at the kept copy's place: written whole beside it, then renamed over it
-    in one step, so that a pass killed at any moment leaves the old copy or the new one at the
+/** Puts the program to keep at the kept copy's place: written whole beside it, then renamed over
+    it in one step, so that a pass killed at any moment leaves the old copy or the new one at the
     place the entry names. What was written in part goes.
 */
-StepResult keepThisInstaller (const juce::File& kept, const OwnExecutable& own, FileOperations& operations)
+StepResult keepProgram (const juce::File& kept, const Resource& program, FileOperations& operations)
 {
     if (const auto folder = operations.makeInstallFolder (kept.getParentDirectory()); folder.failed())
         return folder;
     const auto staging = FileSystem::workingCopy (kept, WorkingCopy::staging);
-    auto put = writeStaging (staging, own, operations);
+    auto put = writeStaging (staging, program, operations);
    #if ! JUCE_WINDOWS
     // Windows runs a file by its name alone.
     if (put.wasOk() && ! staging.setExecutePermission (true))
@@ -147,15 +146,14 @@ juce::String AppsEntry::reconcile (const InstallSession& session, const Installe
     juce::StringArray problems;
     if (anyInstalled (after))
     {
-        juce::Result mapped = juce::Result::ok();
-        const auto own = OwnExecutable::map (mapped);
-        // A newer installer of the product kept there stays; this one is copied only when it is
-        // not the kept one already.
+        // A newer installer of the product kept there stays; this one's lean copy is kept only
+        // when it is not the kept one already.
+        const auto program = programToKeep();
         const bool keptIsNewer = isNewerVersion (fileVersion (kept), InstallerInfo::version());
-        if (own == nullptr)
-            problems.add ("the installer could not be kept: " + mapped.getErrorMessage());
-        else if (! keptIsNewer && ! holds (kept, own->data(), own->size()))
-            if (const auto put = keepThisInstaller (kept, *own, operations); put.failed())
+        if (program.data == nullptr)
+            problems.add ("the installer could not be kept: " + payloadArchivesStatus().getErrorMessage());
+        else if (! keptIsNewer && ! holds (kept, reinterpret_cast<const juce::uint8*> (program.data), program.size))
+            if (const auto put = keepProgram (kept, program, operations); put.failed())
                 problems.add ("the installer could not be kept: " + put.getErrorMessage());
         // An uninstall from the entry's own string left it to go at the restart: it stays.
         FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());

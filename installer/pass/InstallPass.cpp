@@ -7,6 +7,7 @@
 #include "PassLock.h"
 #include "PassLog.h"
 #include "PassPlan.h"
+#include "ProductInfo.h"
 #include "SettingsFile.h"
 
 #include <optional>
@@ -203,9 +204,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
     jassert (asked == request.formats);
     auto outcome = startOutcome (session, request, asked);
 
-    // A pass with nothing to do has nothing to wait for.
+    // A pass with nothing to do, or nothing to do it with, has nothing to wait for.
     const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
-    auto lock = anything ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
+    const bool noSource = request.action != Action::uninstall && isLeanCopy();
+    auto lock = anything && ! noSource ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
     noteOf (lock, session, outcome);
     const auto logFolder = lock.logFolder != juce::File() ? lock.logFolder : session.settingsFolder;
 
@@ -217,6 +219,10 @@ InstallPass::Outcome InstallPass::run (const InstallSession& session, const Requ
 
     if (! anything)
         cannotStart (outcome, FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
+    else if (noSource)
+        cannotStart (outcome, FailureKind::sourceAbsent, "this copy of the installer, kept for uninstalling, carries no plug-ins: to "
+                                                             + wordFor (request.action) + ", run the installer of " + session.productName
+                                                             + " " + ProductInfo::version());
     else if (lock.lock == nullptr)
         cannotStart (outcome, lock.failure, lock.reason);
     else

@@ -33,6 +33,7 @@ enum class FailureKind
     stopped,            // the pass was asked to stop before this format was done
     cannotCompare,      // a repair could not compare the installed copy with the archive
     newerInstalled,     // a newer version is installed, and was kept, as no downgrade was allowed
+    sourceAbsent,       // an install or a repair was asked of the lean copy, which carries no plug-ins
     other
 };
 
