@@ -4,7 +4,8 @@
 # maker's folders and the locks, and each keeps its own entry among the installed apps, keyed in
 # UTF-8 as its winget manifest's ProductCode names it. Installed in either order and at once, both
 # are listed; one removed through its own quiet uninstall string leaves the other listed,
-# installed and whole.
+# installed and whole. The second is signed by its build, with a PKCS#12 key made here: its kept
+# lean copy is signed too, as the installer is.
 # usage: two_products.sh SOURCE_DIR WINDOWS_BUILD_DIR PRODUCT_NAME wine INSTALLER
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -19,14 +20,23 @@ export LANG=C.UTF-8
 from_console() { iconv -f CP437 -t UTF-8 | tr -d '\r'; }
 
 second_name="Ösel Verb"
+password='not a real secret'
+openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Quorvane Test Maker" -addext extendedKeyUsage=codeSigning \
+    -keyout "$work/maker.key" -out "$work/maker.pem" -passout pass:"$password" 2>/dev/null
+openssl pkcs12 -export -in "$work/maker.pem" -inkey "$work/maker.key" -passin pass:"$password" -out "$work/maker.p12" -passout pass:"$password"
 toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$framework/CMakeCache.txt")
 mingw=$(sed -n 's/^QV_MINGW_PREFIX:[A-Z]*=//p' "$framework/CMakeCache.txt")
 cmake -S "$src" -B "$work/second" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQV_MINGW_PREFIX="$mingw" \
-      -DQV_FRAMEWORK_FROM="$framework" -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON \
+      -DQV_FRAMEWORK_FROM="$framework" -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON -DQV_SIGN_PKCS12="$work/maker.p12" \
       -DQV_PRODUCT_NAME="Ösel_Verb" -DQV_FORMATS="VST3;CLAP" >"$work/configure.log" 2>&1 \
     || { cat "$work/configure.log"; fail "the second product does not configure"; finish; }
-cmake --build "$work/second" --target qv_installer >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "the second product does not build"; finish; }
+QV_SIGN_PASSWORD=$password cmake --build "$work/second" --target qv_installer >"$work/build.log" 2>&1 \
+    || { tail -30 "$work/build.log"; fail "the second product does not build"; finish; }
 second="$work/second/app/qv_installer.exe"
+for signed in "$second" "$(lean_copy_of "$second")"; do
+    osslsigncode verify -in "$signed" -CAfile "$work/maker.pem" >"$work/verify.txt" 2>&1 \
+        || fail "$(basename "$signed") does not verify: $(tail -5 "$work/verify.txt")"
+done
 
 # Each product's entry key, as its own manifest gives it.
 code_of() { sed -n "s/^ *ProductCode: '\(.*\)'$/\1/p" "$(dirname "$1")"/winget/*.installer.yaml | head -n 1; }
@@ -64,6 +74,8 @@ common="$WINEPREFIX/drive_c/Program Files/Common Files"
 qv 0 wine "$second" --install all
 qv 0 wine "$first" --install all
 both_listed "installed one after the other"
+cmp -s "$common/Quorvane/$second_name/qv_installer.exe" "$(lean_copy_of "$second")" \
+    || fail "$second_name's kept copy is not its signed lean copy"
 intact "$first"
 intact "$second"
 
