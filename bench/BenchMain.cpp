@@ -1,6 +1,7 @@
 // Speed figures that matter to the installer, each as a ratio against a reference measured in
 // the same run, so that a shared, noisy machine still gives comparable numbers. With names
-// (install, version, paint, startup, large, verify, manyfiles), only those.
+// (install, version, paint, startup, large, verify, manyfiles, bigmodule), only those;
+// bigmodule, which writes gigabytes, only when named.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void benchInstallPass();
@@ -10,6 +11,7 @@ void benchStartUp();
 void benchLargePasses();
 void benchVerify();
 void benchManyFiles();
+void benchBigModule();
 bool runPassProbe (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -17,14 +19,15 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     if (runPassProbe (argc, argv))
         return 0;
-    const std::pair<const char*, void (*)()> benchmarks[] = {
+    struct Benchmark { const char* name; void (*run)(); bool byDefault = true; };
+    const Benchmark benchmarks[] = {
         { "install", benchInstallPass }, { "version", benchInstalledVersion }, { "paint", benchPaint },
         { "startup", benchStartUp },     { "large", benchLargePasses },        { "verify", benchVerify },
-        { "manyfiles", benchManyFiles },
+        { "manyfiles", benchManyFiles }, { "bigmodule", benchBigModule, false },
     };
     const juce::StringArray asked (argv + 1, argc - 1);
-    for (const auto& [name, run] : benchmarks)
-        if (asked.isEmpty() || asked.contains (name))
-            run();
+    for (const auto& b : benchmarks)
+        if (asked.isEmpty() ? b.byDefault : asked.contains (b.name))
+            b.run();
     return 0;
 }
