@@ -48,7 +48,7 @@ void benchInstallPass()
     {
         InstallEngine::Selection all { true, true, true };
         const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
-        if (lock == nullptr || ! allAskedSucceeded (InstallEngine::runPass (all, PassAction::install, folders, ProductInfo::name())))
+        if (lock == nullptr || ! InstallEngine::allSucceeded (InstallEngine::runPass (all, PassAction::install, folders, ProductInfo::name())))
             std::printf ("install pass failed\n");
     };
     clean();

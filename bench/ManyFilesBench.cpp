@@ -154,7 +154,7 @@ void benchManyFiles()
     {
         const auto lock = PassLock::acquire ({ work.getChildFile ("maker"), work.getChildFile ("administrators") });
         if (lock == nullptr
-            || ! allAskedSucceeded (InstallEngine::runPass ({ true, true, true }, PassAction::install, folders, ProductInfo::name())))
+            || ! InstallEngine::allSucceeded (InstallEngine::runPass ({ true, true, true }, PassAction::install, folders, ProductInfo::name())))
             std::printf ("stand-in pass failed\n");
     };
     const auto eachArchive = [&] (const juce::String& command)

@@ -291,10 +291,9 @@ TEST (FaultInjection, ACopyThatOnlyARestartCanRemoveIsReported)
                 ASSERT_NE (lock, nullptr);
                 InstallFolders folders;
                 folders.fill (f.folder());
-                const auto outcome = InstallEngine::runPass (just (slot), uninstall ? PassAction::uninstall : PassAction::install,
-                                                             folders, ProductInfo::name(), [&f] (int) { return resourceOf (f.newZip); },
-                                                             nullptr, held)[(size_t) slot];
-                changed = { outcome.ok ? StepResult::ok() : StepResult::fail (outcome.failure, outcome.reason), outcome.restartNeeded };
+                changed = *InstallEngine::runPass (just (slot), uninstall ? PassAction::uninstall : PassAction::install,
+                                                   folders, ProductInfo::name(), [&f] (int) { return resourceOf (f.newZip); },
+                                                   nullptr, held)[(size_t) slot];
             }
             else
             {

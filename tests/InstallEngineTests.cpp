@@ -381,9 +381,9 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
         for (int slot = 0; slot < numFormatSlots; ++slot)
         {
             const auto& r = result[(size_t) slot];
-            EXPECT_EQ (! r.asked ? no : r.ok ? ok : failed, c.slots[(size_t) slot]) << formatNames[slot];
+            EXPECT_EQ (! r.has_value() ? no : r->result.wasOk() ? ok : failed, c.slots[(size_t) slot]) << formatNames[slot];
         }
-        EXPECT_EQ (allAskedSucceeded (result), c.succeeded);
+        EXPECT_EQ (InstallEngine::allSucceeded (result), c.succeeded);
     }
     EXPECT_TRUE (! everyCaseRan || ! (isFormatInstalled (0, folders, product) || isFormatInstalled (1, folders, product)));
 }
@@ -398,7 +398,7 @@ TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
         SCOPED_TRACE (round);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         ASSERT_NE (lock, nullptr);
-        EXPECT_TRUE (allAskedSucceeded (InstallEngine::runPass (shippedSelection(), PassAction::install, folders, product)));
+        EXPECT_TRUE (InstallEngine::allSucceeded (InstallEngine::runPass (shippedSelection(), PassAction::install, folders, product)));
         for (const auto slot : shippedSlots)
             EXPECT_TRUE (isFormatInstalled (slot, folders, product));
         EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), numShippedFormats) << "leftovers beside the bundles";
@@ -440,8 +440,9 @@ TEST_F (InstallEngineTest, APassReportsItsProgressAndStopsBeforeTheNextFormat)
         EXPECT_EQ (seen.workingSlots, 0) << "a format still counts as being worked on";
         for (const auto slot : shippedSlots)
         {
-            EXPECT_EQ (result[(size_t) slot].reason, c.stopFirst ? PassProgress::stoppedReason : "");
-            EXPECT_EQ (result[(size_t) slot].failure, c.stopFirst ? FailureKind::stopped : FailureKind::none);
+            ASSERT_TRUE (result[(size_t) slot].has_value());
+            EXPECT_EQ (result[(size_t) slot]->result.getErrorMessage(), c.stopFirst ? PassProgress::stoppedReason : "");
+            EXPECT_EQ (result[(size_t) slot]->result.kind(), c.stopFirst ? FailureKind::stopped : FailureKind::none);
             EXPECT_EQ (isFormatInstalled (slot, folders, product), c.installedAfter);
         }
         if (c.stopFirst)

@@ -20,7 +20,7 @@ TEST_F (PassLockTest, TwoProcessesPassingOverTheSameFormatTakeTurns)
         const auto vst3 = just (testSlot);
         const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
         return lock != nullptr
-            && allAskedSucceeded (InstallEngine::runPass (vst3, PassAction::install, folders, product, [&] (int) { return resourceOf (zip); }));
+            && InstallEngine::allSucceeded (InstallEngine::runPass (vst3, PassAction::install, folders, product, [&] (int) { return resourceOf (zip); }));
     };
 
     for (int round = 0; round < 3; ++round)

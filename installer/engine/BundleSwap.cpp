@@ -101,13 +101,19 @@ bool BundleSwap::discardPrevious()
     return discard (previous);
 }
 
-BundleSwap::Change BundleSwap::remove()
+StepResult BundleSwap::takeAway()
 {
     if (! FileSystem::pathExists (bundle))
-        return {};
+        return StepResult::ok();
     const auto leftover = newLeftover();
     if (const auto away = operations.rename (bundle, leftover); away.failed())
-        return { away, false };
+        return away;
+    takenAway = leftover;
     flushFolder();
-    return { StepResult::ok(), removeLeftover (leftover) };
+    return StepResult::ok();
+}
+
+bool BundleSwap::removeTakenAway()
+{
+    return takenAway != juce::File() && removeLeftover (takenAway);
 }

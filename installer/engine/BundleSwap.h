@@ -58,10 +58,12 @@ public:
     /** Throws the staging copy away. */
     void rollBack();
 
-    /** Takes the bundle away from its name in one rename, then removes it: one that cannot be
-        removed whole never still counts as installed. Ok when nothing is there.
+    /** The steps that remove the bundle: it is taken away from its name in one rename (ok when
+        nothing is there), so that one that cannot be removed whole never still counts as
+        installed; then what was taken away is removed, true when some of it waits for a restart.
     */
-    Change remove();
+    StepResult takeAway();
+    bool removeTakenAway();
 
 private:
     juce::File newLeftover() const;
@@ -71,4 +73,5 @@ private:
 
     FileOperations& operations;
     bool movedAside = false;
+    juce::File takenAway;
 };

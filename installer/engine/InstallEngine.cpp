@@ -7,6 +7,7 @@
 #include "FileTrust.h"
 #include "InstalledState.h"
 #include "Steps.h"
+#include "SystemError.h"
 #include "Workers.h"
 
 #include <optional>
@@ -15,23 +16,12 @@ namespace
 {
 using Change = InstallEngine::Change;
 
-Change failed (const StepResult& why)  { return { why, false, false }; }
-Change noFolderSet()  { return failed (StepResult::fail (FailureKind::installFolder, "no install folder is set")); }
+StepResult noFolderSet()  { return StepResult::fail (FailureKind::installFolder, "no install folder is set"); }
 
-Change folderCannotBeUsed (const juce::String& why)
+StepResult folderCannotBeUsed (const juce::String& why)
 {
-    return failed (StepResult::fail (FailureKind::installFolder, "the install folder cannot be used: " + why));
+    return StepResult::fail (FailureKind::installFolder, "the install folder cannot be used: " + why);
 }
-
-/** Whether a bundle's change begins with the recovery of what an earlier attempt left, or the
-    pass has done it for every bundle already.
-*/
-enum class TidyUp { first, doneByThePass };
-
-/** Whether an install looks at the copy there first, which it leaves when it is whole, or knows
-    already that it is not.
-*/
-enum class CopyThere { unread, knownNotWhole };
 
 /** The outermost folder of the path that is not there yet, or nothing when the whole path is. */
 juce::File firstMissingFolder (const juce::File& folder)
@@ -52,106 +42,18 @@ void removeFoldersMade (const juce::File& folder, const juce::File& firstMade)
     }
 }
 
-Change install (const BundleArchive::Archive& archive, const juce::File& installFolder, const juce::String& bundleName,
-                FileOperations& operations, BundleArchive::Room* room, PassProgress* progress, TidyUp tidyUp,
-                CopyThere there = CopyThere::unread)
-{
-    if (installFolder == juce::File())
-        return noFolderSet();
-    if (const auto tooLong = tooLongForWindows (installFolder); tooLong.isNotEmpty())
-        return folderCannotBeUsed (tooLong);
-    if (archive.data == nullptr)
-        return failed (StepResult::of (payloadArchivesStatus(), FailureKind::damagedArchive));
-
-    BundleSwap swap (installFolder.getChildFile (bundleName), operations);
-    // The user knows the bundle's name, not its staging copy's.
-    const SystemError::ShownAs shown { swap.staging, swap.bundle };
-    juce::File firstMade;
-    const auto takeBackFolders = [&] { if (firstMade != juce::File()) removeFoldersMade (installFolder, firstMade); };
-    bool leftIntact = false;
-    const auto unlessLeft = [&leftIntact] (auto step) { return [&leftIntact, step] { return leftIntact ? StepResult::ok() : step(); }; };
-
-    const Steps::List steps {
-        // Everything below is done by path, which is safe only where no one but administrators
-        // can swap what the path leads through. A failed attempt leaves no folder it made.
-        { "make the install folder", [&]
-          {
-              firstMade = firstMissingFolder (installFolder);
-              const auto folder = operations.makeInstallFolder (installFolder);
-              return folder.wasOk() ? StepResult::ok() : folderCannotBeUsed (folder.getErrorMessage()).result;
-          },
-          takeBackFolders },
-        { "clear away an earlier attempt", [&]
-          {
-              if (tidyUp == TidyUp::first)
-                  swap.recover();
-              return swap.isClear() ? StepResult::ok()
-                                    : StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + installFolder.getFullPathName());
-          } },
-        // A copy that holds the archive's files and nothing else, that no user can change, stays
-        // as it is: a rewrite would change nothing in it, and a module a host has loaded stays
-        // loaded, with no restart needed to finish a swap. Only reading it costs, much less than
-        // decoding.
-        { "look at the copy there", [&]
-          {
-              leftIntact = there == CopyThere::unread && FileSystem::pathExists (swap.bundle)
-                        && BundleCheck::isWhole (archive, bundleName, swap.bundle);
-              if (leftIntact && progress != nullptr)
-                  progress->advance (archive.unpackedSize());
-              return StepResult::ok();
-          } },
-        { "unpack the staging copy", unlessLeft ([&] { return BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress); }),
-          [&] { swap.rollBack(); } },
-        { "move the installed copy aside", unlessLeft ([&] { return swap.moveAside(); }), [&] { swap.putBack(); } },
-        { "put the new copy in place", unlessLeft ([&] { return swap.putInPlace(); }) },
-    };
-    if (const auto ran = Steps::run (steps); ran.failed())
-        return failed (ran);
-    if (leftIntact)
-        return { StepResult::ok(), false, true };
-    // For keeps: the copy it replaced goes, now or at the next restart.
-    return { StepResult::ok(), swap.discardPrevious(), false };
-}
-
-Change uninstall (const juce::File& installFolder, const juce::String& bundleName, FileOperations& operations, TidyUp tidyUp)
-{
-    if (installFolder == juce::File())
-        return noFolderSet();
-
-    if (! FileSystem::pathExists (installFolder))
-        return {};
-    if (const auto folder = FileTrust::checkFolder (installFolder); folder.failed())
-        return folderCannotBeUsed (folder.getErrorMessage());
-
-    BundleSwap swap (installFolder.getChildFile (bundleName), operations);
-    if (tidyUp == TidyUp::first)
-        swap.recover();
-    return swap.remove();
-}
 /** One slot's change within a pass, with what the pass shows of it: how far it has got, and a
     stop asked for before it began.
 */
 template <typename ChangeTheSlot>
-FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* progress, bool uninstallMode, ChangeTheSlot change)
+Change changeOneSlot (int slot, PassProgress* progress, bool uninstallMode, ChangeTheSlot change)
 {
-    FormatOutcome outcome;
-    outcome.path = path;
-    outcome.asked = true;
     if (progress != nullptr && progress->stopRequested())
-    {
-        outcome.reason = PassProgress::stoppedReason;
-        outcome.failure = FailureKind::stopped;
-        return outcome;
-    }
+        return { StepResult::fail (FailureKind::stopped, PassProgress::stoppedReason) };
     if (progress != nullptr)
         progress->setWorking (slot, true);
 
     const auto ended = change();
-    outcome.ok = ended.result.wasOk();
-    outcome.reason = ended.result.getErrorMessage();
-    outcome.failure = ended.result.kind();
-    outcome.restartNeeded = outcome.ok && ended.restartNeeded;
-    outcome.leftIntact = outcome.ok && ended.leftIntact;
 
     if (progress != nullptr)
     {
@@ -159,7 +61,7 @@ FormatOutcome changeOneSlot (int slot, const juce::File& path, PassProgress* pro
             progress->advance (1);
         progress->setWorking (slot, false);
     }
-    return outcome;
+    return ended;
 }
 
 /** Runs work for each slot, each on a thread of its own, this one among them. Decoding takes
@@ -178,17 +80,111 @@ void sideBySide (const std::vector<int>& slots, Work work)
 }
 } // namespace
 
+InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce::String& bundleName, const Install& job,
+                                     FileOperations& ops, bool tidyUpFirst)
+    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
+{
+    const auto unlessLeft = [this] (auto step) { return [this, step] { return skipTheRest ? StepResult::ok() : step(); }; };
+    steps.push_back ({ "check the install folder", [this, job]
+    {
+        if (folder == juce::File())
+            return noFolderSet();
+        if (const auto tooLong = tooLongForWindows (folder); tooLong.isNotEmpty())
+            return folderCannotBeUsed (tooLong);
+        return job.archive.data != nullptr ? StepResult::ok() : StepResult::of (payloadArchivesStatus(), FailureKind::damagedArchive);
+    } });
+    // Everything below is done by path, which is safe only where no one but administrators can
+    // swap what the path leads through. A failed attempt leaves no folder it made.
+    steps.push_back ({ "make the install folder", [this]
+    {
+        firstMade = firstMissingFolder (folder);
+        const auto made = operations.makeInstallFolder (folder);
+        return made.wasOk() ? StepResult::ok() : folderCannotBeUsed (made.getErrorMessage());
+    },
+    [this] { if (firstMade != juce::File()) removeFoldersMade (folder, firstMade); } });
+    steps.push_back ({ "clear away an earlier attempt", [this, tidyUpFirst]
+    {
+        if (tidyUpFirst)
+            swap.recover();
+        return swap.isClear() ? StepResult::ok()
+                              : StepResult::fail (FailureKind::other, "cannot clear away an earlier attempt in " + folder.getFullPathName());
+    } });
+    // A copy that holds the archive's files and nothing else, that no user can change, stays as
+    // it is: a rewrite would change nothing in it, and a module a host has loaded stays loaded,
+    // with no restart needed to finish a swap. Only reading it costs, much less than decoding.
+    if (! job.knownNotWhole)
+        steps.push_back ({ "look at the copy there", [this, job, bundleName]
+        {
+            leftIntact = skipTheRest = FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (job.archive, bundleName, swap.bundle);
+            if (skipTheRest && job.progress != nullptr)
+                job.progress->advance (job.archive.unpackedSize());
+            return StepResult::ok();
+        } });
+    steps.push_back ({ "unpack the staging copy",
+                       unlessLeft ([this, job, bundleName] { return BundleArchive::unpack (job.archive, bundleName, swap.staging, operations,
+                                                                                            job.room, job.progress); }),
+                       [this] { swap.rollBack(); } });
+    steps.push_back ({ "move the installed copy aside", unlessLeft ([this] { return swap.moveAside(); }), [this] { swap.putBack(); } });
+    steps.push_back ({ "put the new copy in place", unlessLeft ([this] { return swap.putInPlace(); }) });
+    // For keeps: the copy it replaced goes, now or at the next restart.
+    steps.push_back ({ "discard the copy it replaced", unlessLeft ([this] { restartNeeded = swap.discardPrevious(); return StepResult::ok(); }) });
+}
+
+InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce::String& bundleName, FileOperations& ops, bool tidyUpFirst)
+    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
+{
+    const auto unlessNone = [this] (auto step) { return [this, step] { return skipTheRest ? StepResult::ok() : step(); }; };
+    steps.push_back ({ "check the install folder", [this]
+    {
+        if (folder == juce::File())
+            return noFolderSet();
+        // No folder, no bundle: nothing to do.
+        skipTheRest = ! FileSystem::pathExists (folder);
+        if (skipTheRest)
+            return StepResult::ok();
+        const auto trusted = FileTrust::checkFolder (folder);
+        return trusted.wasOk() ? StepResult::ok() : folderCannotBeUsed (trusted.getErrorMessage());
+    } });
+    if (tidyUpFirst)
+        steps.push_back ({ "clear away an earlier attempt", unlessNone ([this] { swap.recover(); return StepResult::ok(); }) });
+    steps.push_back ({ "take the bundle away from its name", unlessNone ([this] { return swap.takeAway(); }) });
+    steps.push_back ({ "remove what was taken away", unlessNone ([this] { restartNeeded = swap.removeTakenAway(); return StepResult::ok(); }) });
+}
+
+juce::StringArray InstallEngine::BundleJob::names() const
+{
+    juce::StringArray names;
+    for (const auto& step : steps)
+        names.add (step.name);
+    return names;
+}
+
+InstallEngine::Change InstallEngine::BundleJob::run()
+{
+    // The user knows the bundle's name, not its staging copy's.
+    const SystemError::ShownAs shown { swap.staging, swap.bundle };
+    if (const auto ran = Steps::run (steps); ran.failed())
+        return { ran };
+    return { StepResult::ok(), restartNeeded, leftIntact };
+}
+
+bool InstallEngine::allSucceeded (const Changes& changes)
+{
+    const auto selected = std::count_if (changes.begin(), changes.end(), [] (const auto& c) { return c.has_value(); });
+    return selected > 0 && std::all_of (changes.begin(), changes.end(), [] (const auto& c) { return ! c.has_value() || c->result.wasOk(); });
+}
+
 InstallEngine::Change InstallEngine::installBundle (const Resource& archive, const juce::File& installFolder, const juce::String& bundleName,
                                                     FileOperations& operations, BundleArchive::Room* room, PassProgress* progress)
 {
-    return install (BundleArchive::Archive (archive.data, (size_t) archive.size), installFolder, bundleName, operations, room,
-                    progress, TidyUp::first);
+    const BundleArchive::Archive read (archive.data, (size_t) archive.size);
+    return BundleJob (installFolder, bundleName, { read, room, progress }, operations, true).run();
 }
 
 InstallEngine::Change InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName,
                                                       FileOperations& operations)
 {
-    return uninstall (installFolder, bundleName, operations, TidyUp::first);
+    return BundleJob (installFolder, bundleName, operations, true).run();
 }
 
 void InstallEngine::tidyUp (const InstallFolders& folders, const juce::String& productName, FileOperations& operations)
@@ -199,9 +195,9 @@ void InstallEngine::tidyUp (const InstallFolders& folders, const juce::String& p
             BundleSwap (bundle, operations).recover();
 }
 
-FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction action,
-                                       const InstallFolders& folders, const juce::String& productName,
-                                       const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
+InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAction action,
+                                               const InstallFolders& folders, const juce::String& productName,
+                                               const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
 {
     // Each archive's directory is read once, for the progress total and for the unpacking.
     std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
@@ -216,14 +212,11 @@ FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction act
     return runPass (selected, action, folders, productName, archives, {}, progress, operations);
 }
 
-FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction action, const InstallFolders& folders,
-                                       const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
-                                       PassProgress* progress, FileOperations& operations)
+InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAction action, const InstallFolders& folders,
+                                               const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
+                                               PassProgress* progress, FileOperations& operations)
 {
     const bool uninstallMode = action == PassAction::uninstall;
-    FormatOutcomes result;
-    for (int slot = 0; slot < numFormatSlots; ++slot)
-        result[(size_t) slot].path = bundleFile (slot, folders, productName);
     std::vector<int> slots;
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
@@ -237,21 +230,23 @@ FormatOutcomes InstallEngine::runPass (const Selection& selected, PassAction act
 
     // What every bundle's whole entries are decoded in, together.
     BundleArchive::Room room (BundleArchive::passRoom);
+    Changes changes;
     const auto change = [&] (int slot)
     {
         const auto name = bundleName (slot, productName);
         const auto& folder = folders[(size_t) slot];
-        return uninstallMode ? uninstall (folder, name, operations, TidyUp::doneByThePass)
-                             : install (*archives[(size_t) slot], folder, name, operations, &room, progress, TidyUp::doneByThePass,
-                                        knownNotWhole[(size_t) slot] ? CopyThere::knownNotWhole : CopyThere::unread);
+        // The pass has tidied up every bundle already.
+        changes[(size_t) slot] = changeOneSlot (slot, progress, uninstallMode, [&]
+        {
+            return uninstallMode ? BundleJob (folder, name, operations, false).run()
+                                 : BundleJob (folder, name, { *archives[(size_t) slot], &room, progress, knownNotWhole[(size_t) slot] },
+                                              operations, false).run();
+        });
     };
     if (uninstallMode)
         for (const auto slot : slots)
-            result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, true, [&] { return change (slot); });
+            change (slot);
     else
-        sideBySide (slots, [&] (int slot)
-        {
-            result[(size_t) slot] = changeOneSlot (slot, result[(size_t) slot].path, progress, false, [&] { return change (slot); });
-        });
-    return result;
+        sideBySide (slots, change);
+    return changes;
 }

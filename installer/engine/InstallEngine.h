@@ -3,10 +3,11 @@
 #include "BundleArchive.h"
 #include "BundleSwap.h"
 #include "FileOperations.h"
-#include "FormatOutcome.h"
 #include "InstallFolders.h"
+#include "Steps.h"
 
 #include <functional>
+#include <optional>
 
 /** Installs and uninstalls plug-in bundles without ever leaving a half-written one or losing
     a working one: a new bundle is unpacked into a staging copy beside the old one, checked as
@@ -21,6 +22,48 @@
 namespace InstallEngine
 {
     using Change = BundleSwap::Change;
+
+    /** One bundle's install or uninstall as a list of steps, each with its undo (Steps), built
+        whole before any runs: what a pass will do can be read (names) without a disk, and then
+        done once (run), a failure or a stop undoing the steps done, the last first.
+    */
+    class BundleJob
+    {
+    public:
+        struct Install
+        {
+            const BundleArchive::Archive& archive;
+            BundleArchive::Room* room = nullptr;
+            PassProgress* progress = nullptr;
+
+            /** A repair's check found the copy there not whole a moment before, under the same
+                lock: it is replaced without a look first.
+            */
+            bool knownNotWhole = false;
+        };
+
+        /** Puts the archive's bundle, named bundleName, in installFolder. */
+        BundleJob (const juce::File& installFolder, const juce::String& bundleName, const Install&, FileOperations&, bool tidyUpFirst);
+
+        /** Removes the bundle named bundleName from installFolder. */
+        BundleJob (const juce::File& installFolder, const juce::String& bundleName, FileOperations&, bool tidyUpFirst);
+
+        /** The steps' names, in the order they run. */
+        juce::StringArray names() const;
+
+        /** Does the steps; once. */
+        Change run();
+
+    private:
+        const juce::File folder;
+        FileOperations& operations;
+        BundleSwap swap;
+        juce::File firstMade;
+        bool skipTheRest = false, leftIntact = false, restartNeeded = false;
+        Steps::List steps;
+
+        JUCE_DECLARE_NON_COPYABLE (BundleJob)
+    };
 
     /** Unpacks the archive's bundle, named bundleName, into installFolder (created if missing),
         unless the bundle there holds exactly the archive's files already, which it leaves as it
@@ -51,10 +94,15 @@ namespace InstallEngine
     using Selection = std::array<bool, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
+    /** How each selected slot's change ended; nothing for a slot not selected. */
+    using Changes = std::array<std::optional<Change>, numFormatSlots>;
+
+    /** At least one slot was selected, and each selected one succeeded. */
+    bool allSucceeded (const Changes&);
+
     /** One pass over the shipped slots, after the caller's tidy-up (tidyUp): each selected
-        slot is installed from its archive, or uninstalled. Each slot's outcome has its bundle's
-        path and, when it was selected, how it ended: asked, ok, reason, failure and
-        restartNeeded; what is installed before and after is the caller's to read. Installs run
+        slot is installed from its archive, or uninstalled, and how it ended is given; what is
+        installed before and after is the caller's to read. Installs run
         side by side, a thread each, their whole entries decoded within one
         BundleArchive::passRoom; archiveFor is called once for each selected slot, before any
         is installed.
@@ -62,7 +110,7 @@ namespace InstallEngine
         With progress, the pass reports there how far it has got, and stops when asked to: a
         slot not yet begun then fails with PassProgress::stoppedReason and is left as it was.
     */
-    FormatOutcomes runPass (const Selection& selected, PassAction, const InstallFolders&,
+    Changes runPass (const Selection& selected, PassAction, const InstallFolders&,
                             const juce::String& productName, const ArchiveForSlot& archiveFor = payloadArchive,
                             PassProgress* progress = nullptr, FileOperations& = FileOperations::system());
 
@@ -73,7 +121,7 @@ namespace InstallEngine
         knownNotWhole is replaced without a look at its copy first: a repair's check found it
         not whole a moment before, under the same lock.
     */
-    FormatOutcomes runPass (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
-                            const Archives&, const Selection& knownNotWhole, PassProgress* = nullptr,
-                            FileOperations& = FileOperations::system());
+    Changes runPass (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
+                     const Archives&, const Selection& knownNotWhole, PassProgress* = nullptr,
+                     FileOperations& = FileOperations::system());
 }

@@ -45,76 +45,97 @@ void logTo (const juce::File& folder, const InstallSession& session, const Insta
     if (PassLog::append (session.administratorsFolder, request.frontEnd, moved, false).wasOk())
         outcome.log = session.administratorsFolder.getChildFile (PassLog::fileName);
 }
-/** Fills each format's outcome with what the plan decided where the engine did not run it. */
-void applyPlan (const PassPlan::Plan& plan, FormatOutcomes& formats)
+/** What a pass found and did, from which its outcome is made. */
+struct Findings
 {
-    for (size_t slot = 0; slot < plan.size(); ++slot)
-    {
-        const auto& step = plan[slot];
-        auto& f = formats[slot];
-        f.found = step.found;
-        if (step.step != PassPlan::Step::leave)
-            continue;
-        f.ok = step.failure == FailureKind::none;
-        f.reason = step.reason;
-        f.failure = step.failure;
-    }
-}
+    InstallEngine::Selection asked {};
 
-/** What the engine did with a format: its record, with what the plan found before it. */
-void takeRun (FormatOutcome& f, const FormatOutcome& ran, const PassPlan::Format& step)
-{
-    const auto asked = f.asked;
-    f = ran;
-    f.asked = asked;
-    f.found = step.found;
-    f.reinstalled = step.step == PassPlan::Step::reinstall;
-}
+    /** Why it could not start, and how; empty and none when it ran. */
+    juce::String reason {};
+    FailureKind failure = FailureKind::none;
 
-InstallPass::Outcome startOutcome (const InstallSession& session, const InstallPass::Request& request, const InstallEngine::Selection& asked)
+    PassPlan::Plan plan {};
+    InstallEngine::Changes changes {};
+    InstalledSnapshot before {}, after {};
+    juce::String note {}, entryProblem {};
+};
+
+/** The pass's outcome, made once, here, from what it found and did: each format's record from
+    the plan, the engine's change and the two snapshots; the pass's own reason, note and
+    entry problem.
+*/
+InstallPass::Outcome outcomeOf (const InstallSession& session, PassAction action, const Findings& found)
 {
     InstallPass::Outcome outcome;
-    outcome.action = request.action;
+    outcome.action = action;
+    outcome.reason = found.reason;
+    outcome.failure = found.failure;
+    outcome.installed = found.reason.isEmpty() ? found.after : found.before;
+    outcome.entryProblem = found.entryProblem;
+    juce::StringArray notes { found.note, found.entryProblem };
+    notes.removeEmptyStrings();
+    outcome.note = notes.joinIntoString ("; ");
+
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         auto& f = outcome.formats[(size_t) slot];
-        f.asked = asked[(size_t) slot];
+        f.asked = found.asked[(size_t) slot];
         f.path = session.bundle (slot);
+        if (! isShipped (slot))
+            continue;
+        const auto& after = (f.asked ? outcome.installed : found.before)[(size_t) slot];
+        f.installedBefore = found.before[(size_t) slot].installed;
+        f.versionBefore = found.before[(size_t) slot].libraryVersion;
+        f.installedAfter = after.installed;
+        f.versionAfter = after.libraryVersion;
+        if (! f.asked)
+            continue;
+
+        const auto& step = found.plan[(size_t) slot];
+        const auto& change = found.changes[(size_t) slot];
+        if (found.reason.isNotEmpty())
+        {
+            f.reason = found.reason;
+            f.failure = found.failure;
+            continue;
+        }
+        f.found = step.found;
+        if (change.has_value())
+        {
+            f.ok = change->result.wasOk();
+            f.reason = change->result.getErrorMessage();
+            f.failure = change->result.kind();
+            f.restartNeeded = f.ok && change->restartNeeded;
+            f.leftIntact = f.ok && change->leftIntact;
+            f.reinstalled = step.step == PassPlan::Step::reinstall;
+        }
+        else
+        {
+            jassert (step.step == PassPlan::Step::leave);
+            f.ok = step.failure == FailureKind::none;
+            f.reason = step.reason;
+            f.failure = step.failure;
+        }
+        if (! f.ok)
+            f.reason = withSettingsFile (session, slot, f);
     }
     return outcome;
 }
 
-void noteOf (const PassLock::Attempt& lock, const InstallSession& session, InstallPass::Outcome& outcome)
+juce::String noteOf (const PassLock::Attempt& lock, const InstallSession& session)
 {
     auto notes = lock.notes;
     notes.add (session.settingsNote);
     notes.removeEmptyStrings();
-    outcome.note = notes.joinIntoString ("; ");
-}
-
-/** Every format asked for fails for the reason the pass could not start for. */
-void cannotStart (InstallPass::Outcome& outcome, FailureKind kind, const juce::String& reason)
-{
-    outcome.reason = reason;
-    outcome.failure = kind;
-    for (auto& f : outcome.formats)
-    {
-        if (f.asked)
-        {
-            f.reason = reason;
-            f.failure = kind;
-        }
-    }
+    return notes.joinIntoString ("; ");
 }
 
 /** Plans the pass from what it found, then has the engine carry out the plan's changes. */
-void runPlan (const InstallSession& session, const InstallPass::Request& request,
-              const InstalledSnapshot& before, const InstallEngine::ArchiveForSlot& archiveFor, InstallPass::Outcome& outcome)
+void runPlan (const InstallSession& session, const InstallPass::Request& request, const InstallEngine::ArchiveForSlot& archiveFor,
+              Findings& found)
 {
     const auto uninstall = request.action == PassAction::uninstall;
-    InstallEngine::Selection asked {};
-    for (size_t slot = 0; slot < asked.size(); ++slot)
-        asked[slot] = outcome.formats[slot].asked;
+    const auto& asked = found.asked;
 
     // Each archive is asked for, and its directory read, once, however many steps read it: a
     // repair's check, then the install.
@@ -128,37 +149,14 @@ void runPlan (const InstallSession& session, const InstallPass::Request& request
         }
 
     const auto repair = request.action == PassAction::repair;
-    const auto plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, before, asked, archives) : std::vector<FormatCheck>(),
-                                                               before, request.allowDowngrade });
-    applyPlan (plan, outcome.formats);
-    const auto changing = PassPlan::changing (plan);
+    found.plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, found.before, asked, archives) : std::vector<FormatCheck>(),
+                                                          found.before, request.allowDowngrade });
     // What the check found not whole is replaced without being read again.
     InstallEngine::Selection checkedNotWhole {};
     for (const auto slot : shippedSlots)
-        checkedNotWhole[(size_t) slot] = plan[(size_t) slot].step == PassPlan::Step::reinstall;
-    const auto ran = InstallEngine::runPass (changing, uninstall ? PassAction::uninstall : PassAction::install, session.installFolders,
-                                             session.productName, archives, checkedNotWhole, request.progress);
-    for (const auto slot : shippedSlots)
-    {
-        auto& f = outcome.formats[(size_t) slot];
-        if (changing[(size_t) slot])
-            takeRun (f, ran[(size_t) slot], plan[(size_t) slot]);
-        if (f.asked && ! f.ok)
-            f.reason = withSettingsFile (session, slot, f);
-    }
-}
-
-/** What each shipped format's copy was before the pass, and is after it. */
-void recordCopies (const InstalledSnapshot& before, const InstalledSnapshot& after, FormatOutcomes& formats)
-{
-    for (const auto slot : shippedSlots)
-    {
-        auto& f = formats[(size_t) slot];
-        f.installedBefore = before[(size_t) slot].installed;
-        f.versionBefore = before[(size_t) slot].libraryVersion;
-        f.installedAfter = (f.asked ? after : before)[(size_t) slot].installed;
-        f.versionAfter = (f.asked ? after : before)[(size_t) slot].libraryVersion;
-    }
+        checkedNotWhole[(size_t) slot] = found.plan[(size_t) slot].step == PassPlan::Step::reinstall;
+    found.changes = InstallEngine::runPass (PassPlan::changing (found.plan), uninstall ? PassAction::uninstall : PassAction::install,
+                                            session.installFolders, session.productName, archives, checkedNotWhole, request.progress);
 }
 } // namespace
 
@@ -198,42 +196,42 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
 InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const InstallEngine::ArchiveForSlot& archiveFor)
 {
     // A format the product does not ship is another installer's business: never asked for here.
-    InstallEngine::Selection asked {};
+    Findings found;
     for (const auto slot : shippedSlots)
-        asked[(size_t) slot] = request.formats[(size_t) slot];
-    jassert (asked == request.formats);
-    auto outcome = startOutcome (session, request, asked);
+        found.asked[(size_t) slot] = request.formats[(size_t) slot];
+    jassert (found.asked == request.formats);
 
     // A pass with nothing to do, or nothing to do it with, has nothing to wait for.
-    const bool anything = std::any_of (asked.begin(), asked.end(), [] (bool b) { return b; });
+    const bool anything = std::any_of (found.asked.begin(), found.asked.end(), [] (bool b) { return b; });
     const bool noSource = request.action != Action::uninstall && isLeanCopy();
     auto lock = anything && ! noSource ? PassLock::take (session.lockFolders(), PassLock::passWaitMs, PassLock::TakeBack::yes) : PassLock::Attempt {};
-    noteOf (lock, session, outcome);
+    found.note = noteOf (lock, session);
     const auto logFolder = lock.logFolder != juce::File() ? lock.logFolder : session.settingsFolder;
 
     // What killed passes left is put right first, so that what the pass finds is what is there;
     // read under the lock, so that no other pass changes it between the reading and this pass.
     if (lock.lock != nullptr)
         InstallEngine::tidyUp (session.installFolders, session.productName);
-    const auto before = session.snapshot();
+    found.before = session.snapshot();
 
     if (! anything)
-        cannotStart (outcome, FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
+        std::tie (found.failure, found.reason) = std::pair (FailureKind::nothingSelected, "nothing was selected: choose the formats to " + wordFor (request.action));
     else if (noSource)
-        cannotStart (outcome, FailureKind::sourceAbsent, "this copy of the installer, kept for uninstalling, carries no plug-ins: to "
-                                                             + wordFor (request.action) + ", run the installer of " + session.productName
-                                                             + " " + ProductInfo::version());
+        std::tie (found.failure, found.reason) = std::pair (FailureKind::sourceAbsent, "this copy of the installer, kept for uninstalling, carries no plug-ins: to "
+                                                                                          + wordFor (request.action) + ", run the installer of " + session.productName
+                                                                                          + " " + ProductInfo::version());
     else if (lock.lock == nullptr)
-        cannotStart (outcome, lock.failure, lock.reason);
+        std::tie (found.failure, found.reason) = std::pair (lock.failure, lock.reason);
     else
-        runPlan (session, request, before, archiveFor, outcome);
+        runPlan (session, request, archiveFor, found);
 
-    outcome.installed = outcome.reason.isEmpty() ? session.snapshot() : before;
-    recordCopies (before, outcome.installed, outcome.formats);
-    // Every pass that ran leaves the installed apps' entry as the disk is, whoever changed it.
-    if (outcome.reason.isEmpty())
-        if ((outcome.entryProblem = AppsEntry::reconcile (session, outcome.installed)).isNotEmpty())
-            outcome.note = outcome.note.isEmpty() ? outcome.entryProblem : outcome.note + "; " + outcome.entryProblem;
+    if (found.reason.isEmpty())
+    {
+        found.after = session.snapshot();
+        // Every pass that ran leaves the installed apps' entry as the disk is, whoever changed it.
+        found.entryProblem = AppsEntry::reconcile (session, found.after);
+    }
+    auto outcome = outcomeOf (session, request.action, found);
     logTo (logFolder, session, request, outcome);
     return outcome;
 }
