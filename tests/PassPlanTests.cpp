@@ -1,3 +1,5 @@
+#include "AppsEntry.h"
+#include "InstallEngine.h"
 #include "PassPlan.h"
 #include "ProductInfo.h"
 
@@ -95,4 +97,66 @@ TEST (PassPlan, ANewerInstalledCopyIsKeptUnlessADowngradeIsAllowed)
     }
     EXPECT_EQ (PassPlan::keptNewer ("3.0.15.0"), "3.0.15 is installed, newer than this installer's " + ProductInfo::version()
                                                  + ": kept; --allow-downgrade replaces it");
+}
+
+// The steps each plan has the engine run, as the pass builds them, read without a disk: built,
+// never run, they touch nothing.
+TEST (PassPlan, EachPlanBuildsTheStepsOfItsChangesAndNoneForWhatItLeaves)
+{
+    const auto slot = shippedSlots[0];
+    PassPlan::Selection asked {};
+    asked[(size_t) slot] = true;
+    const auto nowhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_plan", {}, false);
+    InstallFolders folders;
+    folders.fill (nowhere.getChildFile ("Plug-Ins"));
+    const BundleArchive::Archive archive (nullptr, 0);
+    InstallEngine::Archives archives {};
+    archives[(size_t) slot] = &archive;
+
+    const juce::StringArray install { "check the install folder", "make the install folder", "clear away an earlier attempt",
+                                      "look at the copy there", "unpack the staging copy", "move the installed copy aside",
+                                      "put the new copy in place", "discard the copy it replaced" };
+    auto reinstall = install;
+    reinstall.removeString ("look at the copy there");
+    const juce::StringArray uninstall { "check the install folder", "take the bundle away from its name", "remove what was taken away" };
+    InstalledSnapshot newer;
+    newer[(size_t) slot] = { juce::File(), true, "3.0.15.0", "3.0.15.0" };
+    auto newerCheck = checkOf (slot, State::otherVersion);
+    newerCheck.version = "3.0.15.0";
+
+    struct Case { const char* what; PassAction action; PassPlan::Found found; juce::StringArray steps; };
+    const Case cases[] = {
+        { "install",                         PassAction::install,   {},                                             install },
+        { "install over a newer copy",       PassAction::install,   { {}, newer },                                  {} },
+        { "install over it, allowed",        PassAction::install,   { {}, newer, true },                            install },
+        { "repair, damaged",                 PassAction::repair,    { { checkOf (slot, State::damaged) } },         reinstall },
+        { "repair, intact",                  PassAction::repair,    { { checkOf (slot, State::intact) } },          {} },
+        { "repair, cannot compare",          PassAction::repair,    { { checkOf (slot, State::notCompared) } },     {} },
+        { "repair of a newer copy, allowed", PassAction::repair,    { { newerCheck }, newer, true },                reinstall },
+        { "uninstall",                       PassAction::uninstall, {},                                             uninstall },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto work = PassPlan::work (c.action, PassPlan::make (c.action, asked, c.found));
+        const auto jobs = InstallEngine::jobsFor (work.changing, work.action, folders, ProductInfo::name(), archives,
+                                                  work.knownNotWhole, nullptr, nullptr, FileOperations::system());
+        for (int other = 0; other < numFormatSlots; ++other)
+        {
+            const auto& job = jobs[(size_t) other];
+            EXPECT_EQ (job != nullptr ? job->names() : juce::StringArray(), other == slot ? c.steps : juce::StringArray()) << other;
+        }
+    }
+    EXPECT_FALSE (nowhere.exists());
+}
+
+// And after the bundles, the entry's steps, by what is installed once they are done.
+TEST (PassPlan, TheEntrysStepsFollowWhatIsInstalledAfterThePass)
+{
+    const auto session = InstallSession::beginReadOnly (ProductInfo::name());
+    InstalledSnapshot one;
+    one[(size_t) shippedSlots.back()].installed = true;
+    EXPECT_EQ (AppsEntry::stepNames (session, one),
+               juce::StringArray ({ "clear away what was left beside the kept installer", "keep the installer", "write the entry" }));
+    EXPECT_EQ (AppsEntry::stepNames (session, {}), juce::StringArray ({ "remove the entry", "remove the kept installer" }));
 }

@@ -212,6 +212,28 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
     return runPass (selected, action, folders, productName, archives, {}, progress, operations);
 }
 
+InstallEngine::Jobs InstallEngine::jobsFor (const Selection& selected, PassAction action, const InstallFolders& folders,
+                                            const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
+                                            BundleArchive::Room* room, PassProgress* progress, FileOperations& operations)
+{
+    jassert (action != PassAction::repair);
+    Jobs jobs;
+    for (int slot = 0; slot < numFormatSlots; ++slot)
+    {
+        if (! selected[(size_t) slot])
+            continue;
+        const auto name = bundleName (slot, productName);
+        const auto& folder = folders[(size_t) slot];
+        // The pass has tidied up every bundle already.
+        jobs[(size_t) slot] = action == PassAction::uninstall
+                                ? std::make_unique<BundleJob> (folder, name, operations, false)
+                                : std::make_unique<BundleJob> (folder, name, BundleJob::Install { *archives[(size_t) slot], room, progress,
+                                                                                                  knownNotWhole[(size_t) slot] },
+                                                               operations, false);
+    }
+    return jobs;
+}
+
 InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAction action, const InstallFolders& folders,
                                                const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
                                                PassProgress* progress, FileOperations& operations)
@@ -230,18 +252,11 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
 
     // What every bundle's whole entries are decoded in, together.
     BundleArchive::Room room (BundleArchive::passRoom);
+    const auto jobs = jobsFor (selected, action, folders, productName, archives, knownNotWhole, &room, progress, operations);
     Changes changes;
     const auto change = [&] (int slot)
     {
-        const auto name = bundleName (slot, productName);
-        const auto& folder = folders[(size_t) slot];
-        // The pass has tidied up every bundle already.
-        changes[(size_t) slot] = changeOneSlot (slot, progress, uninstallMode, [&]
-        {
-            return uninstallMode ? BundleJob (folder, name, operations, false).run()
-                                 : BundleJob (folder, name, { *archives[(size_t) slot], &room, progress, knownNotWhole[(size_t) slot] },
-                                              operations, false).run();
-        });
+        changes[(size_t) slot] = changeOneSlot (slot, progress, uninstallMode, [&] { return jobs[(size_t) slot]->run(); });
     };
     if (uninstallMode)
         for (const auto slot : slots)

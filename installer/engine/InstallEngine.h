@@ -117,6 +117,11 @@ namespace InstallEngine
     /** Each selected slot's archive, its directory read already; none for an uninstall. */
     using Archives = std::array<const BundleArchive::Archive*, numFormatSlots>;
 
+    /** The jobs runPass below runs: one for each selected slot, its steps built and none run. */
+    using Jobs = std::array<std::unique_ptr<BundleJob>, numFormatSlots>;
+    Jobs jobsFor (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
+                  const Archives&, const Selection& knownNotWhole, BundleArchive::Room*, PassProgress*, FileOperations&);
+
     /** As runPass above, from archives whose directories a pass has read already. A slot in
         knownNotWhole is replaced without a look at its copy first: a repair's check found it
         not whole a moment before, under the same lock.

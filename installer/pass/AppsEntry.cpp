@@ -7,6 +7,7 @@
 #include "InstallerInfo.h"
 #include "MakerInfo.h"
 #include "ProductInfo.h"
+#include "Steps.h"
 
 #include <cstring>
 
@@ -140,50 +141,98 @@ juce::NamedValueSet AppsEntry::valuesFor (const InstallSession& session, const I
     return values;
 }
 
+namespace
+{
+/** A reconciling's steps and what they share. */
+struct Reconciling
+{
+    const InstallSession& session;
+    const InstalledSnapshot& after;
+    FileOperations& operations;
+    const juce::File kept = AppsEntry::keptInstaller (session);
+};
+
+StepResult failure (const juce::String& words)  { return StepResult::fail (FailureKind::other, words); }
+
+/** With a format installed: the kept copy in place, then the entry that runs it. Keeping has no
+    undo: the old copy or the new serves the entry alike. With none: the entry, then the copy it
+    ran, so that an entry never names a program that is gone.
+*/
+Steps::List stepsOf (Reconciling& r)
+{
+    const auto& kept = r.kept;
+    if (anyInstalled (r.after))
+        return {
+            { "clear away what was left beside the kept installer", [&kept]
+              {
+                  // An uninstall from the entry's own string left it to go at the restart: it stays.
+                  FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());
+                  // What an earlier uninstall or a killed pass left beside it (earlier versions
+                  // wrote their copy beside it under a name of their own).
+                  for (const auto& left : FileSystem::workingCopiesOf (kept))
+                      FileSystem::removeTree (left);
+                  FileSystem::removeTree (kept.getSiblingFile (kept.getFileName() + ".new"));
+                  return StepResult::ok();
+              } },
+            { "keep the installer", [&r, &kept]
+              {
+                  // A newer installer of the product kept there stays; this one's lean copy is
+                  // kept only when it is not the kept one already.
+                  const auto program = programToKeep();
+                  if (program.data == nullptr)
+                      return failure ("the installer could not be kept: " + payloadArchivesStatus().getErrorMessage());
+                  if (isNewerVersion (fileVersion (kept), InstallerInfo::version())
+                      || holds (kept, reinterpret_cast<const juce::uint8*> (program.data), program.size))
+                      return StepResult::ok();
+                  const auto put = keepProgram (kept, program, r.operations);
+                  return put.wasOk() ? put : failure ("the installer could not be kept: " + put.getErrorMessage());
+              } },
+            { "write the entry", [&r, &kept]
+              {
+                  if (! kept.existsAsFile())
+                      return failure ("the entry among the installed apps was not written: there is no kept installer for it to run");
+                  const auto written = InstalledApps::write (r.session.administratorsFolder, MakerInfo::appsEntryKey(),
+                                                             AppsEntry::valuesFor (r.session, r.after));
+                  return written.wasOk() ? StepResult::ok()
+                                         : failure ("the entry among the installed apps could not be written: " + written.getErrorMessage());
+              } },
+        };
+    return {
+        { "remove the entry", [&r]
+          {
+              const auto removed = InstalledApps::remove (r.session.administratorsFolder, MakerInfo::appsEntryKey());
+              return removed.wasOk() ? StepResult::ok()
+                                     : failure ("the entry among the installed apps could not be removed: " + removed.getErrorMessage());
+          } },
+        { "remove the kept installer", [&kept]
+          {
+              // While it runs (the entry's own string started it) it is moved aside first and goes
+              // from there at the next restart, so that an install before then puts a new copy in
+              // its place that the restart leaves alone.
+              const auto folder = kept.getParentDirectory();
+              if (! FileSystem::pathExists (folder))
+                  return StepResult::ok();
+              const auto aside = FileSystem::workingCopy (kept, WorkingCopy::leftover);
+              const bool movedAside = FileSystem::pathExists (kept) && FileSystem::moveWithoutReplacing (kept, aside, FileSystem::WhileHeld::giveUp);
+              if (FileSystem::removeTree (folder) || FileSystem::removeAtRestart (movedAside ? aside : folder))
+                  return StepResult::ok();
+              return failure ("the kept installer " + kept.getFullPathName() + " could not be removed");
+          } },
+    };
+}
+} // namespace
+
+juce::StringArray AppsEntry::stepNames (const InstallSession& session, const InstalledSnapshot& after)
+{
+    Reconciling r { session, after, FileOperations::system() };
+    juce::StringArray names;
+    for (const auto& step : stepsOf (r))
+        names.add (step.name);
+    return names;
+}
+
 juce::String AppsEntry::reconcile (const InstallSession& session, const InstalledSnapshot& after, FileOperations& operations)
 {
-    const auto kept = keptInstaller (session);
-    juce::StringArray problems;
-    if (anyInstalled (after))
-    {
-        // A newer installer of the product kept there stays; this one's lean copy is kept only
-        // when it is not the kept one already.
-        const auto program = programToKeep();
-        const bool keptIsNewer = isNewerVersion (fileVersion (kept), InstallerInfo::version());
-        if (program.data == nullptr)
-            problems.add ("the installer could not be kept: " + payloadArchivesStatus().getErrorMessage());
-        else if (! keptIsNewer && ! holds (kept, reinterpret_cast<const juce::uint8*> (program.data), program.size))
-            if (const auto put = keepProgram (kept, program, operations); put.failed())
-                problems.add ("the installer could not be kept: " + put.getErrorMessage());
-        // An uninstall from the entry's own string left it to go at the restart: it stays.
-        FileSystem::cancelRemovalAtRestart (kept.getParentDirectory());
-        // What an earlier uninstall or a killed pass left beside it (earlier versions wrote
-        // their copy beside it under a name of their own).
-        for (const auto& left : FileSystem::workingCopiesOf (kept))
-            FileSystem::removeTree (left);
-        FileSystem::removeTree (kept.getSiblingFile (kept.getFileName() + ".new"));
-        // An entry is only written once the program its uninstall strings run is in place.
-        if (! kept.existsAsFile())
-            problems.add ("the entry among the installed apps was not written: there is no kept installer for it to run");
-        else if (const auto written = InstalledApps::write (session.administratorsFolder, MakerInfo::appsEntryKey(), valuesFor (session, after));
-                 written.failed())
-            problems.add ("the entry among the installed apps could not be written: " + written.getErrorMessage());
-    }
-    else
-    {
-        if (const auto removed = InstalledApps::remove (session.administratorsFolder, MakerInfo::appsEntryKey()); removed.failed())
-            problems.add ("the entry among the installed apps could not be removed: " + removed.getErrorMessage());
-        // The kept copy goes last. While it runs (the entry's own string started it) it is moved
-        // aside first and goes from there at the next restart, so that an install before then
-        // puts a new copy in its place that the restart leaves alone.
-        const auto folder = kept.getParentDirectory();
-        if (FileSystem::pathExists (folder))
-        {
-            const auto aside = FileSystem::workingCopy (kept, WorkingCopy::leftover);
-            const bool movedAside = FileSystem::pathExists (kept) && FileSystem::moveWithoutReplacing (kept, aside, FileSystem::WhileHeld::giveUp);
-            if (! FileSystem::removeTree (folder) && ! FileSystem::removeAtRestart (movedAside ? aside : folder))
-                problems.add ("the kept installer " + kept.getFullPathName() + " could not be removed");
-        }
-    }
-    return problems.joinIntoString ("; ");
+    Reconciling r { session, after, operations };
+    return Steps::run (stepsOf (r)).getErrorMessage();
 }

@@ -152,11 +152,9 @@ void runPlan (const InstallSession& session, const InstallPass::Request& request
     found.plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, found.before, asked, archives) : std::vector<FormatCheck>(),
                                                           found.before, request.allowDowngrade });
     // What the check found not whole is replaced without being read again.
-    InstallEngine::Selection checkedNotWhole {};
-    for (const auto slot : shippedSlots)
-        checkedNotWhole[(size_t) slot] = found.plan[(size_t) slot].step == PassPlan::Step::reinstall;
-    found.changes = InstallEngine::runPass (PassPlan::changing (found.plan), uninstall ? PassAction::uninstall : PassAction::install,
-                                            session.installFolders, session.productName, archives, checkedNotWhole, request.progress);
+    const auto work = PassPlan::work (request.action, found.plan);
+    found.changes = InstallEngine::runPass (work.changing, work.action, session.installFolders, session.productName, archives,
+                                            work.knownNotWhole, request.progress);
 }
 } // namespace
 

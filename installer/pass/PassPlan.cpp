@@ -70,3 +70,11 @@ PassPlan::Selection PassPlan::changing (const Plan& plan)
         changes[slot] = plan[slot].step == Step::install || plan[slot].step == Step::uninstall || plan[slot].step == Step::reinstall;
     return changes;
 }
+
+PassPlan::Work PassPlan::work (PassAction action, const Plan& plan)
+{
+    Work work { changing (plan), {}, action == PassAction::uninstall ? PassAction::uninstall : PassAction::install };
+    for (size_t slot = 0; slot < plan.size(); ++slot)
+        work.knownNotWhole[slot] = plan[slot].step == Step::reinstall;
+    return work;
+}

@@ -56,4 +56,15 @@ namespace PassPlan
 
     /** The formats the plan changes on the disk. */
     Selection changing (const Plan&);
+
+    /** What the plan has the engine do: which formats it changes, the engine's action for
+        them, and which it replaces without a look first (a repair's check found them not whole).
+    */
+    struct Work
+    {
+        Selection changing {}, knownNotWhole {};
+        PassAction action = PassAction::install;
+    };
+
+    Work work (PassAction, const Plan&);
 }
