@@ -187,10 +187,9 @@ Steps::List stepsOf (Reconciling& r)
                   const auto put = keepProgram (kept, program, r.operations);
                   return put.wasOk() ? put : failure ("the installer could not be kept: " + put.getErrorMessage());
               } },
-            { "write the entry", [&r, &kept]
+            // Only once the program its uninstall strings run is in place.
+            { "write the entry", [&r]
               {
-                  if (! kept.existsAsFile())
-                      return failure ("the entry among the installed apps was not written: there is no kept installer for it to run");
                   const auto written = InstalledApps::write (r.session.administratorsFolder, MakerInfo::appsEntryKey(),
                                                              AppsEntry::valuesFor (r.session, r.after));
                   return written.wasOk() ? StepResult::ok()
