@@ -12,8 +12,9 @@
 namespace InstalledApps
 {
     /** Puts the entry in place of any earlier one, with exactly these values; or fails, saying
-        why, and the earlier entry stays as it was (on Linux whole, as the file is written beside
-        and renamed over it; on Windows each value is written on its own).
+        why, and the earlier entry stays as it was: on Linux the file is written beside and renamed
+        over it; on Windows the key's values are changed one by one, and a refusal puts back those
+        it held (a process killed in the middle leaves some values new, each one whole).
     */
     juce::Result write (const juce::File& linuxFolder, const juce::String& key, const juce::NamedValueSet& values);
 

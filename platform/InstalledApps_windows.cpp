@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -21,36 +22,61 @@ juce::Result refused (LSTATUS status, const juce::String& key)
 }
 } // namespace
 
+namespace
+{
+LSTATUS setValue (HKEY opened, const juce::Identifier& name, const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+    {
+        const auto number = (DWORD) (juce::int64) value;
+        return RegSetValueExW (opened, name.toString().toWideCharPointer(), 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number), sizeof (number));
+    }
+    const auto text = value.toString();
+    return RegSetValueExW (opened, name.toString().toWideCharPointer(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.toWideCharPointer()),
+                           (DWORD) ((wcslen (text.toWideCharPointer()) + 1) * sizeof (wchar_t)));
+}
+
+/** Makes the open key hold exactly these values: each set, then those it held besides removed.
+    The first refusal ends it, and is what it answers.
+*/
+LSTATUS setExactly (HKEY opened, const juce::NamedValueSet& values, const juce::NamedValueSet& held)
+{
+    for (const auto& value : values)
+        if (const auto status = setValue (opened, value.name, value.value); status != ERROR_SUCCESS)
+            return status;
+    // By their text: an Identifier made from the registry's UTF-16 may not be the pooled one
+    // the caller's name is.
+    const auto named = [&values] (const juce::Identifier& name)
+    {
+        return std::any_of (values.begin(), values.end(), [&name] (const auto& v) { return v.name.toString() == name.toString(); });
+    };
+    for (const auto& value : held)
+        if (! named (value.name))
+            if (const auto status = RegDeleteValueW (opened, value.name.toString().toWideCharPointer());
+                status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+                return status;
+    return ERROR_SUCCESS;
+}
+} // namespace
+
 juce::Result InstalledApps::write (const juce::File&, const juce::String& key, const juce::NamedValueSet& values)
 {
-    // Exactly these values: a key left by an earlier version is made anew.
-    remove ({}, key);
+    // The registry renames no key reliably (Wine 8's RegRenameKey fails on a name just freed), so
+    // the entry is changed in place, a value at a time, and a refusal undoes it: the values it
+    // held before are put back, and an entry that was not there goes again.
+    const auto before = read ({}, key);
     HKEY opened = nullptr;
-    if (const auto status = RegCreateKeyExW (HKEY_LOCAL_MACHINE, keyPath (key).toWideCharPointer(), 0, nullptr, 0, KEY_SET_VALUE | view,
-                                             nullptr, &opened, nullptr);
+    if (const auto status = RegCreateKeyExW (HKEY_LOCAL_MACHINE, keyPath (key).toWideCharPointer(), 0, nullptr, 0,
+                                             KEY_SET_VALUE | KEY_QUERY_VALUE | view, nullptr, &opened, nullptr);
         status != ERROR_SUCCESS)
         return refused (status, key);
-    LSTATUS failed = ERROR_SUCCESS;
-    for (const auto& value : values)
-    {
-        const auto name = value.name.toString();
-        if (value.value.isInt() || value.value.isInt64() || value.value.isBool())
-        {
-            const auto number = (DWORD) (juce::int64) value.value;
-            const auto status = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number),
-                                                sizeof (number));
-            failed = failed != ERROR_SUCCESS ? failed : status;
-        }
-        else
-        {
-            const auto text = value.value.toString();
-            const auto status = RegSetValueExW (opened, name.toWideCharPointer(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.toWideCharPointer()),
-                                                (DWORD) ((wcslen (text.toWideCharPointer()) + 1) * sizeof (wchar_t)));
-            failed = failed != ERROR_SUCCESS ? failed : status;
-        }
-    }
+    const auto status = setExactly (opened, values, before);
+    if (status != ERROR_SUCCESS)
+        setExactly (opened, before, read ({}, key));
     RegCloseKey (opened);
-    return failed == ERROR_SUCCESS ? juce::Result::ok() : refused (failed, key);
+    if (status != ERROR_SUCCESS && before.isEmpty())
+        remove ({}, key);
+    return status == ERROR_SUCCESS ? juce::Result::ok() : refused (status, key);
 }
 
 juce::Result InstalledApps::remove (const juce::File&, const juce::String& key)
