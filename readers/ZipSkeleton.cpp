@@ -12,6 +12,19 @@ public:
     void u64 (juce::uint64 v)  { put (v, 8); }
     void text (const juce::String& s)  { out.write (s.toRawUTF8(), s.getNumBytesAsUTF8()); }
 
+    /** What a local header and a central record share, from the version needed to the sizes. */
+    void entryFields (const ZipDirectory::Entry& e, juce::uint64 packedSize, juce::uint64 size)
+    {
+        u16 (45);
+        u16 (e.flags);
+        u16 (e.method);
+        u16 (e.dosTime);
+        u16 (e.dosDate);
+        u32 (e.crc);
+        u32 (packedSize);
+        u32 (size);
+    }
+
     juce::uint64 at()  { return (juce::uint64) out.getPosition(); }
     juce::MemoryBlock bytes() const  { return out.getMemoryBlock(); }
 
@@ -39,14 +52,7 @@ juce::MemoryBlock ZipSkeleton::of (const ZipDirectory& directory)
     {
         headers.push_back (zip.at());
         zip.u32 (0x04034b50);
-        zip.u16 (45);
-        zip.u16 (e.flags);
-        zip.u16 (e.method);
-        zip.u16 (e.dosTime);
-        zip.u16 (e.dosDate);
-        zip.u32 (e.crc);
-        zip.u32 (0);                // no data follows
-        zip.u32 (0);
+        zip.entryFields (e, 0, 0);  // no data follows
         zip.u16 ((juce::uint64) e.name.getNumBytesAsUTF8());
         zip.u16 (0);
         zip.text (e.name);
@@ -62,15 +68,8 @@ juce::MemoryBlock ZipSkeleton::of (const ZipDirectory& directory)
             if (value >= max32)
                 large.push_back (value);
         zip.u32 (0x02014b50);
-        zip.u16 (45);
-        zip.u16 (45);
-        zip.u16 (e.flags);
-        zip.u16 (e.method);
-        zip.u16 (e.dosTime);
-        zip.u16 (e.dosDate);
-        zip.u32 (e.crc);
-        zip.u32 (field32 (e.packedSize));
-        zip.u32 (field32 (e.size));
+        zip.u16 (45);               // made by
+        zip.entryFields (e, field32 (e.packedSize), field32 (e.size));
         zip.u16 ((juce::uint64) e.name.getNumBytesAsUTF8());
         zip.u16 (large.empty() ? 0 : 4 + 8 * large.size());
         zip.u16 (0);                // comment
