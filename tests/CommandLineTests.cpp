@@ -550,12 +550,16 @@ TEST_F (CommandLineTest, AnInstallIsListedAmongTheInstalledAppsUntilNothingIsIns
     }
     EXPECT_EQ ((juce::int64) (int) listed["EstimatedSize"], (bundles + kept.getSize() + 1023) / 1024);
 
-    // The kept copy is this program's lean copy, a sliver of it; a second install copies nothing.
+    // The kept copy is this program's lean copy, without the archives' data; a second install
+    // copies nothing.
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const juce::MemoryBlock selfBytes (programToKeep().data, programToKeep().size);
     ASSERT_TRUE (kept.existsAsFile());
     EXPECT_EQ (kept.getSize(), (juce::int64) selfBytes.getSize());
-    EXPECT_LT (kept.getSize() * 4, self.getSize());
+    juce::int64 archives = 0;
+    for (const auto slot : shippedSlots)
+        archives += (juce::int64) payloadArchive (slot).size;
+    EXPECT_LE (kept.getSize() + archives, self.getSize());
     const auto keptAt = kept.getLastModificationTime();
     juce::Thread::sleep (1100);
     ASSERT_EQ (run ("--install " + juce::String (formatRows[shippedSlots[0]].id)), CommandLine::exitSucceeded);

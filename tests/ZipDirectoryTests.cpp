@@ -232,6 +232,11 @@ TEST (ZipSkeleton, ItsDirectoryIsTheArchivesAndItHoldsNoData)
         SCOPED_TRACE (c.what);
         ASSERT_OK (c.directory.result);
         const auto skeleton = ZipSkeleton::of (c.directory);
+        // Headers and records alone, whatever the entries' data weighs.
+        size_t records = 98;
+        for (const auto& e : c.directory.entries)
+            records += 76 + 28 + 2 * e.name.getNumBytesAsUTF8();
+        EXPECT_LE (skeleton.getSize(), records);
         const auto read = ZipDirectory::read (skeleton.getData(), skeleton.getSize());
         ASSERT_OK (read.result);
         ASSERT_EQ (read.entries.size(), c.directory.entries.size());
@@ -250,7 +255,4 @@ TEST (ZipSkeleton, ItsDirectoryIsTheArchivesAndItHoldsNoData)
             EXPECT_EQ (unpacked.kind(), FailureKind::damagedArchive) << unpacked.getErrorMessage();
         }
     }
-    // The stand-ins' skeletons are a sliver of their archives.
-    const auto vst3 = payloadArchive (shippedSlots[0]);
-    EXPECT_LT (ZipSkeleton::of (ZipDirectory::read (vst3.data, vst3.size)).getSize() * 100, vst3.size);
 }

@@ -23,8 +23,10 @@ source_absent=$((1612 % 256))      # as a shell sees it; read whole under Wine b
 qv 0 "${run[@]}" --install all
 qv 0 "${run[@]}" --install all
 cmp -s "$kept" "$lean" || fail "the kept copy is not the build's lean copy"
-[ $(($(stat -c %s "$kept") * 4)) -lt "$(stat -c %s "$installer")" ] \
-    || fail "the kept copy ($(stat -c %s "$kept") bytes) is not a sliver of the installer ($(stat -c %s "$installer") bytes)"
+archives=0
+for f in "${shipped[@]}"; do archives=$((archives + $(stat -c %s "$payloads/$f.zip"))); done
+[ $(($(stat -c %s "$kept") + archives)) -le "$(stat -c %s "$installer")" ] \
+    || fail "the kept copy ($(stat -c %s "$kept") bytes) carries the archives' data (the installer: $(stat -c %s "$installer") bytes)"
 
 from_kept=("${run[@]:0:${#run[@]}-1}" "$kept")
 qv 0 "${from_kept[@]}" --status
