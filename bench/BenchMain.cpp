@@ -1,7 +1,8 @@
 // Speed figures that matter to the installer, each as a ratio against a reference measured in
 // the same run, so that a shared, noisy machine still gives comparable numbers. With names
-// (install, version, paint, startup, large, verify, manyfiles, bigmodule), only those;
-// bigmodule, which writes gigabytes, only when named.
+// (install, version, paint, startup, large, verify, manyfiles, bigmodule, hugebundle), only
+// those; bigmodule and hugebundle, which write gigabytes or hundreds of thousands of files, only
+// when named.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void benchInstallPass();
@@ -12,6 +13,7 @@ void benchLargePasses();
 void benchVerify();
 void benchManyFiles();
 void benchBigModule();
+void benchHugeBundle();
 bool runPassProbe (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -24,6 +26,7 @@ int main (int argc, char** argv)
         { "install", benchInstallPass }, { "version", benchInstalledVersion }, { "paint", benchPaint },
         { "startup", benchStartUp },     { "large", benchLargePasses },        { "verify", benchVerify },
         { "manyfiles", benchManyFiles }, { "bigmodule", benchBigModule, false },
+        { "hugebundle", benchHugeBundle, false },
     };
     const juce::StringArray asked (argv + 1, argc - 1);
     for (const auto& b : benchmarks)

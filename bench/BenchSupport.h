@@ -123,3 +123,21 @@ inline void shell (const juce::String& command)
     if (std::system (command.toRawUTF8()) != 0)
         std::printf ("failed: %s\n", command.toRawUTF8());
 }
+
+/** A copy of the built installer in work, carrying the archives a script of scripts/ makes into
+    work/archives (its arguments after the stand-ins' folder and that one), with the installer's
+    own lean copy; none when a step fails.
+*/
+inline juce::File installerCarrying (const juce::File& work, const juce::String& script, const juce::String& arguments)
+{
+    const auto build = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    const auto installer = build.getChildFile ("app/qv_installer"), copy = work.getChildFile ("qv_installer");
+    const auto archives = work.getChildFile ("archives");
+    const auto q = [] (const juce::File& f) { return f.getFullPathName().quoted(); };
+    const auto command = "python3 " + q (build.getSiblingFile ("../scripts/" + script)) + " " + q (build.getChildFile ("payloads")) + " "
+                       + q (archives) + " " + arguments + " && cp " + q (installer) + " " + q (copy) + " && "
+                       + q (build.getChildFile ("tools/qv_payload_append")) + " " + q (copy) + " " + q (installer.getSiblingFile ("qv_installer_lean"))
+                       + " " + q (archives.getChildFile ("vst3.zip")) + " " + q (archives.getChildFile ("clap.zip")) + " "
+                       + q (archives.getChildFile ("aax.zip"));
+    return std::system (command.toRawUTF8()) == 0 ? copy : juce::File();
+}

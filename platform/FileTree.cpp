@@ -7,6 +7,14 @@ juce::Result FileTree::read (const juce::StringArray& file, juce::uint64 atMost,
     return read (file, atMost, take, reading, openToUsers);
 }
 
+juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
+                             Reading& reading, bool& openToUsers) const
+{
+    auto result = juce::Result::ok();
+    const auto file = open (path, reading, openToUsers, result);
+    return file != nullptr ? file->readAt (0, atMost, take) : result;
+}
+
 juce::File FileTree::pathOf (const juce::StringArray& path) const
 {
     auto file = rootPath;

@@ -80,6 +80,35 @@ public:
     juce::Result read (const juce::StringArray& file, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
                        Reading&, bool& openToUsers) const;
 
+    /** A file of the tree opened once, by one handle, whose parts several threads may read at
+        once: a large file is checked on every core, and every part of it is the one file's.
+    */
+    class OpenFile
+    {
+    public:
+        ~OpenFile();
+
+        /** Its size when it was opened. */
+        juce::uint64 size() const  { return length; }
+
+        /** Reads from offset to its end, or to atMost bytes, handing each part read to take. */
+        juce::Result readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const;
+
+    private:
+        friend class FileTree;
+        struct Held;
+        OpenFile (std::unique_ptr<Held>, juce::uint64 size, const juce::File& shown);
+        std::unique_ptr<Held> held;
+        juce::uint64 length;
+        juce::File shown;
+        JUCE_DECLARE_NON_COPYABLE (OpenFile)
+    };
+
+    /** Opens a file of the tree as read() does, through reading; null, and result saying why,
+        when it is not a file reached without a link or cannot be opened.
+    */
+    std::unique_ptr<OpenFile> open (const juce::StringArray& file, Reading&, bool& openToUsers, juce::Result& result) const;
+
    #if JUCE_WINDOWS
     /** What an entry is by the attributes Windows lists it with: a reparse point (a junction, a
         symbolic link, a mount point) is a link, whether or not it is a folder as well.

@@ -75,7 +75,7 @@ struct FileTree::Handle
 
 FileTree::FileTree (const juce::File& root)
     : rootPath (root),
-      handle (std::make_unique<Handle> (Handle { Descriptor (open (root.getParentDirectory().getFullPathName().toRawUTF8(),
+      handle (std::make_unique<Handle> (Handle { Descriptor (::open (root.getParentDirectory().getFullPathName().toRawUTF8(),
                                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
                                                  root.getFileName() }))
 {
@@ -116,8 +116,20 @@ struct FileTree::Reading::Held
 FileTree::Reading::Reading() = default;
 FileTree::Reading::~Reading() = default;
 
-juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
-                             Reading& reading, bool& openToUsers) const
+struct FileTree::OpenFile::Held
+{
+    Descriptor file;
+};
+
+FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& s)
+    : held (std::move (h)), length (size), shown (s)
+{
+}
+
+FileTree::OpenFile::~OpenFile() = default;
+
+std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& path, Reading& reading, bool& openToUsers,
+                                                    juce::Result& result) const
 {
     openToUsers = false;
     const auto shown = pathOf (path);
@@ -134,28 +146,33 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
     }
     if (reading.held->folder.fd < 0)
     {
-        const auto failed = SystemError::lastError ("open", shown);
+        result = SystemError::lastError ("open", shown);
         reading.held.reset();
-        return failed;
+        return {};
     }
     const auto name = path.isEmpty() ? handle->rootName : path[path.size() - 1];
-    const Descriptor file (openat (reading.held->folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor file (openat (reading.held->folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0)
-        return SystemError::lastError ("open", shown);
+        return (result = SystemError::lastError ("open", shown), nullptr);
     struct stat info;
     if (fstat (file.fd, &info) != 0)
-        return SystemError::lastError ("read", shown);
+        return (result = SystemError::lastError ("read", shown), nullptr);
     if (! S_ISREG (info.st_mode))
-        return juce::Result::fail (shown.getFullPathName() + " is not a plain file");
+        return (result = juce::Result::fail (shown.getFullPathName() + " is not a plain file"), nullptr);
     openToUsers = isOpenToUsers (info);
     posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::unique_ptr<OpenFile> (new OpenFile (std::make_unique<OpenFile::Held> (OpenFile::Held { std::move (file) }),
+                                                    (juce::uint64) info.st_size, shown));
+}
 
+juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
+{
     // No more room than the file can fill: most of a bundle's files are small.
-    const auto chunk = (size_t) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) info.st_size + 1 }));
+    const auto chunk = (size_t) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, length + 1 }));
     const auto buffer = std::make_unique<char[]> (chunk);
     for (juce::uint64 left = atMost; left > 0;)
     {
-        const auto got = ::read (file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left));
+        const auto got = ::pread (held->file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left), (off_t) offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -164,6 +181,7 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
             break;
         take (buffer.get(), (size_t) got);
         left -= (juce::uint64) got;
+        offset += (juce::uint64) got;
     }
     return juce::Result::ok();
 }

@@ -130,8 +130,20 @@ struct FileTree::Reading::Held
 FileTree::Reading::Reading() = default;
 FileTree::Reading::~Reading() = default;
 
-juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take,
-                             Reading& reading, bool& openToUsers) const
+struct FileTree::OpenFile::Held
+{
+    TreeHandles::Handle file;
+};
+
+FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& s)
+    : held (std::move (h)), length (size), shown (s)
+{
+}
+
+FileTree::OpenFile::~OpenFile() = default;
+
+std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& path, Reading& reading, bool& openToUsers,
+                                                    juce::Result& result) const
 {
     openToUsers = false;
     const auto shown = pathOf (path);
@@ -142,31 +154,46 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
         reading.folder = folderPath;
         if (! reading.held->folder.isOpen())
         {
-            const auto failed = SystemError::lastError ("open", shown);
+            result = SystemError::lastError ("open", shown);
             reading.held.reset();
-            return failed;
+            return {};
         }
     }
-    const TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : reading.held->folder.handle,
-                                                 path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
+    TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : reading.held->folder.handle,
+                                           path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
     if (! file.isOpen())
-        return SystemError::lastError ("open", shown);
+        return (result = SystemError::lastError ("open", shown), nullptr);
     openToUsers = isOpenToUsers (file.handle, false);
-
-    // No more room than the file can fill: most of a bundle's files are small.
     LARGE_INTEGER size {};
     GetFileSizeEx (file.handle, &size);
-    const auto chunk = (DWORD) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, (juce::uint64) size.QuadPart + 1 }));
+    std::unique_ptr<OpenFile::Held> held (new OpenFile::Held { TreeHandles::Handle (std::exchange (file.handle, INVALID_HANDLE_VALUE)) });
+    return std::unique_ptr<OpenFile> (new OpenFile (std::move (held), (juce::uint64) size.QuadPart, shown));
+}
+
+juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
+{
+    // No more room than the file can fill: most of a bundle's files are small.
+    const auto chunk = (DWORD) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, length + 1 }));
     const auto buffer = std::make_unique<char[]> (chunk);
     for (juce::uint64 left = atMost; left > 0;)
     {
+        // Each read names its own offset, so that threads reading parts at once never share a
+        // file position.
+        OVERLAPPED at {};
+        at.Offset = (DWORD) offset;
+        at.OffsetHigh = (DWORD) (offset >> 32);
         DWORD got = 0;
-        if (! ReadFile (file.handle, buffer.get(), (DWORD) std::min<juce::uint64> (chunk, left), &got, nullptr))
+        if (! ReadFile (held->file.handle, buffer.get(), (DWORD) std::min<juce::uint64> (chunk, left), &got, &at))
+        {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
             return SystemError::lastError ("read", shown);
+        }
         if (got == 0)
             break;
         take (buffer.get(), got);
         left -= got;
+        offset += got;
     }
     return juce::Result::ok();
 }

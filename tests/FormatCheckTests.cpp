@@ -1,7 +1,9 @@
 // Whether an installed copy is whole: every kind of harm a support desk meets, made on a real
 // installed stand-in bundle, and what the check says of each.
 
+#include "BundleCheck.h"
 #include "FormatCheck.h"
+#include "InstallEngine.h"
 #include "TestSupport.h"
 #include "VerifyReport.h"
 
@@ -235,4 +237,55 @@ TEST (FormatCheck, VersionsCompareByTheirNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ (sameVersion (c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+// A large file is read in parts on several threads, their CRC-32s joined: a byte changed in any
+// part, in the first byte of a part or the last byte of the file, is found; so is a byte more.
+TEST (FormatCheck, ALargeFileReadInPartsIsComparedWhole)
+{
+    const juce::String bundle = product + ".vst3";
+    const juce::String name = bundle + "/Contents/x86_64-win/" + bundle;
+    // 40 MiB of bytes that do not repeat within a part, stored: 16 MiB parts, the last short.
+    juce::MemoryBlock module (40u << 20);
+    juce::Random random (7);
+    for (size_t i = 0; i < module.getSize(); i += 4)
+    {
+        const auto word = (juce::uint32) random.nextInt();
+        std::memcpy (static_cast<char*> (module.getData()) + i, &word, 4);
+    }
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (module, false), 0, name, juce::Time (2026, 10, 20, 14, 32, 0));
+    juce::MemoryOutputStream zip;
+    builder.writeToStream (zip, nullptr);
+    const BundleArchive::Archive archive (zip.getData(), zip.getDataSize());
+
+    TempFolder folder;
+    ASSERT_OK (InstallEngine::installBundle ({ static_cast<const char*> (zip.getData()), zip.getDataSize() }, folder.get(), bundle).result);
+    const auto installedModule = folder.get().getChildFile (name);
+    const auto compared = [&] { return BundleCheck::compare (archive, bundle, folder.get().getChildFile (bundle)); };
+    ASSERT_OK (compared().archive);
+    EXPECT_TRUE (compared().differences.none());
+    EXPECT_TRUE (BundleCheck::isWhole (archive, bundle, folder.get().getChildFile (bundle)));
+
+    const auto part = (juce::int64) 16 << 20, size = (juce::int64) module.getSize();
+    for (const auto at : { (juce::int64) 0, part - 1, part, 2 * part + 12345, size - 1 })
+    {
+        SCOPED_TRACE (at);
+        flipByte (installedModule, at);
+        EXPECT_EQ (names (compared().differences.changed), juce::StringArray (name));
+        EXPECT_FALSE (BundleCheck::isWhole (archive, bundle, folder.get().getChildFile (bundle)));
+        flipByte (installedModule, at);
+        EXPECT_TRUE (compared().differences.none());
+    }
+    // Two parts swapped keep every part's own bytes, and not the file's.
+    {
+        juce::MemoryBlock swapped (module);
+        swapped.copyFrom (module.begin() + part, 0, (size_t) part);
+        swapped.copyFrom (module.begin(), (size_t) part, (size_t) part);
+        ASSERT_TRUE (installedModule.replaceWithData (swapped.getData(), swapped.getSize()));
+        EXPECT_EQ (names (compared().differences.changed), juce::StringArray (name));
+    }
+    ASSERT_TRUE (installedModule.replaceWithData (module.getData(), module.getSize()));
+    ASSERT_TRUE (installedModule.appendText ("x"));
+    EXPECT_EQ (names (compared().differences.changed), juce::StringArray (name));
 }

@@ -6,10 +6,11 @@
 #include "Workers.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <atomic>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -24,11 +25,28 @@ juce::String keyOf (const juce::StringArray& parts)
    #endif
 }
 
+/** The key of a name inside the folder of this key: the folder's key grows by one name, not the
+    whole path joined again.
+*/
+juce::String childKey (const juce::String& folderKey, const juce::String& name)
+{
+    const auto last = keyOf (juce::StringArray (name));
+    return folderKey.isEmpty() ? last : folderKey + "/" + last;
+}
+
 juce::StringArray parentOf (juce::StringArray parts)
 {
     parts.remove (parts.size() - 1);
     return parts;
 }
+
+/** Paths are looked up by hash: a bundle of 200,000 files spent a third of its check comparing
+    whole paths in a sorted map.
+*/
+struct KeyHash
+{
+    size_t operator() (const juce::String& key) const noexcept  { return (size_t) key.hashCode64(); }
+};
 
 /** What the archive holds at one path below the bundle. */
 struct Expected
@@ -59,13 +77,15 @@ public:
                 return ZipDirectory::damagedEntry (e, name.getErrorMessage());
             const auto parts = EntryName::partsBelowBundle (e.name);
             const bool folder = EntryName::isFolder (e.name);
-            // Every folder above an entry is the archive's, whether or not it has an entry.
-            for (int depth = 0; depth < parts.size(); ++depth)
-                expect (juce::StringArray (parts.begin(), depth), true, 0, 0);
+            // Every folder above an entry is the archive's, whether or not it has an entry; once
+            // its parent is expected, so is every folder above that.
+            if (! parts.isEmpty() && expected.count (keyOf (parentOf (parts))) == 0)
+                for (int depth = 0; depth < parts.size(); ++depth)
+                    expect (juce::StringArray (parts.begin(), depth), true, 0, 0);
             if (parts.isEmpty() && folder)
                 continue;       // the bundle's own folder
-            if (expect (parts, folder, e.size, e.crc) && ! folder)
-                filesInOrder.push_back (keyOf (parts));
+            if (auto* file = expect (parts, folder, e.size, e.crc); file != nullptr && ! folder)
+                filesInOrder.push_back (file);
         }
         return juce::Result::ok();
     }
@@ -73,26 +93,17 @@ public:
     BundleCheck::Differences compare()
     {
         lookAtTheTree();
-
-        // The files' contents are read by a few threads at once, batch by batch; what they find
-        // is told in the archive's order.
-        std::vector<Verdict> verdicts (filesInOrder.size());
-        std::vector<char> open (filesInOrder.size(), 0);
-        onReaders ([&] (size_t i, FileTree::Reading& reading)
-        {
-            bool openToUsers = false;
-            verdicts[i] = verdictOn (expected.at (filesInOrder[i]), reading, openToUsers);
-            open[i] = openToUsers;
-            return true;
-        });
+        // What the threads find is told in the archive's order.
+        const auto contents = readContents (false);
         for (size_t i = 0; i < filesInOrder.size(); ++i)
         {
-            const auto& file = expected.at (filesInOrder[i]);
-            if (verdicts[i] == Verdict::missing)
+            const auto& file = *filesInOrder[i];
+            const auto verdict = ! file.found ? notFound (file) : contents.same[i] != 0 ? Verdict::whole : Verdict::changed;
+            if (verdict == Verdict::missing)
                 differences.missing.add (shown (file.parts));
-            else if (verdicts[i] == Verdict::changed)
+            else if (verdict == Verdict::changed)
                 differences.changed.add (shown (file.parts));
-            if (open[i] != 0)
+            if (contents.open[i] != 0)
                 differences.openToUsers.add (shown (file.parts));
         }
         return differences;
@@ -106,19 +117,14 @@ public:
         lookAtTheTree();
         if (! differences.none())
             return false;
-        for (const auto& key : filesInOrder)
-            if (const auto& file = expected.at (key); ! file.found || file.foundSize != file.size)
+        for (const auto* file : filesInOrder)
+            if (! file->found || file->foundSize != file->size)
                 return false;
-        std::atomic<bool> differs { false };
-        onReaders ([&] (size_t i, FileTree::Reading& reading)
-        {
-            bool openToUsers = false;
-            if (sameContents (expected.at (filesInOrder[i]), reading, openToUsers) && ! openToUsers)
-                return true;
-            differs = true;
-            return false;
-        });
-        return ! differs;
+        const auto contents = readContents (true);
+        for (size_t i = 0; i < filesInOrder.size(); ++i)
+            if (contents.same[i] == 0 || contents.open[i] != 0)
+                return false;
+        return true;
     }
 
 private:
@@ -136,28 +142,122 @@ private:
             found (rootExpected->second, root.size);
     }
 
-    /** Calls look (i, reading) for each file in the archive's order, on a few threads at once,
-        until it answers false on one of them.
+    /** A file this large is read in parts of partBytes, on every worker, through one handle,
+        and the parts' CRC-32s joined: one large module would otherwise be read on one core.
     */
-    template <typename Look>
-    void onReaders (Look look)
+    static constexpr juce::uint64 partBytes = 16u << 20, largeFile = 2 * partBytes;
+
+    /** For each file, whether it was read and holds the archive's bytes, and whether it is open
+        to users. Files found at their archived size are read by a few threads at once, small
+        ones whole and batch by batch, large ones in parts; with stopAtFirst, reading ends at the
+        first that differs or is open to users.
+    */
+    struct Contents
     {
+        std::vector<char> same, open;
+    };
+
+    Contents readContents (bool stopAtFirst) const
+    {
+        const auto count = filesInOrder.size();
+        Contents contents { std::vector<char> (count, 0), std::vector<char> (count, 0) };
+        struct Part
+        {
+            size_t file;
+            juce::uint64 offset, length;
+        };
+        std::vector<Part> parts;
+        std::vector<std::unique_ptr<FileTree::OpenFile>> opened (count);
+        FileTree::Reading here;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& file = *filesInOrder[i];
+            if (! file.found || file.foundSize != file.size)
+                continue;
+            if (file.size < largeFile)
+            {
+                parts.push_back ({ i, 0, file.size });
+                continue;
+            }
+            bool openToUsers = false;
+            auto result = juce::Result::ok();
+            opened[i] = tree.open (file.parts, here, openToUsers, result);
+            contents.open[i] = openToUsers;
+            if (opened[i] == nullptr || opened[i]->size() != file.size)
+            {
+                opened[i].reset();
+                continue;
+            }
+            for (juce::uint64 at = 0; at < file.size; at += partBytes)
+                parts.push_back ({ i, at, std::min (partBytes, file.size - at) });
+        }
+
+        std::vector<juce::uint32> crcs (parts.size(), 0);
+        std::vector<char> read (parts.size(), 0);
         std::atomic<bool> goOn { true };
-        onWorkers (inBatches (filesInOrder.size(), [&] (size_t i) { return expected.at (filesInOrder[i]).size; }), [&]
+        onWorkers (inBatches (parts.size(), [&] (size_t k) { return parts[k].length; }), [&]
         {
             return [&, reading = std::make_unique<FileTree::Reading>()] (Batch batch)
             {
-                for (auto i = batch.first; i < batch.end && goOn; ++i)
-                    if (! look (i, *reading))
+                for (auto k = batch.first; k < batch.end && goOn; ++k)
+                {
+                    const auto& part = parts[k];
+                    const auto& file = *filesInOrder[part.file];
+                    juce::uint32 crc = 0;
+                    juce::uint64 length = 0;
+                    const auto take = [&] (const void* data, size_t size)
+                    {
+                        crc = libdeflate_crc32 (crc, data, size);
+                        length += size;
+                    };
+                    // One byte more than a file's is enough to tell a longer one, however it grows.
+                    const auto toEnd = part.offset + part.length == file.size ? 1 : 0;
+                    bool ok = false;
+                    if (const auto& whole = opened[part.file])
+                    {
+                        ok = whole->readAt (part.offset, part.length + (juce::uint64) toEnd, take).wasOk() && length == part.length;
+                    }
+                    else
+                    {
+                        bool openToUsers = false;
+                        ok = tree.read (file.parts, file.size + 1, take, *reading, openToUsers).wasOk() && length == file.size && crc == file.crc;
+                        contents.open[part.file] = openToUsers;
+                    }
+                    crcs[k] = crc;
+                    read[k] = ok;
+                    if (stopAtFirst && (! ok || contents.open[part.file] != 0))
                         goOn = false;
+                }
             };
         });
+
+        // A large file's parts joined in order: crc32_combine gives the CRC-32 of two runs
+        // one after the other from theirs and the second's length.
+        for (size_t k = 0; k < parts.size();)
+        {
+            const auto file = parts[k].file;
+            if (opened[file] == nullptr)
+            {
+                contents.same[file] = read[k++];
+                continue;
+            }
+            uLong crc = 0;
+            bool ok = true;
+            for (; k < parts.size() && parts[k].file == file; ++k)
+            {
+                ok = ok && read[k] != 0;
+                crc = crc32_combine (crc, crcs[k], (z_off_t) parts[k].length);      // a part fits any z_off_t
+            }
+            contents.same[file] = ok && (juce::uint32) crc == filesInOrder[file]->crc;
+        }
+        return contents;
     }
 
-    /** True when the path was not expected before. */
-    bool expect (const juce::StringArray& parts, bool folder, juce::uint64 size, juce::uint32 crc)
+    /** What is now expected at the path; null when it was expected before. */
+    Expected* expect (const juce::StringArray& parts, bool folder, juce::uint64 size, juce::uint32 crc)
     {
-        return expected.insert ({ keyOf (parts), Expected { parts, folder, size, crc } }).second;
+        const auto [at, added] = expected.insert ({ keyOf (parts), Expected { parts, folder, size, crc } });
+        return added ? &at->second : nullptr;
     }
 
     juce::String shown (const juce::StringArray& parts) const
@@ -165,25 +265,26 @@ private:
         return parts.isEmpty() ? bundleName : bundleName + "/" + parts.joinIntoString ("/");
     }
 
-    void walk (const juce::StringArray& folder)
+    void walk (const juce::StringArray& folder, const juce::String& folderKey = {})
     {
-        entered.insert (keyOf (folder));
+        entered.insert (folderKey);
         const auto listing = tree.list (folder);
         if (listing.openToUsers)
             differences.openToUsers.add (shown (folder));
         for (const auto& item : listing.items)
         {
-            auto parts = folder;
-            parts.add (item.name);
-            const auto at = expected.find (keyOf (parts));
+            const auto key = childKey (folderKey, item.name);
+            const auto at = expected.find (key);
             if (at == expected.end())
             {
+                auto parts = folder;
+                parts.add (item.name);
                 differences.extra.add (shown (parts));
                 continue;
             }
             at->second.seen = true;
             if (at->second.folder && item.kind == FileTree::Kind::folder)
-                walk (at->second.parts);
+                walk (at->second.parts, key);
             else if (! at->second.folder && item.kind == FileTree::Kind::file)
                 found (at->second, item.size);
             else
@@ -199,38 +300,23 @@ private:
 
     enum class Verdict { whole, missing, changed, reported };
 
-    /** What a file expected is found to be; only reads, so that threads may ask at once. */
-    Verdict verdictOn (const Expected& file, FileTree::Reading& reading, bool& openToUsers) const
+    /** What a file expected and not found there counts as. Something else in its place was
+        reported as changed; below something reported as changed, a file is not missing but out
+        of sight.
+    */
+    Verdict notFound (const Expected& file) const
     {
-        if (! file.found)
-        {
-            // Something else in its place was reported as changed; below something reported
-            // as changed, a file is not missing but out of sight.
-            if (! file.seen && ! file.parts.isEmpty() && entered.count (keyOf (parentOf (file.parts))) != 0)
-                return Verdict::missing;
-            return Verdict::reported;
-        }
-        return file.foundSize != file.size || ! sameContents (file, reading, openToUsers) ? Verdict::changed : Verdict::whole;
-    }
-
-    bool sameContents (const Expected& file, FileTree::Reading& reading, bool& openToUsers) const
-    {
-        juce::uint32 crc = 0;
-        juce::uint64 length = 0;
-        // One byte more than the entry's is enough to tell a longer file, however it grows.
-        const auto read = tree.read (file.parts, file.size + 1, [&] (const void* data, size_t size)
-        {
-            crc = libdeflate_crc32 (crc, data, size);
-            length += size;
-        }, reading, openToUsers);
-        return read.wasOk() && length == file.size && crc == file.crc;
+        if (! file.seen && ! file.parts.isEmpty() && entered.count (keyOf (parentOf (file.parts))) != 0)
+            return Verdict::missing;
+        return Verdict::reported;
     }
 
     const juce::String bundleName;
     const FileTree tree;
-    std::map<juce::String, Expected> expected;
-    std::vector<juce::String> filesInOrder;
-    std::set<juce::String> entered;
+    // (An unordered_map's elements stay where they are as it grows.)
+    std::unordered_map<juce::String, Expected, KeyHash> expected;
+    std::vector<Expected*> filesInOrder;
+    std::unordered_set<juce::String, KeyHash> entered;
     BundleCheck::Differences differences;
 };
 } // namespace

@@ -1,0 +1,51 @@
+#include "BenchSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// A bundle of 200,000 small files (64 B to 2 KB) in 2,000 folders, every tenth 20 deep, beside
+// the stand-in's own, carried by a copy of the installer and handled by whole processes: its
+// verify against cat of the same files, and an install over a copy that differs by a byte of one
+// file against unzip -o. QV_BENCH_FILES sets how many files (200000 unless set).
+
+void benchHugeBundle()
+{
+    const juce::String files = std::getenv ("QV_BENCH_FILES") != nullptr ? std::getenv ("QV_BENCH_FILES") : "200000";
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qv_bench_huge", {}, false);
+    work.createDirectory();
+    const auto q = [] (const juce::File& f) { return f.getFullPathName().quoted(); };
+    const auto copy = installerCarrying (work, "many_files_payload.py", files + " 2000");
+    if (copy == juce::File())
+    {
+        std::printf ("huge bundle, %s files: the installer could not be made\n", files.toRawUTF8());
+        work.deleteRecursively();
+        return;
+    }
+    const auto zip = q (work.getChildFile ("archives/aax.zip"));
+    const auto prefix = work.getChildFile ("prefix"), theirs = work.getChildFile ("theirs");
+    const auto run = "WINEPREFIX=" + q (prefix) + " " + q (copy);
+    const auto bundle = prefix.getChildFile ("drive_c/Program Files/Common Files/Avid/Audio/Plug-Ins").getChildFile ("Nimbra 3.aaxplugin");
+    const auto settle = [&] { shell ("sync -f " + q (work)); };
+    shell (run + " --install aax --quiet >/dev/null");
+    theirs.createDirectory();
+    shell ("bsdtar -xf " + zip + " -C " + q (theirs));
+    settle();
+
+    const auto verify = pairedMedians (3, settle, [&] { shell (run + " --verify aax >/dev/null"); },
+                                       settle, [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + >/dev/null"); });
+    // One preset a byte off: the install reads up to it, then writes the whole bundle anew.
+    const auto oneOff = [&]
+    {
+        const auto preset = bundle.findChildFiles (juce::File::findFiles, true, "Preset 000001.txt");
+        if (! preset.isEmpty())
+            preset[0].replaceWithText ("a byte off");
+        settle();
+    };
+    const auto again = pairedMedians (3, oneOff, [&] { shell (run + " --install aax --quiet >/dev/null"); },
+                                      settle, [&] { shell ("unzip -o -qq " + zip + " -d " + q (theirs)); });
+    std::printf ("huge bundle, %s files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
+                 files.toRawUTF8(), verify.first, verify.second, verify.first / verify.second);
+    std::printf ("huge bundle, %s files, install over a copy that differs against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.8)\n",
+                 files.toRawUTF8(), again.first, again.second, again.first / again.second);
+    work.deleteRecursively();
+}
