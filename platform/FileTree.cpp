@@ -15,9 +15,9 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
     return file != nullptr ? file->readAt (0, atMost, take) : result;
 }
 
-juce::File FileTree::pathOf (const juce::StringArray& path) const
+juce::File FileTree::pathOf (const juce::File& root, const juce::StringArray& path)
 {
-    auto file = rootPath;
+    auto file = root;
     for (const auto& name : path)
         file = file.getChildFile (name);
     return file;

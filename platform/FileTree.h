@@ -97,10 +97,13 @@ public:
     private:
         friend class FileTree;
         struct Held;
-        OpenFile (std::unique_ptr<Held>, juce::uint64 size, const juce::File& shown);
+        OpenFile (std::unique_ptr<Held>, juce::uint64 size, const juce::File& root, const juce::StringArray& path);
         std::unique_ptr<Held> held;
         juce::uint64 length;
-        juce::File shown;
+        // Where it is, for the words of a failure, made only then: a bundle of 200,000 files
+        // would otherwise spend a tenth of its check making paths no one reads.
+        juce::File root;
+        juce::StringArray path;
         JUCE_DECLARE_NON_COPYABLE (OpenFile)
     };
 
@@ -117,8 +120,9 @@ public:
    #endif
 
 private:
-    /** Where a path of the tree is, for the words of a failure. */
-    juce::File pathOf (const juce::StringArray&) const;
+    /** Where a path of the tree below root is, for the words of a failure. */
+    static juce::File pathOf (const juce::File& root, const juce::StringArray&);
+    juce::File pathOf (const juce::StringArray& path) const  { return pathOf (rootPath, path); }
 
     /** The folder a path of the tree is in. */
     static juce::StringArray folderOf (juce::StringArray);

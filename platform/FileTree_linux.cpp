@@ -121,8 +121,8 @@ struct FileTree::OpenFile::Held
     Descriptor file;
 };
 
-FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& s)
-    : held (std::move (h)), length (size), shown (s)
+FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& r, const juce::StringArray& p)
+    : held (std::move (h)), length (size), root (r), path (p)
 {
 }
 
@@ -132,7 +132,6 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
                                                     juce::Result& result) const
 {
     openToUsers = false;
-    const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
     if (path.isEmpty())
     {
@@ -146,23 +145,23 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
     }
     if (reading.held->folder.fd < 0)
     {
-        result = SystemError::lastError ("open", shown);
+        result = SystemError::lastError ("open", pathOf (path));
         reading.held.reset();
         return {};
     }
     const auto name = path.isEmpty() ? handle->rootName : path[path.size() - 1];
     Descriptor file (openat (reading.held->folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0)
-        return (result = SystemError::lastError ("open", shown), nullptr);
+        return (result = SystemError::lastError ("open", pathOf (path)), nullptr);
     struct stat info;
     if (fstat (file.fd, &info) != 0)
-        return (result = SystemError::lastError ("read", shown), nullptr);
+        return (result = SystemError::lastError ("read", pathOf (path)), nullptr);
     if (! S_ISREG (info.st_mode))
-        return (result = juce::Result::fail (shown.getFullPathName() + " is not a plain file"), nullptr);
+        return (result = juce::Result::fail (pathOf (path).getFullPathName() + " is not a plain file"), nullptr);
     openToUsers = isOpenToUsers (info);
     posix_fadvise (file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::unique_ptr<OpenFile> (new OpenFile (std::make_unique<OpenFile::Held> (OpenFile::Held { std::move (file) }),
-                                                    (juce::uint64) info.st_size, shown));
+                                                    (juce::uint64) info.st_size, rootPath, path));
 }
 
 juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
@@ -176,7 +175,7 @@ juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMos
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return SystemError::lastError ("read", shown);
+            return SystemError::lastError ("read", pathOf (root, path));
         if (got == 0)
             break;
         take (buffer.get(), (size_t) got);

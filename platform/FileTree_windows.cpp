@@ -135,8 +135,8 @@ struct FileTree::OpenFile::Held
     TreeHandles::Handle file;
 };
 
-FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& s)
-    : held (std::move (h)), length (size), shown (s)
+FileTree::OpenFile::OpenFile (std::unique_ptr<Held> h, juce::uint64 size, const juce::File& r, const juce::StringArray& p)
+    : held (std::move (h)), length (size), root (r), path (p)
 {
 }
 
@@ -146,7 +146,6 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
                                                     juce::Result& result) const
 {
     openToUsers = false;
-    const auto shown = pathOf (path);
     const auto folderPath = folderOf (path);
     if (! path.isEmpty() && (reading.held == nullptr || reading.folder != folderPath))
     {
@@ -154,7 +153,7 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
         reading.folder = folderPath;
         if (! reading.held->folder.isOpen())
         {
-            result = SystemError::lastError ("open", shown);
+            result = SystemError::lastError ("open", pathOf (path));
             reading.held.reset();
             return {};
         }
@@ -162,12 +161,12 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
     TreeHandles::Handle file (openChildAs (path.isEmpty() ? handle->parent.handle : reading.held->folder.handle,
                                            path.isEmpty() ? handle->rootName : path[path.size() - 1], false));
     if (! file.isOpen())
-        return (result = SystemError::lastError ("open", shown), nullptr);
+        return (result = SystemError::lastError ("open", pathOf (path)), nullptr);
     openToUsers = isOpenToUsers (file.handle, false);
     LARGE_INTEGER size {};
     GetFileSizeEx (file.handle, &size);
     std::unique_ptr<OpenFile::Held> held (new OpenFile::Held { TreeHandles::Handle (std::exchange (file.handle, INVALID_HANDLE_VALUE)) });
-    return std::unique_ptr<OpenFile> (new OpenFile (std::move (held), (juce::uint64) size.QuadPart, shown));
+    return std::unique_ptr<OpenFile> (new OpenFile (std::move (held), (juce::uint64) size.QuadPart, rootPath, path));
 }
 
 juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
@@ -187,7 +186,7 @@ juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMos
         {
             if (GetLastError() == ERROR_HANDLE_EOF)
                 break;
-            return SystemError::lastError ("read", shown);
+            return SystemError::lastError ("read", pathOf (root, path));
         }
         if (got == 0)
             break;

@@ -18,6 +18,12 @@ bool isDeviceName (const juce::String& part)
 {
     // Windows opens a device for these whatever the extension, and ignores trailing spaces.
     static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+    // Most names are longer than any device's before their first dot: told without a copy.
+    int baseLength = 0;
+    for (auto c = part.getCharPointer(); ! c.isEmpty() && *c != '.' && baseLength <= 7; ++c)
+        baseLength += *c == ' ' ? 0 : 1;
+    if (baseLength > 7)
+        return false;
     const auto base = part.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
     if (devices.contains (base))
         return true;
