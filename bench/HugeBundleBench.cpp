@@ -28,7 +28,7 @@ void benchHugeBundle()
     const auto settle = [&] { shell ("sync -f " + q (work)); };
     shell (run + " --install aax --quiet >/dev/null");
     theirs.createDirectory();
-    shell ("bsdtar -xf " + zip + " -C " + q (theirs));
+    shell ("bsdtar -xf " + zip + " -C " + q (theirs) + " 2>/dev/null");
     settle();
 
     const auto verify = pairedMedians (3, settle, [&] { shell (run + " --verify aax >/dev/null"); },
@@ -41,8 +41,9 @@ void benchHugeBundle()
             preset[0].replaceWithText ("a byte off");
         settle();
     };
+    // (unzip warns, with exit code 1, of the archive's Windows separators, and unpacks it all.)
     const auto again = pairedMedians (3, oneOff, [&] { shell (run + " --install aax --quiet >/dev/null"); },
-                                      settle, [&] { shell ("unzip -o -qq " + zip + " -d " + q (theirs)); });
+                                      settle, [&] { shell ("unzip -o -qq " + zip + " -d " + q (theirs) + " 2>/dev/null; [ $? -le 1 ]"); });
     std::printf ("huge bundle, %s files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
                  files.toRawUTF8(), verify.first, verify.second, verify.first / verify.second);
     std::printf ("huge bundle, %s files, install over a copy that differs against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.8)\n",
