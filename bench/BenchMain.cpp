@@ -1,6 +1,6 @@
 // Speed figures that matter to the installer, each as a ratio against a reference measured in
 // the same run, so that a shared, noisy machine still gives comparable numbers. With names
-// (install, version, paint, startup, large, verify, manyfiles, bigmodule, hugebundle), only
+// (install, version, paint, startup, large, verify, manyfiles, processes, bigmodule, hugebundle), only
 // those; bigmodule and hugebundle, which write gigabytes or hundreds of thousands of files, only
 // when named.
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +14,7 @@ void benchVerify();
 void benchManyFiles();
 void benchBigModule();
 void benchHugeBundle();
+void benchProcesses();
 bool runPassProbe (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -25,7 +26,7 @@ int main (int argc, char** argv)
     const Benchmark benchmarks[] = {
         { "install", benchInstallPass }, { "version", benchInstalledVersion }, { "paint", benchPaint },
         { "startup", benchStartUp },     { "large", benchLargePasses },        { "verify", benchVerify },
-        { "manyfiles", benchManyFiles }, { "bigmodule", benchBigModule, false },
+        { "manyfiles", benchManyFiles }, { "processes", benchProcesses }, { "bigmodule", benchBigModule, false },
         { "hugebundle", benchHugeBundle, false },
     };
     const juce::StringArray asked (argv + 1, argc - 1);
