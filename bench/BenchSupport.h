@@ -141,3 +141,10 @@ inline juce::File installerCarrying (const juce::File& work, const juce::String&
                        + q (archives.getChildFile ("aax.zip"));
     return std::system (command.toRawUTF8()) == 0 ? copy : juce::File();
 }
+
+/** Prints a paired figure: what, ours against theirs in milliseconds, their ratio, and its goal. */
+inline void printPair (const juce::String& what, std::pair<double, double> times, const char* goal)
+{
+    std::printf ("%s: %.1f ms against %.1f ms, ratio %.2f (goal %s)\n", what.toRawUTF8(), times.first, times.second,
+                 times.first / times.second, goal);
+}

@@ -32,13 +32,11 @@ void benchBigModule()
         shell ("WINEPREFIX=" + q (prefix) + " " + q (copy) + " --install aax --quiet >/dev/null && sync -f " + q (prefix));
     };
     const auto bsdtar = [&] { shell ("bsdtar -xf " + zip ("aax.zip") + " -C " + q (theirs) + " && sync -f " + q (theirs)); };
-    const auto [installed, unpacked] = pairedMedians (5, fresh (prefix), ours, fresh (theirs), bsdtar);
-    std::printf ("big module, %s MB incompressible, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, "
-                 "ratio %.2f (goal <= 1.0)\n", megabytes.toRawUTF8(), installed, unpacked, installed / unpacked);
+    printPair ("big module, " + megabytes + " MB incompressible, first install against bsdtar -x and sync -f",
+               pairedMedians (5, fresh (prefix), ours, fresh (theirs), bsdtar), "<= 1.0");
     // Both copies as the last runs left them, in the page cache: a verify against reading them.
-    const auto [verified, read] = pairedMedians (5, [] {}, [&] { shell ("WINEPREFIX=" + q (prefix) + " " + q (copy) + " --verify aax >/dev/null"); },
-                                                 [] {}, [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + >/dev/null"); });
-    std::printf ("big module, %s MB, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.2)\n",
-                 megabytes.toRawUTF8(), verified, read, verified / read);
+    const auto verify = [&] { shell ("WINEPREFIX=" + q (prefix) + " " + q (copy) + " --verify aax >/dev/null"); };
+    const auto cat = [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + >/dev/null"); };
+    printPair ("big module, " + megabytes + " MB, verify against cat", pairedMedians (5, [] {}, verify, [] {}, cat), "<= 1.2");
     work.deleteRecursively();
 }

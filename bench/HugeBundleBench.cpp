@@ -44,9 +44,7 @@ void benchHugeBundle()
     // (unzip warns, with exit code 1, of the archive's Windows separators, and unpacks it all.)
     const auto again = pairedMedians (3, oneOff, [&] { shell (run + " --install aax --quiet >/dev/null"); },
                                       settle, [&] { shell ("unzip -o -qq " + zip + " -d " + q (theirs) + " 2>/dev/null; [ $? -le 1 ]"); });
-    std::printf ("huge bundle, %s files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
-                 files.toRawUTF8(), verify.first, verify.second, verify.first / verify.second);
-    std::printf ("huge bundle, %s files, install over a copy that differs against unzip -o: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.8)\n",
-                 files.toRawUTF8(), again.first, again.second, again.first / again.second);
+    printPair ("huge bundle, " + files + " files, verify against cat", verify, "<= 1.0");
+    printPair ("huge bundle, " + files + " files, install over a copy that differs against unzip -o", again, "<= 0.8");
     work.deleteRecursively();
 }

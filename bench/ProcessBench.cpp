@@ -32,11 +32,8 @@ void benchProcesses()
     const auto unpacked = [&] { fresh (theirs)(); shell (unpackAll + "sync -f " + q (theirs)); };
     const auto removal = pairedMedians (runs, installed, [&] { shell (run + " --uninstall all --quiet >/dev/null && sync -f " + q (prefix)); },
                                         unpacked, [&] { shell ("rm -rf " + q (theirs) + "/* && sync -f " + q (work)); });
-    std::printf ("stand-ins, whole process, first install against bsdtar -x and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 0.4)\n",
-                 first.first, first.second, first.first / first.second);
-    std::printf ("stand-ins, whole process, verify against cat: %.1f ms against %.1f ms, ratio %.2f (goal <= 1.0)\n",
-                 verify.first, verify.second, verify.first / verify.second);
-    std::printf ("stand-ins, whole process, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.1)\n",
-                 removal.first, removal.second, removal.first / removal.second);
+    printPair ("stand-ins, whole process, first install against bsdtar -x and sync -f", first, "<= 0.4");
+    printPair ("stand-ins, whole process, verify against cat", verify, "<= 1.0");
+    printPair ("stand-ins, whole process, uninstall against rm -rf and sync -f", removal, "<= 1.1");
     work.deleteRecursively();
 }
