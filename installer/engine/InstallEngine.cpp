@@ -153,10 +153,7 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
 
 juce::StringArray InstallEngine::BundleJob::names() const
 {
-    juce::StringArray names;
-    for (const auto& step : steps)
-        names.add (step.name);
-    return names;
+    return Steps::names (steps);
 }
 
 InstallEngine::Change InstallEngine::BundleJob::run()

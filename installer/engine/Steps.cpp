@@ -15,3 +15,11 @@ StepResult Steps::run (const List& steps)
     }
     return StepResult::ok();
 }
+
+juce::StringArray Steps::names (const List& steps)
+{
+    juce::StringArray names;
+    for (const auto& step : steps)
+        names.add (step.name);
+    return names;
+}

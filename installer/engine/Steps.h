@@ -26,4 +26,7 @@ namespace Steps
 
     /** Runs the list, undoing what was done when a step fails; ok when every step did. */
     StepResult run (const List&);
+
+    /** The steps' names, in the order they run: what a list will do, read without running it. */
+    juce::StringArray names (const List&);
 }

@@ -224,10 +224,7 @@ Steps::List stepsOf (Reconciling& r)
 juce::StringArray AppsEntry::stepNames (const InstallSession& session, const InstalledSnapshot& after)
 {
     Reconciling r { session, after, FileOperations::system() };
-    juce::StringArray names;
-    for (const auto& step : stepsOf (r))
-        names.add (step.name);
-    return names;
+    return Steps::names (stepsOf (r));
 }
 
 juce::String AppsEntry::reconcile (const InstallSession& session, const InstalledSnapshot& after, FileOperations& operations)
