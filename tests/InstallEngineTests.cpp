@@ -388,6 +388,18 @@ TEST_F (InstallEngineTest, APassFailsUnlessEveryProcessedSlotSucceeds)
     EXPECT_TRUE (! everyCaseRan || ! (isFormatInstalled (0, folders, product) || isFormatInstalled (1, folders, product)));
 }
 
+TEST_F (InstallEngineTest, AnUninstallAsksForNoArchive)
+{
+    // An uninstall has nothing to unpack: the program's archives are not even read.
+    const auto folders = foldersBelow (root.get(), folder());
+    int asked = 0;
+    const auto lock = PassLock::acquire ({ root / "maker", root / "administrators" });
+    ASSERT_NE (lock, nullptr);
+    EXPECT_TRUE (InstallEngine::allSucceeded (InstallEngine::runPass (shippedSelection(), PassAction::uninstall, folders, product,
+                                                                      [&asked] (int slot) { ++asked; return payloadArchive (slot); })));
+    EXPECT_EQ (asked, 0);
+}
+
 TEST_F (InstallEngineTest, BundlesInstalledSideBySideMayShareANewFolder)
 {
     // The settings file may send every format to one folder, which does not exist yet.

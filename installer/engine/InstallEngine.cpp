@@ -84,7 +84,6 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
                                      FileOperations& ops, bool tidyUpFirst)
     : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
 {
-    const auto unlessLeft = [this] (auto step) { return [this, step] { return skipTheRest ? StepResult::ok() : step(); }; };
     steps.push_back ({ "check the install folder", [this, job]
     {
         if (folder == juce::File())
@@ -121,19 +120,18 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
             return StepResult::ok();
         } });
     steps.push_back ({ "unpack the staging copy",
-                       unlessLeft ([this, job, bundleName] { return BundleArchive::unpack (job.archive, bundleName, swap.staging, operations,
+                       unlessSkipped ([this, job, bundleName] { return BundleArchive::unpack (job.archive, bundleName, swap.staging, operations,
                                                                                             job.room, job.progress); }),
                        [this] { swap.rollBack(); } });
-    steps.push_back ({ "move the installed copy aside", unlessLeft ([this] { return swap.moveAside(); }), [this] { swap.putBack(); } });
-    steps.push_back ({ "put the new copy in place", unlessLeft ([this] { return swap.putInPlace(); }) });
+    steps.push_back ({ "move the installed copy aside", unlessSkipped ([this] { return swap.moveAside(); }), [this] { swap.putBack(); } });
+    steps.push_back ({ "put the new copy in place", unlessSkipped ([this] { return swap.putInPlace(); }) });
     // For keeps: the copy it replaced goes, now or at the next restart.
-    steps.push_back ({ "discard the copy it replaced", unlessLeft ([this] { restartNeeded = swap.discardPrevious(); return StepResult::ok(); }) });
+    steps.push_back ({ "discard the copy it replaced", unlessSkipped ([this] { restartNeeded = swap.discardPrevious(); return StepResult::ok(); }) });
 }
 
 InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce::String& bundleName, FileOperations& ops, bool tidyUpFirst)
     : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
 {
-    const auto unlessNone = [this] (auto step) { return [this, step] { return skipTheRest ? StepResult::ok() : step(); }; };
     steps.push_back ({ "check the install folder", [this]
     {
         if (folder == juce::File())
@@ -146,9 +144,9 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
         return trusted.wasOk() ? StepResult::ok() : folderCannotBeUsed (trusted.getErrorMessage());
     } });
     if (tidyUpFirst)
-        steps.push_back ({ "clear away an earlier attempt", unlessNone ([this] { swap.recover(); return StepResult::ok(); }) });
-    steps.push_back ({ "take the bundle away from its name", unlessNone ([this] { return swap.takeAway(); }) });
-    steps.push_back ({ "remove what was taken away", unlessNone ([this] { restartNeeded = swap.removeTakenAway(); return StepResult::ok(); }) });
+        steps.push_back ({ "clear away an earlier attempt", unlessSkipped ([this] { swap.recover(); return StepResult::ok(); }) });
+    steps.push_back ({ "take the bundle away from its name", unlessSkipped ([this] { return swap.takeAway(); }) });
+    steps.push_back ({ "remove what was taken away", unlessSkipped ([this] { restartNeeded = swap.removeTakenAway(); return StepResult::ok(); }) });
 }
 
 juce::StringArray InstallEngine::BundleJob::names() const
@@ -197,8 +195,12 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
                                                const ArchiveForSlot& archiveFor, PassProgress* progress, FileOperations& operations)
 {
     // Each archive's directory is read once, for the progress total and for the unpacking.
-    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
-    Archives archives {};
+    const ReadArchives archives (selected, action, archiveFor);
+    return runPass (selected, action, folders, productName, archives.get(), {}, progress, operations);
+}
+
+InstallEngine::ReadArchives::ReadArchives (const Selection& selected, PassAction action, const ArchiveForSlot& archiveFor)
+{
     for (int slot = 0; slot < numFormatSlots; ++slot)
     {
         if (! selected[(size_t) slot] || action == PassAction::uninstall)
@@ -206,7 +208,6 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
         const auto resource = archiveFor (slot);
         archives[(size_t) slot] = &read[(size_t) slot].emplace (resource.data, (size_t) resource.size);
     }
-    return runPass (selected, action, folders, productName, archives, {}, progress, operations);
 }
 
 InstallEngine::Jobs InstallEngine::jobsFor (const Selection& selected, PassAction action, const InstallFolders& folders,

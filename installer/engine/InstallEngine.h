@@ -55,6 +55,13 @@ namespace InstallEngine
         Change run();
 
     private:
+        /** The step, unless an earlier one found the rest of the job needs doing no more. */
+        template <typename Step>
+        std::function<StepResult()> unlessSkipped (Step step)
+        {
+            return [this, step] { return skipTheRest ? StepResult::ok() : step(); };
+        }
+
         const juce::File folder;
         FileOperations& operations;
         BundleSwap swap;
@@ -116,6 +123,22 @@ namespace InstallEngine
 
     /** Each selected slot's archive, its directory read already; none for an uninstall. */
     using Archives = std::array<const BundleArchive::Archive*, numFormatSlots>;
+
+    /** The archives of the selected slots, each asked for once and its directory read once,
+        however many steps of a pass read it (a repair's check, then the install), for as long as
+        this lives; none for an uninstall.
+    */
+    class ReadArchives
+    {
+    public:
+        ReadArchives (const Selection& selected, PassAction, const ArchiveForSlot& archiveFor);
+        const Archives& get() const  { return archives; }
+
+    private:
+        std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
+        Archives archives {};
+        JUCE_DECLARE_NON_COPYABLE (ReadArchives)
+    };
 
     /** The jobs runPass below runs: one for each selected slot, its steps built and none run. */
     using Jobs = std::array<std::unique_ptr<BundleJob>, numFormatSlots>;

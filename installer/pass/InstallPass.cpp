@@ -10,8 +10,6 @@
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 
-#include <optional>
-
 namespace
 {
 /** The engine names the folder; a folder the user never chose comes from the settings file, and
@@ -134,19 +132,9 @@ juce::String noteOf (const PassLock::Attempt& lock, const InstallSession& sessio
 void runPlan (const InstallSession& session, const InstallPass::Request& request, const InstallEngine::ArchiveForSlot& archiveFor,
               Findings& found)
 {
-    const auto uninstall = request.action == PassAction::uninstall;
     const auto& asked = found.asked;
-
-    // Each archive is asked for, and its directory read, once, however many steps read it: a
-    // repair's check, then the install.
-    std::array<std::optional<BundleArchive::Archive>, numFormatSlots> read;
-    InstallEngine::Archives archives {};
-    for (const auto slot : shippedSlots)
-        if (asked[(size_t) slot] && ! uninstall)
-        {
-            const auto resource = archiveFor (slot);
-            archives[(size_t) slot] = &read[(size_t) slot].emplace (resource.data, (size_t) resource.size);
-        }
+    const InstallEngine::ReadArchives read (asked, request.action, archiveFor);
+    const auto& archives = read.get();
 
     const auto repair = request.action == PassAction::repair;
     found.plan = PassPlan::make (request.action, asked, { repair ? FormatCheck::of (session, found.before, asked, archives) : std::vector<FormatCheck>(),
