@@ -3,3 +3,9 @@
 if(MINGW)
     add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# Natively, libstdc++ and libgcc linked in too: a whole pass is a few milliseconds, and looking
+# up the C++ runtime's symbols in shared libraries at each start was a tenth of it.
+if(UNIX AND NOT APPLE AND NOT MINGW)
+    add_link_options(-static-libgcc -static-libstdc++)
+endif()

@@ -15,6 +15,7 @@ set(QV_READER_SOURCES
     "${qv_source_root}/readers/ZipSkeleton.cpp")
 set(QV_UNPACK_SOURCES
     "${qv_source_root}/installer/engine/BundleArchive.cpp"
+    "${qv_source_root}/installer/engine/Crc32.cpp"
     "${qv_source_root}/installer/state/FileOperations.cpp"
     "${qv_source_root}/platform/FileSystem_linux.cpp"
     "${qv_source_root}/platform/FileWriter_linux.cpp"

@@ -15,6 +15,14 @@ juce::Result FileTree::read (const juce::StringArray& path, juce::uint64 atMost,
     return file != nullptr ? file->readAt (0, atMost, take) : result;
 }
 
+size_t FileTree::OpenFile::chunkFor (juce::uint64 atMost) const
+{
+    // No more room than the file can fill, as most of a bundle's files are small, and no more
+    // than a fraction of a core's second-level cache, so that what is read is still there when
+    // it is looked at: with a megabyte, checking a bundle took a sixth longer.
+    return (size_t) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 128 << 10, atMost, length + 1 }));
+}
+
 juce::File FileTree::pathOf (const juce::File& root, const juce::StringArray& path)
 {
     auto file = root;

@@ -98,6 +98,8 @@ public:
         friend class FileTree;
         struct Held;
         OpenFile (std::unique_ptr<Held>, juce::uint64 size, const juce::File& root, const juce::StringArray& path);
+        /** How much one read of readAt() asks for. */
+        size_t chunkFor (juce::uint64 atMost) const;
         std::unique_ptr<Held> held;
         juce::uint64 length;
         // Where it is, for the words of a failure, made only then: a bundle of 200,000 files

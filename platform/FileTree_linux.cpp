@@ -166,9 +166,9 @@ std::unique_ptr<FileTree::OpenFile> FileTree::open (const juce::StringArray& pat
 
 juce::Result FileTree::OpenFile::readAt (juce::uint64 offset, juce::uint64 atMost, const std::function<void (const void*, size_t)>& take) const
 {
-    // No more room than the file can fill: most of a bundle's files are small.
-    const auto chunk = (size_t) std::max<juce::uint64> (1, std::min<juce::uint64> ({ (juce::uint64) 1 << 20, atMost, length + 1 }));
-    const auto buffer = std::make_unique<char[]> (chunk);
+    const auto chunk = chunkFor (atMost);
+    // Left unfilled: every byte of it is read into before it is looked at.
+    const std::unique_ptr<char[]> buffer (new char[chunk]);
     for (juce::uint64 left = atMost; left > 0;)
     {
         const auto got = ::pread (held->file.fd, buffer.get(), (size_t) std::min<juce::uint64> (chunk, left), (off_t) offset);

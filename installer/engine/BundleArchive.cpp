@@ -1,5 +1,6 @@
 #include "BundleArchive.h"
 
+#include "Crc32.h"
 #include "EntryName.h"
 #include "Workers.h"
 #include "ZipDirectory.h"
@@ -80,7 +81,7 @@ public:
 
     StepResult write (const void* data, size_t size)
     {
-        crc = libdeflate_crc32 (crc, data, size);
+        crc = crc32Of (crc, data, size);
         written += size;
         auto result = operations.write (*out, data, size);
         if (progress != nullptr)

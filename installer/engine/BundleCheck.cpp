@@ -1,11 +1,11 @@
 #include "BundleCheck.h"
 
+#include "Crc32.h"
 #include "EntryName.h"
 #include "FileTree.h"
 #include "NameCase.h"
 #include "Workers.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -207,7 +207,7 @@ private:
                     juce::uint64 length = 0;
                     const auto take = [&] (const void* data, size_t size)
                     {
-                        crc = libdeflate_crc32 (crc, data, size);
+                        crc = crc32Of (crc, data, size);
                         length += size;
                     };
                     // One byte more than a file's is enough to tell a longer one, however it grows.
