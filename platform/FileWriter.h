@@ -24,6 +24,15 @@ public:
 
     juce::Result write (const void* data, size_t size);
 
+    /** Gives the new file its whole size at once, the room for it taken on the disk now, so that
+        a full disk shows here and not while it is filled, and maps it for writing: what is
+        decoded then goes straight into the file, through no buffer its size. Null with a failed
+        result when the disk refuses; null with an ok result where the file system cannot take
+        room ahead or map, and the caller writes instead. The mapping ends at close() or
+        finish(); nothing is written any other way meanwhile.
+    */
+    juce::uint8* mapWhole (juce::uint64 size, juce::Result& result);
+
     /** Sets the file's times (creation, where the system keeps one, modification and access)
         through the open handle, never by path. Best effort: the times carry no meaning here.
     */
@@ -52,6 +61,9 @@ private:
         lastKind = report.kind;
         return juce::Result::fail (SystemError::words (report));
     }
+
+    /** Ends a mapping mapWhole() made, if any. */
+    juce::Result unmap();
 
     struct Handle;
     std::unique_ptr<Handle> handle;

@@ -3,7 +3,9 @@
 #include "SystemError.h"
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +13,14 @@ struct FileWriter::Handle
 {
     int fd = -1;
     off_t written = 0, handedToDisk = 0;
+    void* mapped = nullptr;
+    size_t mappedSize = 0;
 };
 
 FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>()), file (f)
 {
-    handle->fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Read too, which a mapping for writing needs (mapWhole).
+    handle->fd = open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle->fd >= 0 && fchmod (handle->fd, 0644) != 0)
     {
         openResult = lastError ("create");
@@ -44,6 +49,7 @@ void FileWriter::setTimes (juce::Time time)
 
 FileWriter::~FileWriter()
 {
+    unmap();
     if (handle->fd >= 0)
         ::close (handle->fd);
 }
@@ -80,17 +86,59 @@ juce::Result FileWriter::write (const void* data, size_t size)
     return juce::Result::ok();
 }
 
+juce::uint8* FileWriter::mapWhole (juce::uint64 size, juce::Result& result)
+{
+    jassert (handle->mapped == nullptr && handle->written == 0 && size > 0);
+    result = juce::Result::ok();
+    if (size > (juce::uint64) std::numeric_limits<off_t>::max() || size > std::numeric_limits<size_t>::max())
+        return nullptr;
+    // fallocate, not posix_fallocate, which writes zeros where the file system cannot take room
+    // ahead: a page of the map that finds no room kills the process instead of failing a call.
+    if (fallocate (handle->fd, 0, 0, (off_t) size) != 0)
+    {
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return nullptr;
+        result = lastError ("write");
+        return nullptr;
+    }
+    auto* mapped = mmap (nullptr, (size_t) size, PROT_WRITE, MAP_SHARED, handle->fd, 0);
+    if (mapped == MAP_FAILED)
+    {
+        // Written instead, from the start, to the length written.
+        if (ftruncate (handle->fd, 0) != 0)
+            result = lastError ("write");
+        return nullptr;
+    }
+    handle->mapped = mapped;
+    handle->mappedSize = (size_t) size;
+    handle->written = (off_t) size;
+    return static_cast<juce::uint8*> (mapped);
+}
+
+juce::Result FileWriter::unmap()
+{
+    if (handle->mapped == nullptr)
+        return juce::Result::ok();
+    const auto unmapped = munmap (handle->mapped, handle->mappedSize) == 0;
+    handle->mapped = nullptr;
+    return unmapped ? juce::Result::ok() : lastError ("write");
+}
+
 juce::Result FileWriter::close()
 {
-    auto result = ::close (handle->fd) == 0 ? juce::Result::ok() : lastError ("write");
+    auto result = unmap();
+    if (::close (handle->fd) != 0 && result.wasOk())
+        result = lastError ("write");
     handle->fd = -1;
     return result;
 }
 
 juce::Result FileWriter::finish()
 {
+    auto result = unmap();
     // The system may hold a write error back until now; a full disk often shows only here.
-    auto result = fdatasync (handle->fd) == 0 ? juce::Result::ok() : lastError ("write");
+    if (result.wasOk() && fdatasync (handle->fd) != 0)
+        result = lastError ("write");
     if (::close (handle->fd) != 0 && result.wasOk())
         result = lastError ("write");
     handle->fd = -1;

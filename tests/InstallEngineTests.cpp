@@ -154,9 +154,10 @@ TEST_F (InstallEngineTest, AFailedInstallTakesBackTheFoldersItMadeButNoOneElses)
     EXPECT_FALSE ((root / "kept/shared/new").exists());
 }
 
-TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChecks)
+TEST_F (InstallEngineTest, EntriesTooLargeForTheBufferAreDecodedIntoTheirFileOrStreamedWithTheSameChecks)
 {
-    const auto size = (int) BundleArchive::wholeEntryLimit + 1;
+    // Too large by more than one, so that one the directory says is a byte shorter is too.
+    const auto size = (int) BundleArchive::wholeEntryLimit + 3;
     const auto contents = juce::String::repeatedString ("ab", size / 2) + "c";
     const juce::String module = "x86_64-win/" + vst3Bundle;
     const auto large = makeZip ({ { vst3Bundle + "/Contents/" + module, contents } }, 1);
@@ -176,20 +177,45 @@ TEST_F (InstallEngineTest, EntriesTooLargeToDecodeWholeAreStreamedWithTheSameChe
         { "data after stream", changed (20, 1),  false },
         { "wrong CRC",         changed (16, 1),  false },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        EXPECT_EQ (install (c.zip).wasOk(), c.installs);
-        EXPECT_EQ (bundle().exists(), c.installs);
-        if (c.installs)
+    // Mapped where the system can; streamed where it cannot (here, where a test says so). Wine
+    // cannot take room for a file ahead (FileAllocationInformation), so there it is streamed.
+   #if JUCE_WINDOWS
+    constexpr bool streamedAnyway = true;
+   #else
+    constexpr bool streamedAnyway = false;
+   #endif
+    for (const bool mapped : { true, false })
+        for (const auto& c : cases)
         {
-            const auto file = bundle().getChildFile ("Contents/" + module);
-            EXPECT_EQ (file.getSize(), size);
-            EXPECT_EQ (file.loadFileAsString(), contents);
-            ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
+            SCOPED_TRACE (juce::String (mapped ? "mapped: " : "streamed: ") + c.what);
+            FailingOperations operations (FileOperations::Kind::map, mapped ? 0 : 1);
+            EXPECT_EQ (InstallEngine::installBundle (resourceOf (c.zip), folder(), vst3Bundle, operations).result.wasOk(), c.installs);
+            EXPECT_EQ (operations.calls[FileOperations::Kind::map], 1);
+            if (c.installs)
+            {
+                EXPECT_EQ (operations.calls[FileOperations::Kind::write] == 0, mapped && ! streamedAnyway) << "written through the map, else streamed";
+            }
+            EXPECT_EQ (bundle().exists(), c.installs);
+            if (c.installs)
+            {
+                const auto file = bundle().getChildFile ("Contents/" + module);
+                EXPECT_EQ (file.getSize(), size);
+                EXPECT_EQ (file.loadFileAsString(), contents);
+                ASSERT_TRUE (InstallEngine::uninstallBundle (folder(), vst3Bundle).result);
+            }
+            EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "leftovers";
         }
-        EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "leftovers";
-    }
+
+   #if JUCE_LINUX
+    // A disk with room for the archive's other files but not this one: the room is asked for
+    // before a byte is decoded, and refused as a full disk, leaving nothing behind.
+    ScopedTmpfs disk (folder(), "size=16m");
+    if (! disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN)";
+    const auto full = install (large);
+    EXPECT_EQ (full.kind(), FailureKind::diskFull) << full.getErrorMessage();
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "leftovers";
+   #endif
 }
 
 TEST_F (InstallEngineTest, AnEntryThatFindsTheRoomTakenIsStreamedAndTheRoomComesBackWhole)

@@ -81,12 +81,17 @@ public:
 
     StepResult write (const void* data, size_t size)
     {
+        took (data, size);
+        return operations.write (*out, data, size);
+    }
+
+    /** Counts what went into the file by other means than write(). */
+    void took (const void* data, size_t size)
+    {
         crc = crc32Of (crc, data, size);
         written += size;
-        auto result = operations.write (*out, data, size);
         if (progress != nullptr)
             progress->advance (size);
-        return result;
     }
 
     bool stopRequested() const  { return progress != nullptr && progress->stopRequested(); }
@@ -119,22 +124,29 @@ StepResult damaged (const Entry& e, const juce::String& why)
 // writing comes up in the system's own words instead (SystemError), so the user is never told
 // to fetch a new installer for a full disk.
 
-/** The whole entry in one call, into the buffer, then out in one write: about twice as fast as
-    zlib's streaming inflate. The stream may not decode to more than the entry's size, and must
-    end exactly at the end of its data; a shorter result is caught with the written length.
+/** The whole entry in one call, about twice as fast as zlib's streaming inflate. The stream may
+    not decode to more than the entry's size, and must end exactly at the end of its data; a
+    shorter result is caught with the written length.
 */
-StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed, libdeflate_decompressor& decompressor,
-                          juce::uint8* out)
+StepResult decodeInto (juce::uint8* out, size_t& produced, const Entry& e, const juce::uint8* packed, libdeflate_decompressor& decompressor)
 {
-    size_t used = 0, produced = 0;
+    size_t used = 0;
     switch (libdeflate_deflate_decompress_ex (&decompressor, packed, e.packedSize, out, e.size, &used, &produced))
     {
         case LIBDEFLATE_SUCCESS:               break;
         case LIBDEFLATE_INSUFFICIENT_SPACE:    return damaged (e, longerOrShorter);
         default:                               return damaged (e, "has damaged compressed data");
     }
-    if (used != e.packedSize)
-        return damaged (e, trailingData);
+    return used == e.packedSize ? StepResult::ok() : damaged (e, trailingData);
+}
+
+/** Decoded into the buffer, then out in one write. */
+StepResult decodeWhole (Writer& writer, const Entry& e, const juce::uint8* packed, libdeflate_decompressor& decompressor,
+                        juce::uint8* out)
+{
+    size_t produced = 0;
+    if (auto decoded = decodeInto (out, produced, e, packed, decompressor); decoded.failed())
+        return decoded;
     // Decoding a module takes a while, and side by side every bundle may be at its last entry.
     if (writer.stopRequested())
         return stopped();
@@ -195,6 +207,27 @@ StepResult inflateInto (Writer& writer, const Entry& e, const juce::uint8* packe
     return unused == 0 ? StepResult::ok() : damaged (e, trailingData);
 }
 
+/** An entry too large for the buffer, decoded whole straight into its file, mapped at its size:
+    at libdeflate's speed, where zlib's one stream could not be split. A stop waits for the
+    entry (a second or two for a gigabyte), and its progress comes at the end. Streamed where
+    the file cannot be mapped.
+*/
+StepResult decodeIntoFile (Writer& writer, const Entry& e, const juce::uint8* packed, libdeflate_decompressor& decompressor)
+{
+    juce::uint8* out = nullptr;
+    if (auto mapped = writer.operations.mapWhole (*writer.out, e.size, out); mapped.failed())
+        return mapped;
+    if (out == nullptr)
+        return inflateInto (writer, e, packed);
+    if (writer.stopRequested())
+        return stopped();
+    size_t produced = 0;
+    if (auto decoded = decodeInto (out, produced, e, packed, decompressor); decoded.failed())
+        return decoded;
+    writer.took (out, produced);
+    return StepResult::ok();
+}
+
 /** A stored entry, written in parts, so that a stop need not wait for the whole of a large one. */
 StepResult copyInto (Writer& writer, const Entry& e, const juce::uint8* packed)
 {
@@ -244,7 +277,7 @@ StepResult extractFile (const Unpacking& u, const juce::uint8* zip, const Entry&
     auto* whole = e.method != 0 && e.size <= BundleArchive::wholeEntryLimit ? u.buffer.reserve (e.size) : nullptr;
     auto result = e.method == 0      ? copyInto (writer, e, packed)
                 : whole != nullptr   ? decodeWhole (writer, e, packed, u.decompressor, whole)
-                                     : inflateInto (writer, e, packed);
+                                     : decodeIntoFile (writer, e, packed, u.decompressor);
 
     // Through the handle: a path could be swapped for a link by now.
     writer.out->setTimes (time);

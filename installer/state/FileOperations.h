@@ -16,7 +16,7 @@
 class FileOperations
 {
 public:
-    enum class Kind { rename, remove, removeAtRestart, create, write, flush, flushFolder, close, flushTree };
+    enum class Kind { rename, remove, removeAtRestart, create, write, map, flush, flushFolder, close, flushTree };
 
     virtual ~FileOperations() = default;
 
@@ -43,6 +43,18 @@ public:
     StepResult write (FileWriter& writer, const void* data, size_t size)
     {
         return allow (Kind::write, writer.getFile()) ? resultOf (writer, writer.write (data, size)) : refused();
+    }
+    /** The new file at its whole size, mapped for writing (FileWriter::mapWhole); data is null,
+        and the file is to be written instead, where the system cannot, or a test says it cannot.
+    */
+    StepResult mapWhole (FileWriter& writer, juce::uint64 size, juce::uint8*& data)
+    {
+        data = nullptr;
+        if (! allow (Kind::map, writer.getFile()))
+            return StepResult::ok();
+        auto result = juce::Result::ok();
+        data = writer.mapWhole (size, result);
+        return resultOf (writer, result);
     }
     StepResult flush (FileWriter& writer)  { return allow (Kind::flush, writer.getFile()) ? resultOf (writer, writer.finish()) : refused(); }
 
