@@ -9,3 +9,7 @@ endif()
 if(UNIX AND NOT APPLE AND NOT MINGW)
     add_link_options(-static-libgcc -static-libstdc++)
 endif()
+
+# A release carries no symbol table: a fifth of the program, written again with every kept copy,
+# and read by no one (the system's loader needs only the dynamic symbols).
+add_link_options($<$<CONFIG:Release>:-s>)
