@@ -58,6 +58,7 @@ struct Expected
     bool seen = false;      // something is there
     bool found = false;     // a file is there, of foundSize bytes
     juce::uint64 foundSize = 0;
+    size_t order = 0;       // a file's place in the archive's order
 };
 
 class Check
@@ -85,7 +86,10 @@ public:
             if (parts.isEmpty() && folder)
                 continue;       // the bundle's own folder
             if (auto* file = expect (parts, folder, e.size, e.crc); file != nullptr && ! folder)
+            {
+                file->order = filesInOrder.size();
                 filesInOrder.push_back (file);
+            }
         }
         return juce::Result::ok();
     }
@@ -131,6 +135,7 @@ private:
     /** Walks the bundle's folders, noting what is there, extra or in the wrong kind's place. */
     void lookAtTheTree()
     {
+        jassert (filesAsFound.empty());     // once for each check
         const auto& root = tree.root();
         const auto rootExpected = expected.find ({});
         const bool rootIsFolder = rootExpected == expected.end() || rootExpected->second.folder;
@@ -169,10 +174,14 @@ private:
         std::vector<Part> parts;
         std::vector<std::unique_ptr<FileTree::OpenFile>> opened (count);
         FileTree::Reading here;
-        for (size_t i = 0; i < count; ++i)
+        // Read in the order the walk found them, a folder's files together, so that each thread
+        // opens each folder about once: in the archive's order, neighbours may each be in a
+        // folder of their own, every one walked to again from the bundle.
+        for (const auto* found : filesAsFound)
         {
-            const auto& file = *filesInOrder[i];
-            if (! file.found || file.foundSize != file.size)
+            const auto i = found->order;
+            const auto& file = *found;
+            if (file.foundSize != file.size)
                 continue;
             if (file.size < largeFile)
             {
@@ -292,10 +301,11 @@ private:
         }
     }
 
-    static void found (Expected& file, juce::uint64 size)
+    void found (Expected& file, juce::uint64 size)
     {
         file.found = true;
         file.foundSize = size;
+        filesAsFound.push_back (&file);
     }
 
     enum class Verdict { whole, missing, changed, reported };
@@ -315,7 +325,7 @@ private:
     const FileTree tree;
     // (An unordered_map's elements stay where they are as it grows.)
     std::unordered_map<juce::String, Expected, KeyHash> expected;
-    std::vector<Expected*> filesInOrder;
+    std::vector<Expected*> filesInOrder, filesAsFound;
     std::unordered_set<juce::String, KeyHash> entered;
     BundleCheck::Differences differences;
 };
