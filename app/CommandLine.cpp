@@ -74,12 +74,22 @@ std::optional<juce::String> formatListAt (const juce::StringArray& arguments, in
     return optional ? std::optional<juce::String> ("all") : std::nullopt;
 }
 
+/** The codes --language takes, as the help and its refusal list them. */
+juce::String languageCodes()
+{
+    juce::StringArray codes;
+    for (const auto language : Languages::carried())
+        codes.add (Languages::codeOf (language));
+    codes.add (Languages::codeOf (Language::pseudo));
+    return codes.joinIntoString (", ");
+}
+
 juce::String helpText()
 {
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS | --verify [FORMATS]\n"
            "                    | --repair [FORMATS]] [--json] [--quiet] [--allow-downgrade]\n"
-           "       qv_installer --licence | --version | --help | --uninstall-window\n"
+           "       qv_installer --licence | --version | --help | [--uninstall-window] [--language CODE]\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
@@ -98,6 +108,8 @@ juce::String helpText()
            "  --allow-downgrade    with --install or --repair: replace a copy newer than this one too\n"
            "  --uninstall-window   the window, to uninstall: every installed format selected, and\n"
            "                       INSTALL reading UNINSTALL whatever Shift does\n"
+           "  --language CODE      the language the window speaks, in place of the system's display\n"
+           "                       language: " + languageCodes() + "\n"
            "  --licence            the licence agreement, as the window shows it under EULA\n"
            "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
@@ -361,6 +373,8 @@ juce::String mismatchOf (const CommandLine::Request& r)
         return "--quiet goes with " + actionOptions ("or");
     if (r.uninstallWindow && (r.action != Action::window || r.json || r.quiet))
         return "--uninstall-window goes alone";
+    if (r.language.has_value() && r.action != Action::window)
+        return "--language goes with the window only: the command line speaks English";
     if (r.allowDowngrade && r.action != Action::install && r.action != Action::repair)
         return "--allow-downgrade goes with --install or --repair";
     return {};
@@ -388,11 +402,11 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
         const bool mayTakeFormats = option == "--verify" || option == "--repair";
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
-            return { Action::help, {}, false, false, false, false, {} };
+            return { Action::help, {}, false, false, false, false, {}, {} };
         if (argument == "--licence" || argument == "--license")
-            return { Action::licence, {}, false, false, false, false, {} };
+            return { Action::licence, {}, false, false, false, false, {}, {} };
         if (argument == "--version")
-            return { Action::version, {}, false, false, false, false, {} };
+            return { Action::version, {}, false, false, false, false, {}, {} };
         if (argument == "--status")
             choose (Action::status, argument);
         else if (argument == "--json")
@@ -403,6 +417,13 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
             request.allowDowngrade = true;
         else if (argument == "--uninstall-window")
             request.uninstallWindow = true;
+        else if (option == "--language")
+        {
+            const auto code = argument.contains ("=") ? argument.fromFirstOccurrenceOf ("=", false, false) : arguments[++i];
+            request.language = Languages::fromCode (code);
+            if (! request.language.has_value() || code.trim().isEmpty())
+                request.error = "--language takes one of " + languageCodes() + ", not \"" + PrintableText::escapeControls (code) + "\"";
+        }
         else if (takesFormats || mayTakeFormats)
         {
             choose (option == "--install" ? Action::install : option == "--uninstall" ? Action::uninstall

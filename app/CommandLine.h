@@ -2,6 +2,7 @@
 
 #include "FormatCheck.h"
 #include "InstallPass.h"
+#include "Language.h"
 
 #include <functional>
 
@@ -59,6 +60,9 @@ namespace CommandLine
 
         /** The window opens to uninstall (MainComponent::startUninstalling). */
         bool uninstallWindow = false;
+
+        /** The language the window speaks, chosen by --language; else the system's. */
+        std::optional<Language> language;
         juce::String error;     // what is wrong with the arguments; empty when nothing is
 
         bool opensWindow() const  { return action == Action::window && error.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Console.h"
+#include "DisplayLanguage.h"
 #include "EventWake.h"
 #include "InstallSession.h"
 #include "InstallerInfo.h"
@@ -11,6 +12,7 @@
 #include "SquareContentConstrainer.h"
 #include "WorkAreaFit.h"
 #include "WindowSystem.h"
+#include "Words.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +25,10 @@ public:
 
     void initialise (const juce::String&) override
     {
-        mainWindow = std::make_unique<MainWindow> (getApplicationName(),
-                                                   CommandLine::parse (getCommandLineParameterArray()).uninstallWindow);
+        // The language first: the screen's words and its font follow it.
+        const auto request = CommandLine::parse (getCommandLineParameterArray());
+        Words::speak (request.language.value_or (Languages::firstOf (displayLanguages())));
+        mainWindow = std::make_unique<MainWindow> (getApplicationName(), request.uninstallWindow);
     }
 
     void shutdown() override

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "Palette.h"
+#include "Words.h"
 
 namespace
 {
@@ -23,10 +24,32 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const void* data, size_t size)
    #endif
     return juce::Typeface::createSystemTypefaceFor (data, size);
 }
+
+/** Source Sans Pro, which holds Latin, Greek and Cyrillic; for Japanese and Chinese, Noto Sans
+    CJK of that script, cut down to the characters of its catalogue and the ASCII ones.
+*/
+juce::Typeface::Ptr typefaceFor (Language language)
+{
+    switch (language)
+    {
+        case Language::japanese:
+            return loadEmbeddedTypeface (BinaryData::NotoSansCJKjpSubset_otf, (size_t) BinaryData::NotoSansCJKjpSubset_otfSize);
+        case Language::simplifiedChinese:
+            return loadEmbeddedTypeface (BinaryData::NotoSansCJKscSubset_otf, (size_t) BinaryData::NotoSansCJKscSubset_otfSize);
+        case Language::english:
+        case Language::german:
+        case Language::french:
+        case Language::spanish:
+        case Language::italian:
+        case Language::brazilianPortuguese:
+        case Language::pseudo:
+            break;
+    }
+    return loadEmbeddedTypeface (BinaryData::SourceSansProRegular_ttf, (size_t) BinaryData::SourceSansProRegular_ttfSize);
+}
 } // namespace
 
-CustomLookAndFeel::CustomLookAndFeel()
-    : regularTypeface (loadEmbeddedTypeface (BinaryData::SourceSansProRegular_ttf, (size_t) BinaryData::SourceSansProRegular_ttfSize))
+CustomLookAndFeel::CustomLookAndFeel() : regularTypeface (typefaceFor (Words::spoken()))
 {
     setColour (juce::PopupMenu::backgroundColourId, colour_background);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, colour_green.withAlpha (0.5f));

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The installer's one look: the palette on the framework's stock controls, Source Sans Pro
-    Regular for every font, pill-shaped combo boxes and thin progress bars. The main screen owns the only instance
+/** The installer's one look: the palette on the framework's stock controls, one regular face for
+    every font (Source Sans Pro, or the CJK face of a Japanese or Chinese window), pill-shaped combo boxes and thin progress bars. The main screen owns the only instance
     and makes it the framework-wide default before it creates any child.
 */
 class CustomLookAndFeel : public juce::LookAndFeel_V4
@@ -25,7 +25,7 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress, const juce::String&) override;
     bool isProgressBarOpaque (juce::ProgressBar&) override  { return false; }
 
-    /** Source Sans Pro Regular, from the embedded font; the main screen builds its fonts on it. */
+    /** The embedded face of the language the window speaks; the main screen builds its fonts on it. */
     juce::Typeface::Ptr regularTypeface;
 
 private:

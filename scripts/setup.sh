@@ -22,6 +22,10 @@ packages=(
     osslsigncode openssl libengine-pkcs11-openssl softhsm2 opensc python3
     # the fuzz test
     clang libclang-rt-14-dev
+    # the window's languages: the catalogues checked and compiled, the CJK font cut down, and the
+    # tests' own locales and reading back of their screenshots
+    gettext fonts-noto-cjk python3-fonttools locales tesseract-ocr tesseract-ocr-deu tesseract-ocr-fra
+    tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr-jpn tesseract-ocr-chi-sim
 )
 
 as_root() {

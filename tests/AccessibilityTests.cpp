@@ -1,6 +1,7 @@
 #include "InstallEngine.h"
 #include "MainComponent.h"
 #include "ScreenDriver.h"
+#include "ScreenWords.h"
 #include "ScreenUnderTest.h"
 #include "TestSupport.h"
 
@@ -37,7 +38,11 @@ TEST (Accessibility, EveryControlSaysWhatItIsAndWhatItDoes)
     MainComponent screen (InstallSession::begin (product));
     screen.addToDesktop (0);   // the framework describes only what is in a window
     screen.setVisible (true);
-    const auto statusOf = [&] (int slot) { return installStatusText (slot, defaultInstallFolders(), product); };
+    const auto statusOf = [&] (int slot)
+    {
+        const auto copy = installedCopy (slot, defaultInstallFolders(), product);
+        return ScreenWords::status (copy.installed, copy.version);
+    };
 
     struct Row { juce::String what; juce::Component* control; bool uninstallMode; Read expected; };
     const juce::StringArray counts { "", "", "both", "all three", "all four" };

@@ -1,5 +1,6 @@
 #include "BundleArchive.h"
 #include "InstalledState.h"
+#include "ScreenWords.h"
 #include "ProductInfo.h"
 #include "TestSupport.h"
 
@@ -47,7 +48,8 @@ TEST (InstalledState, StatusTextFollowsTheDisk)
 
         c.make (bundleFile (c.slot, folders, product));
         EXPECT_EQ (bundleFile (c.slot, folders, product), folders[(size_t) c.slot].getChildFile (product + formatExtensions[c.slot]));
-        EXPECT_EQ (installStatusText (c.slot, folders, product), c.expected);
+        const auto copy = installedCopy (c.slot, folders, product);
+        EXPECT_EQ (ScreenWords::status (copy.installed, copy.version), c.expected);
         EXPECT_EQ (isFormatInstalled (c.slot, folders, product), c.expected != "NOT INSTALLED");
     }
 }

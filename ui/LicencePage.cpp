@@ -4,6 +4,7 @@
 #include "FocusRing.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "Words.h"
 
 LicencePage::LicencePage (juce::String text)
 {
@@ -18,11 +19,11 @@ LicencePage::LicencePage (juce::String text)
     closeButton = makeHitArea (*this, *this, "X");
 
     // For assistive technology: what each control is, and that the licence is only to be read.
-    setTitle ("License agreement");
-    licenceEditor->setTitle ("License agreement text");
+    setTitle (Words::tr ("License agreement"));
+    licenceEditor->setTitle (Words::tr ("License agreement text"));
     licenceEditor->setReadOnly (true);
-    closeButton->setTitle ("Close");
-    closeButton->setDescription ("Closes the license agreement");
+    closeButton->setTitle (Words::tr ("Close"));
+    closeButton->setDescription (Words::tr ("Closes the license agreement"));
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { licenceEditor.get(), closeButton.get() },
                                         *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
@@ -34,7 +35,7 @@ void LicencePage::paint (juce::Graphics& g)
     g.setOrigin (layoutSquare (*this).getPosition());
     g.setColour (colour_text);
     g.setFont (4.0f * u);
-    g.drawSingleLineText ("LICENSE AGREEMENT", (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
+    g.drawSingleLineText (Words::tr ("LICENSE AGREEMENT"), (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
     drawCloseMark (g, *closeButton, u);
     if (const auto* ringed = keys->ringedControl())
         drawFocusRing (g, (ringed->getBounds() - layoutSquare (*this).getPosition()).toFloat(), u);

@@ -11,17 +11,36 @@
 #include "MakerInfo.h"
 #include "Palette.h"
 #include "ProductInfo.h"
+#include "ScreenWords.h"
 #include "SurfaceIcon.h"
+#include "Words.h"
+
+using Words::tr;
 
 namespace
 {
 /** What SELECT ALL does, for screen readers: "Selects all three formats". */
 juce::String selectAllDescription()
 {
-    const juce::StringArray counts { "", "", "both", "all three", "all four" };
-    if (numShippedFormats == 1)
-        return "Selects " + formatNames[shippedSlots[0]];
-    return "Selects " + counts[numShippedFormats] + " formats";
+    switch (numShippedFormats)
+    {
+        case 1:  return tr ("Selects {1}", { formatNames[shippedSlots[0]] });
+        case 2:  return tr ("Selects both formats");
+        case 3:  return tr ("Selects all three formats");
+        default: return tr ("Selects all four formats");
+    }
+}
+
+/** What screen readers call a button, by its name. */
+juce::String titleOf (const juce::String& name)
+{
+    if (const auto extra = extraNames.indexOf (name); extra >= 0)
+        return ScreenWords::extra (extra);
+    if (name == "INSTALL")
+        return ScreenWords::installButton (false);
+    if (name == "SELECT_ALL")
+        return ScreenWords::selectAll();
+    return name;        // a format's name
 }
 } // namespace
 
@@ -45,7 +64,6 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     buttonIcons[3] = makeSurfaceIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
     buttonIcons[4] = makeSurfaceIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
 
-    platformSuffix = " for Windows";
     productVersion = ProductInfo::version();
     productPageUrl = juce::URL (ProductInfo::pageUrl());
     manualUrl = juce::URL (ProductInfo::manualUrl());
@@ -74,10 +92,10 @@ MainComponent::MainComponent (InstallSession begun) : session (std::move (begun)
     // mouse user sees. The header is drawn, so the screen itself carries its words.
     setWantsKeyboardFocus (true);
     setTitle (session.productName.toUpperCase() + " DEMO");
-    setDescription ("Version " + productVersion + platformSuffix + ". " + MakerInfo::installer() + " v" + InstallerInfo::version());
+    setDescription (ScreenWords::versionLine (productVersion) + ". " + MakerInfo::installer() + " v" + InstallerInfo::version());
     for (auto* button : keyboardOrder())
     {
-        button->setTitle (button->getName().replaceCharacter ('_', ' '));
+        button->setTitle (titleOf (button->getName()));
         button->setMouseClickGrabsKeyboardFocus (false);
         button->addKeyListener (this);
     }
@@ -243,9 +261,9 @@ void MainComponent::updateAccessibleState()
         auto& button = *formatButtons[cell];
         const auto& copy = model.installed()[(size_t) slot];
         button.setToggleState (model.isSelected (slot), juce::dontSendNotification);
-        button.setDescription (installStatusText (copy.installed, copy.version) + ". " + helpTextFor (button));
+        button.setDescription (ScreenWords::status (copy.installed, copy.version) + ". " + helpTextFor (button));
     }
-    installButton->setTitle (model.uninstallMode() ? "UNINSTALL" : "INSTALL");
+    installButton->setTitle (ScreenWords::installButton (model.uninstallMode()));
 }
 
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
@@ -332,7 +350,7 @@ void MainComponent::openLink (const juce::URL& link)
     // Run as administrator with no desktop shell or user to open it for, nothing may start a
     // browser: the help line says so, with the link to open by hand.
     if (LinkOpener::open (link) == LinkOpener::Way::notOpened)
-        helpLabel->setText ("The link could not be opened: " + link.toString (true), juce::dontSendNotification);
+        helpLabel->setText (tr ("The link could not be opened: {1}", { link.toString (true) }), juce::dontSendNotification);
 }
 
 juce::String MainComponent::helpTextFor (const juce::Button& button) const
@@ -340,14 +358,14 @@ juce::String MainComponent::helpTextFor (const juce::Button& button) const
     const auto [command, slot] = commandOf (button);
     switch (command)
     {
-    case Command::licence:   return "Click to read End-User License Agreement";
-    case Command::manual:    return "Click to open product manual in your web browser";
-    case Command::website:   return "Click to open product page on the " + MakerInfo::name() + " website";
-    case Command::support:   return "Email and Discord support";
-    case Command::install:   return "Click to install selected. Shift-click to uninstall selected";
+    case Command::licence:   return tr ("Click to read End-User License Agreement");
+    case Command::manual:    return tr ("Click to open product manual in your web browser");
+    case Command::website:   return tr ("Click to open product page on the {1} website", { MakerInfo::name() });
+    case Command::support:   return tr ("Email and Discord support");
+    case Command::install:   return tr ("Click to install selected. Shift-click to uninstall selected");
     case Command::toggleFormat:
-        return model.installed()[(size_t) slot].installed ? "Select to update " + formatNames[slot] + " to " + productVersion
-                                                                       : "Select to install " + formatNames[slot];
+        return model.installed()[(size_t) slot].installed ? tr ("Select to update {1} to {2}", { formatNames[slot], productVersion })
+                                                          : tr ("Select to install {1}", { formatNames[slot] });
     case Command::selectAll:
     case Command::none:      break;
     }
@@ -385,7 +403,9 @@ void MainComponent::pageClosed (juce::Button& opener, bool byKey)
 void MainComponent::installSelected()
 {
     // A person who clicks INSTALL asked for this installer's copy, whatever is installed.
-    const InstallPass::Request request { model.action(), model.selection(), "window", nullptr, true };
+    // The log names the language the window spoke, for whoever reads it what the user read.
+    const InstallPass::Request request { model.action(), model.selection(),
+                                         juce::String ("window, in ") + Languages::codeOf (Words::spoken()), nullptr, true };
 
     // As the screen was last drawn: a clicked INSTALL was drawn pressed.
     ScreenModel::Look look;

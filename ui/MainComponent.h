@@ -111,7 +111,7 @@ private:
     int lastModifierBits = 0;
     CustomLookAndFeel customLookAndFeel;
     float layoutUnit = 9.0f;
-    juce::String productVersion, platformSuffix;
+    juce::String productVersion;
 
     // The screen's parts, its own: tests reach them through a driver, as a user reaches them,
     // by clicking and reading.

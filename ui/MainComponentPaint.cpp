@@ -1,10 +1,11 @@
 #include "MainComponent.h"
 
 #include "FocusRing.h"
-#include "InstalledState.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
 #include "Palette.h"
+#include "ScreenWords.h"
+#include "Words.h"
 
 namespace
 {
@@ -14,6 +15,16 @@ juce::Colour extraFill (bool over, bool down)
     if (down)
         return colour_green;
     return colour_text_dim.withAlpha (over ? 0.75f : 0.5f);
+}
+
+// A button's label, centred below it, may be wider than the button, as other languages' words
+// are: an extra's up to the next extra, INSTALL's up to the square's edge. In layout units.
+constexpr float extraLabelWidth = 11.5f, installLabelWidth = 18.0f;
+
+/** Where a button's label goes: below the button, as wide as given, centred on it. */
+juce::Rectangle<float> labelRoom (juce::Rectangle<float> button, float width, float u)
+{
+    return button.translated (0.0f, 3.5f * u).withSizeKeepingCentre (width * u, button.getHeight());
 }
 
 /** Text and baseline positions go to whole pixels by truncation. */
@@ -59,7 +70,7 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
 
     g.setFont (4.0f * u);
     g.setColour (colour_text_dim.withAlpha (0.5f));
-    g.drawText ("Version " + productVersion + platformSuffix, header, juce::Justification::bottomLeft, true);
+    g.drawText (ScreenWords::versionLine (productVersion), header, juce::Justification::bottomLeft, true);
 
     g.setColour (colour_text);
     g.setFont (4.0f * u);
@@ -71,15 +82,15 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
 
     g.setColour (colour_text_dim.withAlpha (0.5f));
     g.setFont (3.0f * u);
-    drawLine (g, "PLUGIN MANAGER", 75.0f * u, 4.0f * u);
+    drawLine (g, ScreenWords::pluginManager(), 75.0f * u, 4.0f * u);
     g.setFont (2.0f * u);
     drawLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u);
 
     g.setColour (colour_text_dim);
     g.setFont (4.0f * u);
-    drawLine (g, "FORMATS", 4.0f * u, 26.0f * u);
+    drawLine (g, Words::tr ("FORMATS"), 4.0f * u, 26.0f * u);
     g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
-    drawLine (g, "EXTRAS", 4.0f * u, 70.0f * u);
+    drawLine (g, Words::tr ("EXTRAS"), 4.0f * u, 70.0f * u);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 }
 
@@ -96,7 +107,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.fillRoundedRectangle (r, u);
         buttonIcons[i]->drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
-        g.drawText (extraNames[(int) i], r.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
+        g.drawText (ScreenWords::extra ((int) i), labelRoom (r, extraLabelWidth, u), juce::Justification::centredBottom, true);
     }
 
     {
@@ -105,7 +116,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.fillRoundedRectangle (r, u);
         buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
-        g.drawText (model.uninstallMode() ? "UNINSTALL" : "INSTALL", r.translated (0.0f, 3.5f * u),
+        g.drawText (ScreenWords::installButton (model.uninstallMode()), labelRoom (r, installLabelWidth, u),
                     juce::Justification::centredBottom, true);
     }
 
@@ -115,7 +126,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.setColour (looksDown (*selectAllButton) ? colour_green : colour_text_dim.withAlpha (0.1f));
         g.fillRoundedRectangle (r, u);
         g.setColour (looksDown (*selectAllButton) ? colour_surface : colour_text_dim);
-        g.drawText ("SELECT ALL", r, juce::Justification::centred, true);
+        g.drawText (ScreenWords::selectAll(), r, juce::Justification::centred, true);
     }
 }
 
@@ -150,7 +161,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> squ
         g.setFont (3.5f * u);
         g.drawText (formatNames[slot], text, juce::Justification::topLeft, true);
         g.setFont (3.0f * u);
-        g.drawText (installStatusText (installed, copy.version), text, juce::Justification::bottomLeft, true);
+        g.drawText (ScreenWords::status (installed, copy.version), text, juce::Justification::bottomLeft, true);
 
         formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                        juce::RectanglePlacement::centred, 1.0f);

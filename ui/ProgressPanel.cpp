@@ -1,6 +1,27 @@
 #include "ProgressPanel.h"
 
 #include "ResultPanel.h"
+#include "ScreenWords.h"
+#include "Words.h"
+
+namespace
+{
+/** What the pass is doing, in the window's language: "Installing VST3 and CLAP", say. */
+juce::String activity (InstallPass::Action action, const PassProgress::Snapshot& now, bool stopping)
+{
+    using Words::tr;
+    if (stopping)
+        return tr ("Stopping…");
+    const auto formats = ScreenWords::list (InstallPass::workingFormats (now));
+    switch (action)
+    {
+        case InstallPass::Action::install:    return formats.isEmpty() ? tr ("Installing") : tr ("Installing {1}", { formats });
+        case InstallPass::Action::uninstall:  return formats.isEmpty() ? tr ("Uninstalling") : tr ("Uninstalling {1}", { formats });
+        case InstallPass::Action::repair:     break;
+    }
+    return formats.isEmpty() ? tr ("Repairing") : tr ("Repairing {1}", { formats });
+}
+} // namespace
 
 ProgressPanel::ProgressPanel (const PassProgress& p, InstallPass::Action a)
     : progress (p), action (a)
@@ -16,7 +37,7 @@ void ProgressPanel::timerCallback()
         return;
 
     const auto now = progress.read();
-    const auto newText = InstallPass::describe (action, now, progress.stopRequested());
+    const auto newText = activity (action, now, progress.stopRequested());
     fraction = now.fraction();
 
     // Between two formats the pass works on none: the box keeps naming the last one.

@@ -2,9 +2,10 @@
 
 #include "BinaryData.h"
 #include "Layout.h"
-#include "ListInWords.h"
 #include "Palette.h"
 #include "PrintableText.h"
+#include "ScreenWords.h"
+#include "Words.h"
 
 namespace
 {
@@ -16,7 +17,6 @@ constexpr float padding = 3.0f, iconHeight = 7.0f, textTop = 17.0f, hintHeight =
 // At least the help line's size, the smallest text on the screen.
 constexpr float textHeight = 3.0f;
 
-const char* const dismissHint = "Click or press Enter to close";
 
 /** The paragraph with a line break inside each word too wide for the width (a long path, say),
     after a separator where one fits, or else where the width runs out: lines are broken only
@@ -58,7 +58,7 @@ ResultPanel::ResultPanel()
 
 juce::String ResultPanel::outcomeText() const
 {
-    return success ? "Operation Successful!" : "Operation failed!";
+    return success ? Words::tr ("Operation Successful!") : Words::tr ("Operation failed!");
 }
 
 juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
@@ -80,13 +80,13 @@ juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
             for (int slot = 0; slot < numFormatSlots; ++slot)
                 if (const auto& f = outcome.formats[(size_t) slot]; f.asked && ! f.ok && f.reason == why)
                     names.add (formatNames[slot]);
-            paragraphs.add (listInWords (names) + ": " + PrintableText::escapeControls (why));
+            paragraphs.add (ScreenWords::list (names) + ": " + PrintableText::escapeControls (why));
         }
     }
     if (outcome.entryProblem.isNotEmpty())
         paragraphs.add (PrintableText::escapeControls (outcome.entryProblem));
     if (outcome.log != juce::File())
-        paragraphs.add ("Every pass is recorded in " + PrintableText::escapeControls (outcome.log.getFullPathName()));
+        paragraphs.add (Words::tr ("Every pass is recorded in {1}", { PrintableText::escapeControls (outcome.log.getFullPathName()) }));
     return paragraphs.joinIntoString ("\n");
 }
 
@@ -199,7 +199,7 @@ void ResultPanel::paintFailure (juce::Graphics& g)
     }
 
     g.setColour (colour_text_dim);
-    g.drawText (dismissHint, box.withTrimmedBottom (padding * u).withTrimmedTop (box.getHeight() - (padding + hintHeight) * u),
+    g.drawText (Words::tr ("Click or press Enter to close"), box.withTrimmedBottom (padding * u).withTrimmedTop (box.getHeight() - (padding + hintHeight) * u),
                 juce::Justification::centred, false);
 }
 

@@ -9,6 +9,9 @@
 #include "Palette.h"
 #include "ProductInfo.h"
 #include "SurfaceIcon.h"
+#include "Words.h"
+
+using Words::tr;
 
 namespace
 {
@@ -29,13 +32,13 @@ SupportPage::SupportPage()
     discordButton = makeHitArea (*this, *this, "DISCORD");
     mailButton = makeHitArea (*this, *this, "MAIL");
 
-    setTitle ("Support");
+    setTitle (tr ("Support"));
     discordButton->setTitle ("Discord");
-    discordButton->setDescription ("Opens the " + MakerInfo::name() + " Discord in your web browser");
-    mailButton->setTitle ("E-mail");
-    mailButton->setDescription ("Writes an e-mail to " + MakerInfo::name() + " support");
-    closeButton->setTitle ("Close");
-    closeButton->setDescription ("Closes the support page");
+    discordButton->setDescription (tr ("Opens the {1} Discord in your web browser", { MakerInfo::name() }));
+    mailButton->setTitle (tr ("E-mail"));
+    mailButton->setDescription (tr ("Writes an e-mail to {1} support", { MakerInfo::name() }));
+    closeButton->setTitle (tr ("Close"));
+    closeButton->setDescription (tr ("Closes the support page"));
     keys = std::make_unique<PanelKeys> (*this, std::vector<juce::Component*> { discordButton.get(), mailButton.get(), closeButton.get() },
                                         *closeButton, [this] (bool byKey) { closePanel (byKey); });
 }
@@ -71,23 +74,23 @@ void SupportPage::paint (juce::Graphics& g)
 
     heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
     tile (*discordButton, *discordIcon,
-          "The " + MakerInfo::name() + " Discord is a vibrant community of musicians and producers, and this is "
-          "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ");
+          tr ("The {1} Discord is a vibrant community of musicians and producers, and this is "
+              "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ", { MakerInfo::name() }));
 
-    heading ("E-MAIL", 27.0f * u, 5.0f * u, colour_text);
+    heading (tr ("E-MAIL"), 27.0f * u, 5.0f * u, colour_text);
     tile (*mailButton, *mailIcon,
-          "If you have more complicated questions, or matters that need to remain private, concerning account "
-          "information, etc., feel free to email us.");
+          tr ("If you have more complicated questions, or matters that need to remain private, concerning account "
+              "information, etc., feel free to email us."));
 
-    heading ("ABOUT " + MakerInfo::installer().toUpperCase(), 57.0f * u, 3.0f * u, colour_text_dim);
+    heading (tr ("ABOUT {1}", { MakerInfo::installer().toUpperCase() }), 57.0f * u, 3.0f * u, colour_text_dim);
     g.setFont (3.0f * u);
-    fitted ("The " + MakerInfo::installer() + " v" + InstallerInfo::version() + " cross-platform installater. \n"
-                + "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
-                  "the default installation paths in the text file found at "
-                + settingsFolderPath + "/PluginManagerSettings.txt",
+    fitted (tr ("The {1} v{2} cross-platform installater. \n"
+                "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
+                "the default installation paths in the text file found at {3}",
+                { MakerInfo::installer(), InstallerInfo::version(), settingsFolderPath + "/PluginManagerSettings.txt" }),
             { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u });
 
-    g.drawSingleLineText ("Copyright (C) 2026 " + MakerInfo::company() + ". All rights reserved.", (int) (10.0f * u), (int) (88.0f * u),
+    g.drawSingleLineText (tr ("Copyright (C) 2026 {1}. All rights reserved.", { MakerInfo::company() }), (int) (10.0f * u), (int) (88.0f * u),
                           juce::Justification::left);
 
     if (const auto* ringed = keys->ringedControl())

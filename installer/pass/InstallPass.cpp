@@ -171,12 +171,18 @@ juce::String InstallPass::describe (Action action, const PassProgress::Snapshot&
     if (stopping)
         return juce::String::fromUTF8 ("Stopping\xe2\x80\xa6");
 
+    const auto formats = workingFormats (now);
+    const juce::String doing = action == Action::install ? "Installing" : action == Action::uninstall ? "Uninstalling" : "Repairing";
+    return formats.isEmpty() ? doing : doing + " " + listInWords (formats);
+}
+
+juce::StringArray InstallPass::workingFormats (const PassProgress::Snapshot& now)
+{
     juce::StringArray formats;
     for (int slot = 0; slot < numFormatSlots; ++slot)
         if (now.isWorking (slot))
             formats.add (formatNames[slot]);
-    const juce::String doing = action == Action::install ? "Installing" : action == Action::uninstall ? "Uninstalling" : "Repairing";
-    return formats.isEmpty() ? doing : doing + " " + listInWords (formats);
+    return formats;
 }
 
 InstallPass::Outcome InstallPass::run (const InstallSession& session, const Request& request, const InstallEngine::ArchiveForSlot& archiveFor)

@@ -81,6 +81,11 @@ namespace InstallPass
     */
     juce::String describe (Action, const PassProgress::Snapshot&, bool stopping);
 
+    /** The names of the formats a running pass works on now, in slot order: what describe()
+        names, for a front end that words it in another language.
+    */
+    juce::StringArray workingFormats (const PassProgress::Snapshot&);
+
     /** Runs the pass. When it cannot start (another installer is busy past PassLock::passWaitMs,
         no lock can be made, nothing was asked for), every format asked for fails with that reason
         and nothing is changed. archiveFor is called once for each format asked for, on the

@@ -54,15 +54,3 @@ juce::String installedVersion (int slot, const InstallFolders& folders, const ju
     return fileVersion (versionModule (slot, bundleFile (slot, folders, productName)));
 }
 
-juce::String installStatusText (int slot, const InstallFolders& folders, const juce::String& productName)
-{
-    const auto copy = installedCopy (slot, folders, productName);
-    return installStatusText (copy.installed, copy.version);
-}
-
-juce::String installStatusText (bool installed, const juce::String& version)
-{
-    if (! installed)
-        return "NOT INSTALLED";
-    return version.isEmpty() ? juce::String ("INSTALLED") : "v" + version + " INSTALLED";
-}

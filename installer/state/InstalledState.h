@@ -51,8 +51,4 @@ bool isFormatInstalled (int slot, const InstallFolders&, const juce::String& pro
 */
 juce::String installedVersion (int slot, const InstallFolders&, const juce::String& productName);
 
-/** "v3.0.14.0 INSTALLED", "INSTALLED" or "NOT INSTALLED". */
-juce::String installStatusText (int slot, const InstallFolders&, const juce::String& productName);
 
-/** The status text for an installed state and version already read. */
-juce::String installStatusText (bool installed, const juce::String& version);

@@ -1,0 +1,86 @@
+#include "Language.h"
+
+namespace
+{
+struct Known
+{
+    Language language;
+    const char* code;
+    const char* name;
+};
+
+constexpr Known known[] = {
+    { Language::english,             "en",       "English" },
+    { Language::german,              "de",       "Deutsch" },
+    { Language::french,              "fr",       "Français" },
+    { Language::spanish,             "es",       "Español" },
+    { Language::italian,             "it",       "Italiano" },
+    { Language::brazilianPortuguese, "pt-BR",    "Português (Brasil)" },
+    { Language::japanese,            "ja",       "日本語" },
+    { Language::simplifiedChinese,   "zh-CN",    "简体中文" },
+    { Language::pseudo,              "qps-ploc", "Pseudo" },
+};
+
+const Known& knownOf (Language l)
+{
+    for (const auto& k : known)
+        if (k.language == l)
+            return k;
+    jassertfalse;
+    return known[0];
+}
+} // namespace
+
+const std::array<Language, 8>& Languages::carried()
+{
+    static const std::array<Language, 8> all { Language::english, Language::german, Language::french, Language::spanish,
+                                               Language::italian, Language::brazilianPortuguese, Language::japanese,
+                                               Language::simplifiedChinese };
+    return all;
+}
+
+const char* Languages::codeOf (Language l)
+{
+    return knownOf (l).code;
+}
+
+juce::String Languages::nameOf (Language l)
+{
+    return juce::String::fromUTF8 (knownOf (l).name);
+}
+
+std::optional<Language> Languages::fromCode (const juce::String& given)
+{
+    // "de_DE.UTF-8@euro" is "de-DE"; subtags compared without case.
+    const auto code = given.upToFirstOccurrenceOf (".", false, false).upToFirstOccurrenceOf ("@", false, false)
+                          .replaceCharacter ('_', '-').trim().toLowerCase();
+    if (code == "c" || code == "posix")
+        return Language::english;
+    if (code == "qps-ploc")
+        return Language::pseudo;
+    auto subtags = juce::StringArray::fromTokens (code, "-", {});
+    const auto language = subtags[0];
+    subtags.remove (0);
+    if (language == "zh")
+    {
+        // Simplified unless the script or the country says traditional.
+        for (const auto& tag : subtags)
+            if (tag == "hant" || tag == "tw" || tag == "hk" || tag == "mo")
+                return std::nullopt;
+        return Language::simplifiedChinese;
+    }
+    if (language == "pt")
+        return Language::brazilianPortuguese;
+    for (const auto& k : known)
+        if (k.language != Language::pseudo && language == juce::String (k.code).upToFirstOccurrenceOf ("-", false, false))
+            return k.language;
+    return std::nullopt;
+}
+
+Language Languages::firstOf (const juce::StringArray& codes)
+{
+    for (const auto& code : codes)
+        if (const auto language = fromCode (code))
+            return *language;
+    return Language::english;
+}
