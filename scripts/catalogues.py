@@ -219,7 +219,10 @@ def main():
     write_cpp(args.cpp, messages, catalogues)
     os.makedirs(args.characters, exist_ok=True)
     for code in CJK:
-        used = set(chr(c) for c in range(0x20, 0x7F))
+        # With the Latin letters and punctuation of outside text (a holder's name, a path) and
+        # the maker's licence, which the face draws too.
+        used = set(chr(c) for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x180)) + list(range(0x2010, 0x2028))
+                   + list(range(0x2030, 0x203B)) + [0x20AC, 0x2122])
         for translated in catalogues[code].values():
             used.update(translated)
         with open(os.path.join(args.characters, code + ".txt"), "w", encoding="utf-8") as f:

@@ -63,7 +63,9 @@ std::optional<Language> Languages::fromCode (const juce::String& given)
     subtags.remove (0);
     if (language == "zh")
     {
-        // Simplified unless the script or the country says traditional.
+        // The script, where given, decides; else the countries that write traditional characters.
+        if (subtags.contains ("hans"))
+            return Language::simplifiedChinese;
         for (const auto& tag : subtags)
             if (tag == "hant" || tag == "tw" || tag == "hk" || tag == "mo")
                 return std::nullopt;

@@ -1,6 +1,7 @@
 #include "LicencePage.h"
 
 #include "CloseMark.h"
+#include "DrawnWords.h"
 #include "FocusRing.h"
 #include "Layout.h"
 #include "Palette.h"
@@ -35,7 +36,7 @@ void LicencePage::paint (juce::Graphics& g)
     g.setOrigin (layoutSquare (*this).getPosition());
     g.setColour (colour_text);
     g.setFont (4.0f * u);
-    g.drawSingleLineText (Words::tr ("LICENSE AGREEMENT"), (int) (4.0f * u), (int) (6.0f * u), juce::Justification::left);
+    DrawnWords::onLine (g, Words::tr ("LICENSE AGREEMENT"), 4.0f * u, 6.0f * u, (float) (closeButton->getX() - layoutSquare (*this).getX()));
     drawCloseMark (g, *closeButton, u);
     if (const auto* ringed = keys->ringedControl())
         drawFocusRing (g, (ringed->getBounds() - layoutSquare (*this).getPosition()).toFloat(), u);

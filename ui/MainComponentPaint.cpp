@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "DrawnWords.h"
 #include "FocusRing.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
@@ -27,11 +28,6 @@ juce::Rectangle<float> labelRoom (juce::Rectangle<float> button, float width, fl
     return button.translated (0.0f, 3.5f * u).withSizeKeepingCentre (width * u, button.getHeight());
 }
 
-/** Text and baseline positions go to whole pixels by truncation. */
-void drawLine (juce::Graphics& g, const juce::String& text, float x, float baseline)
-{
-    g.drawSingleLineText (text, (int) x, (int) baseline, juce::Justification::left);
-}
 } // namespace
 
 void MainComponent::paint (juce::Graphics& g)
@@ -66,31 +62,32 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
     const juce::Rectangle<float> header (4.0f * u, 8.0f * u, w, 12.0f * u);
     g.setColour (colour_text_dim);
     g.setFont (9.0f * u);
-    g.drawText (session.productName.toUpperCase() + " DEMO", header, juce::Justification::topLeft, true);
+    DrawnWords::inBox (g, session.productName.toUpperCase() + " DEMO", header, juce::Justification::topLeft);
 
     g.setFont (4.0f * u);
     g.setColour (colour_text_dim.withAlpha (0.5f));
-    g.drawText (ScreenWords::versionLine (productVersion), header, juce::Justification::bottomLeft, true);
+    DrawnWords::inBox (g, ScreenWords::versionLine (productVersion), header, juce::Justification::bottomLeft);
 
     g.setColour (colour_text);
     g.setFont (4.0f * u);
-    drawLine (g, "QUOR", 4.0f * u, 5.0f * u);
+    DrawnWords::onLine (g, "QUOR", 4.0f * u, 5.0f * u, 13.0f * u);
 
     g.setFont (font.withHeight (4.0f * u));
     g.setColour (colour_text_dim);
-    drawLine (g, "VANE", 13.0f * u, 5.0f * u);
+    DrawnWords::onLine (g, "VANE", 13.0f * u, 5.0f * u, 75.0f * u);
 
     g.setColour (colour_text_dim.withAlpha (0.5f));
     g.setFont (3.0f * u);
-    drawLine (g, ScreenWords::pluginManager(), 75.0f * u, 4.0f * u);
+    DrawnWords::onLine (g, ScreenWords::pluginManager(), 75.0f * u, 4.0f * u, 96.0f * u);
     g.setFont (2.0f * u);
-    drawLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u);
+    DrawnWords::onLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u, 96.0f * u);
 
     g.setColour (colour_text_dim);
     g.setFont (4.0f * u);
-    drawLine (g, Words::tr ("FORMATS"), 4.0f * u, 26.0f * u);
+    // Up to SELECT ALL, beside it.
+    DrawnWords::onLine (g, Words::tr ("FORMATS"), 4.0f * u, 26.0f * u, (float) (selectAllButton->getX() - square.getX()));
     g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
-    drawLine (g, Words::tr ("EXTRAS"), 4.0f * u, 70.0f * u);
+    DrawnWords::onLine (g, Words::tr ("EXTRAS"), 4.0f * u, 70.0f * u, 96.0f * u);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 }
 
@@ -107,7 +104,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.fillRoundedRectangle (r, u);
         buttonIcons[i]->drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
-        g.drawText (ScreenWords::extra ((int) i), labelRoom (r, extraLabelWidth, u), juce::Justification::centredBottom, true);
+        DrawnWords::inBox (g, ScreenWords::extra ((int) i), labelRoom (r, extraLabelWidth, u), juce::Justification::centredBottom);
     }
 
     {
@@ -116,8 +113,8 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.fillRoundedRectangle (r, u);
         buttonIcons[4]->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
-        g.drawText (ScreenWords::installButton (model.uninstallMode()), labelRoom (r, installLabelWidth, u),
-                    juce::Justification::centredBottom, true);
+        DrawnWords::inBox (g, ScreenWords::installButton (model.uninstallMode()), labelRoom (r, installLabelWidth, u),
+                           juce::Justification::centredBottom);
     }
 
     {
@@ -126,7 +123,7 @@ void MainComponent::paintButtons (juce::Graphics& g, juce::Rectangle<int> square
         g.setColour (looksDown (*selectAllButton) ? colour_green : colour_text_dim.withAlpha (0.1f));
         g.fillRoundedRectangle (r, u);
         g.setColour (looksDown (*selectAllButton) ? colour_surface : colour_text_dim);
-        g.drawText (ScreenWords::selectAll(), r, juce::Justification::centred, true);
+        DrawnWords::inBox (g, ScreenWords::selectAll(), r, juce::Justification::centred);
     }
 }
 
@@ -159,9 +156,9 @@ void MainComponent::paintFormatRows (juce::Graphics& g, juce::Rectangle<int> squ
                                            juce::jmax (0.0f, r.getWidth() - 3.0f * u),
                                            juce::jmax (0.0f, r.getHeight() - 3.0f * u));
         g.setFont (3.5f * u);
-        g.drawText (formatNames[slot], text, juce::Justification::topLeft, true);
+        DrawnWords::inBox (g, formatNames[slot], text, juce::Justification::topLeft);
         g.setFont (3.0f * u);
-        g.drawText (ScreenWords::status (installed, copy.version), text, juce::Justification::bottomLeft, true);
+        DrawnWords::inBox (g, ScreenWords::status (installed, copy.version), text, juce::Justification::bottomLeft);
 
         formatIcons[cell]->drawWithin (g, { r.getX() + u, r.getY() + u, 8.0f * u, juce::jmax (0.0f, r.getHeight() - 2.0f * u) },
                                        juce::RectanglePlacement::centred, 1.0f);

@@ -1,5 +1,6 @@
 #include "ProgressPanel.h"
 
+#include "DrawnWords.h"
 #include "ResultPanel.h"
 #include "ScreenWords.h"
 #include "Words.h"
@@ -79,6 +80,5 @@ void ProgressPanel::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);
-    g.drawText (text, b.withHeight (b.getHeight() * 0.5f - 2.0f * u).reduced (2.0f * u, 0.0f),
-                juce::Justification::centredBottom, true);
+    DrawnWords::inBox (g, text, b.withHeight (b.getHeight() * 0.5f - 2.0f * u).reduced (2.0f * u, 0.0f), juce::Justification::centredBottom);
 }

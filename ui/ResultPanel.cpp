@@ -1,6 +1,7 @@
 #include "ResultPanel.h"
 
 #include "BinaryData.h"
+#include "DrawnWords.h"
 #include "Layout.h"
 #include "Palette.h"
 #include "PrintableText.h"
@@ -176,7 +177,7 @@ void ResultPanel::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (3.0f * u);
     successIcon->drawWithin (g, box.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
-    g.drawText (outcomeText(), box.reduced (2.0f * u), juce::Justification::centredBottom, true);
+    DrawnWords::inBox (g, outcomeText(), box.reduced (2.0f * u), juce::Justification::centredBottom);
 }
 
 void ResultPanel::paintFailure (juce::Graphics& g)
@@ -189,8 +190,8 @@ void ResultPanel::paintFailure (juce::Graphics& g)
     warningIcon->drawWithin (g, box.withTrimmedTop (padding * u).withHeight (iconHeight * u), juce::RectanglePlacement::centred, 1.0f);
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (textHeight * u));
-    g.drawText (outcomeText(), box.withTrimmedTop ((padding + iconHeight + 1.0f) * u).withHeight (4.0f * u),
-                juce::Justification::centred, false);
+    DrawnWords::inBox (g, outcomeText(), box.withTrimmedTop ((padding + iconHeight + 1.0f) * u).withHeight (4.0f * u),
+                       juce::Justification::centred);
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -199,8 +200,8 @@ void ResultPanel::paintFailure (juce::Graphics& g)
     }
 
     g.setColour (colour_text_dim);
-    g.drawText (Words::tr ("Click or press Enter to close"), box.withTrimmedBottom (padding * u).withTrimmedTop (box.getHeight() - (padding + hintHeight) * u),
-                juce::Justification::centred, false);
+    DrawnWords::inBox (g, Words::tr ("Click or press Enter to close"),
+                       box.withTrimmedBottom (padding * u).withTrimmedTop (box.getHeight() - (padding + hintHeight) * u), juce::Justification::centred);
 }
 
 void ResultPanel::scrollBy (float pixels)

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "CloseMark.h"
+#include "DrawnWords.h"
 #include "FocusRing.h"
 #include "InstallerInfo.h"
 #include "Layout.h"
@@ -51,13 +52,14 @@ void SupportPage::paint (juce::Graphics& g)
     {
         g.setFont (height);
         g.setColour (colour);
-        g.drawText (text, juce::Rectangle<float> (10.0f * u, y, 80.0f * u, 10.0f * u), juce::Justification::centredLeft, true);
+        DrawnWords::inBox (g, text, juce::Rectangle<float> (10.0f * u, y, 80.0f * u, 10.0f * u), juce::Justification::centredLeft);
     };
-    const auto fitted = [&] (const juce::String& text, juce::Rectangle<float> r)
+    const auto fitted = [&] (const juce::String& text, juce::Rectangle<float> r, juce::Rectangle<float> room)
     {
-        g.drawFittedText (text, r.toNearestInt(), juce::Justification::topLeft, 20, 0.0f);
+        DrawnWords::wrapped (g, text, r, room, 20);
     };
-    const auto tile = [&] (const juce::Button& button, juce::Drawable& icon, const juce::String& text)
+    // Each tile's words beside its icon, with the room down to the next heading.
+    const auto tile = [&] (const juce::Button& button, juce::Drawable& icon, const juce::String& text, float roomHeight)
     {
         const auto r = (button.getBounds() - origin).toFloat();
         g.setColour (tileColour (button));
@@ -65,7 +67,7 @@ void SupportPage::paint (juce::Graphics& g)
         icon.drawWithin (g, r.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
         g.setColour (colour_text_dim);
         g.setFont (3.0f * u);
-        fitted (text, { r.getX() + 12.0f * u, r.getY(), 70.0f * u, 30.0f * u });
+        fitted (text, { r.getX() + 12.0f * u, r.getY(), 70.0f * u, 30.0f * u }, { r.getX() + 12.0f * u, r.getY(), 70.0f * u, roomHeight });
     };
 
     g.fillAll (colour_background);
@@ -75,12 +77,14 @@ void SupportPage::paint (juce::Graphics& g)
     heading ("DISCORD", 7.0f * u, 5.0f * u, colour_text);
     tile (*discordButton, *discordIcon,
           tr ("The {1} Discord is a vibrant community of musicians and producers, and this is "
-              "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ", { MakerInfo::name() }));
+              "the fastest way to get answers to simple questions. Just join and drop in the appropriate channel. ", { MakerInfo::name() }),
+          14.0f * u);
 
     heading (tr ("E-MAIL"), 27.0f * u, 5.0f * u, colour_text);
     tile (*mailButton, *mailIcon,
           tr ("If you have more complicated questions, or matters that need to remain private, concerning account "
-              "information, etc., feel free to email us."));
+              "information, etc., feel free to email us."),
+          25.0f * u);
 
     heading (tr ("ABOUT {1}", { MakerInfo::installer().toUpperCase() }), 57.0f * u, 3.0f * u, colour_text_dim);
     g.setFont (3.0f * u);
@@ -88,10 +92,9 @@ void SupportPage::paint (juce::Graphics& g)
                 "Feel free to drop us a line if you have any suggestions or questions concerning its use. You can edit "
                 "the default installation paths in the text file found at {3}",
                 { MakerInfo::installer(), InstallerInfo::version(), settingsFolderPath + "/PluginManagerSettings.txt" }),
-            { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u });
+            { 10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u }, { 10.0f * u, 65.0f * u, 80.0f * u, 20.0f * u });
 
-    g.drawSingleLineText (tr ("Copyright (C) 2026 {1}. All rights reserved.", { MakerInfo::company() }), (int) (10.0f * u), (int) (88.0f * u),
-                          juce::Justification::left);
+    DrawnWords::onLine (g, tr ("Copyright (C) 2026 {1}. All rights reserved.", { MakerInfo::company() }), 10.0f * u, 88.0f * u, 90.0f * u);
 
     if (const auto* ringed = keys->ringedControl())
         drawFocusRing (g, (ringed->getBounds() - origin).toFloat(), u);
