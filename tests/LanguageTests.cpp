@@ -8,6 +8,7 @@
 #include "InstallEngine.h"
 #include "Language.h"
 #include "MainComponent.h"
+#include "ResultPanel.h"
 #include "ScreenDriver.h"
 #include "ScreenUnderTest.h"
 #include "TestSupport.h"
@@ -127,6 +128,33 @@ TEST (Words, ThePseudoLanguageLengthensAndAccentsAndKeepsPlaceholders)
     EXPECT_TRUE (pseudo.contains ("{1}") && pseudo.contains ("{2}")) << pseudo;
     EXPECT_FALSE (pseudo.containsAnyOf ("aeiouAEIOU")) << pseudo;
     EXPECT_EQ (Words::fill (Words::in (Language::pseudo, "Selects {1}"), { "VST3" }).contains ("VST3"), true);
+}
+
+TEST (Words, AFailureSaysWhatItMeansInTheWindowsLanguageAndKeepsTheReasonAsWorded)
+{
+    InstallPass::Outcome outcome;
+    const auto slot = shippedSlots[0];
+    auto& f = outcome.formats[(size_t) slot];
+    f.asked = true;
+    f.reason = "the disk is full: there is no room to write /x";
+    f.failure = FailureKind::diskFull;
+    outcome.log = juce::File ("/var/log/PluginManager.log");
+    const auto name = formatNames[slot];
+
+    // English says it as it always has.
+    EXPECT_EQ (ResultPanel::failureText (outcome), name + ": the disk is full: there is no room to write /x\n"
+                                                   "Every pass is recorded in /var/log/PluginManager.log");
+    {
+        const Speaking german (Language::german);
+        EXPECT_EQ (ResultPanel::failureText (outcome),
+                   name + juce::String::fromUTF8 (": Der Datentr\xc3\xa4ger ist voll: Geben Sie Speicherplatz frei und installieren Sie erneut. "
+                                                  "the disk is full: there is no room to write /x\n"
+                                                  "Jeder Durchgang wird in /var/log/PluginManager.log protokolliert"));
+    }
+    // A kind with nothing to add keeps the reason alone.
+    f.failure = FailureKind::other;
+    const Speaking french (Language::french);
+    EXPECT_TRUE (ResultPanel::failureText (outcome).startsWith (name + ": the disk is full")) << ResultPanel::failureText (outcome);
 }
 
 namespace

@@ -65,9 +65,17 @@ juce::String ResultPanel::outcomeText() const
 juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
 {
     juce::StringArray paragraphs;
+    // In another language than English, what the kind of failure means and what to do comes
+    // first in that language; the reason itself follows as the installer words it, in English,
+    // as the log and support read it.
+    const auto reasonFor = [] (FailureKind kind, const juce::String& why)
+    {
+        const auto help = ScreenWords::failureHelp (kind);
+        return (help.isEmpty() ? juce::String() : help + " ") + PrintableText::escapeControls (why);
+    };
     if (outcome.reason.isNotEmpty())
     {
-        paragraphs.add (PrintableText::escapeControls (outcome.reason));
+        paragraphs.add (reasonFor (outcome.failure, outcome.reason));
     }
     else
     {
@@ -78,10 +86,14 @@ juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
         for (const auto& why : reasons)
         {
             juce::StringArray names;
+            auto kind = FailureKind::other;
             for (int slot = 0; slot < numFormatSlots; ++slot)
                 if (const auto& f = outcome.formats[(size_t) slot]; f.asked && ! f.ok && f.reason == why)
+                {
                     names.add (formatNames[slot]);
-            paragraphs.add (ScreenWords::list (names) + ": " + PrintableText::escapeControls (why));
+                    kind = f.failure;
+                }
+            paragraphs.add (ScreenWords::list (names) + ": " + reasonFor (kind, why));
         }
     }
     if (outcome.entryProblem.isNotEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormatOutcome.h"
+
 #include <juce_core/juce_core.h>
 
 /** The main screen's words that more than one place says (what it draws and what screen
@@ -24,6 +26,11 @@ juce::String pluginManager();
 
 /** "Version 3.0.14 for Windows". */
 juce::String versionLine (const juce::String& version);
+
+/** What a kind of failure means and what to do, in a language other than English; empty in
+    English, whose reasons say it in full already, and for a kind with nothing to add.
+*/
+juce::String failureHelp (FailureKind);
 
 /** Names as a sentence lists them: "VST3, CLAP and AAX". */
 juce::String list (const juce::StringArray& names);
