@@ -89,7 +89,8 @@ juce::String helpText()
     const auto settings = SettingsFile::folderIn (SystemFolders::commonAppData()).getChildFile (SettingsFile::fileName);
     return "Usage: qv_installer [--status | --install FORMATS | --uninstall FORMATS | --verify [FORMATS]\n"
            "                    | --repair [FORMATS]] [--json] [--quiet] [--allow-downgrade]\n"
-           "       qv_installer --licence | --version | --help | [--uninstall-window] [--language CODE]\n"
+           "       qv_installer --licence [--language CODE] | --version | --help\n"
+           "       qv_installer [--uninstall-window] [--language CODE]\n"
            "\n"
            "Installs " + ProductInfo::name() + " " + ProductInfo::version() + " without a window, for deployment tools.\n"
            "Started with no arguments, the installer opens its window instead.\n"
@@ -110,7 +111,8 @@ juce::String helpText()
            "                       INSTALL reading UNINSTALL whatever Shift does\n"
            "  --language CODE      the language the window speaks, in place of the system's display\n"
            "                       language: " + languageCodes() + "\n"
-           "  --licence            the licence agreement, as the window shows it under EULA\n"
+           "  --licence            the licence agreement, as the window shows it under EULA (in a\n"
+           "                       language of --language's, where the maker gives one in it)\n"
            "  --version            the installer's version and the product it carries\n"
            "  --help               this text\n"
            "\n"
@@ -373,8 +375,10 @@ juce::String mismatchOf (const CommandLine::Request& r)
         return "--quiet goes with " + actionOptions ("or");
     if (r.uninstallWindow && (r.action != Action::window || r.json || r.quiet))
         return "--uninstall-window goes alone";
-    if (r.language.has_value() && r.action != Action::window)
-        return "--language goes with the window only: the command line speaks English";
+    if (r.language.has_value() && r.action != Action::window && r.action != Action::licence)
+        return "--language goes with the window or --licence only: the command line speaks English";
+    if (r.action == Action::licence && (r.json || r.quiet || r.uninstallWindow || r.allowDowngrade))
+        return "--licence goes alone, or with --language";
     if (r.allowDowngrade && r.action != Action::install && r.action != Action::repair)
         return "--allow-downgrade goes with --install or --repair";
     return {};
@@ -403,12 +407,12 @@ CommandLine::Request CommandLine::parse (const juce::StringArray& arguments)
 
         if (argument == "--help" || argument == "-h" || argument == "/?")
             return { Action::help, {}, false, false, false, false, {}, {} };
-        if (argument == "--licence" || argument == "--license")
-            return { Action::licence, {}, false, false, false, false, {}, {} };
         if (argument == "--version")
             return { Action::version, {}, false, false, false, false, {}, {} };
         if (argument == "--status")
             choose (Action::status, argument);
+        else if (argument == "--licence" || argument == "--license")
+            choose (Action::licence, argument);
         else if (argument == "--json")
             request.json = true;
         else if (argument == "--quiet")
@@ -455,7 +459,7 @@ int CommandLine::run (const Request& request, const Output& output)
     if (request.action == Action::help || request.action == Action::licence || request.action == Action::version)
     {
         printLines (output.out, request.action == Action::help    ? helpText()
-                              : request.action == Action::licence ? Licence::text()
+                              : request.action == Action::licence ? Licence::text (request.language.value_or (Language::english))
                                                                   : "qv_installer " + InstallerInfo::version() + ", "
                                                                     + ProductInfo::name() + " " + ProductInfo::version());
         return exitSucceeded;

@@ -2,7 +2,7 @@
 # are checked against the messages the sources pass to tr() and compiled into the executable
 # (scripts/catalogues.py): a missing or broken translation fails the build, naming the file and
 # the message. For Japanese and Chinese, Noto Sans CJK is cut down to exactly the characters
-# their catalogues use (fontTools' subsetter) and embedded with the other resources.
+# their catalogues and the maker's licences in them use (fontTools' subsetter) and embedded with the other resources.
 find_program(QV_XGETTEXT xgettext REQUIRED)
 find_program(QV_MSGFMT msgfmt REQUIRED)
 # The system's Python, which Debian's python3-fonttools extends.
@@ -21,8 +21,11 @@ add_custom_command(
     OUTPUT "${QV_CATALOGUE_SOURCE}" "${characters}/ja.txt" "${characters}/zh_CN.txt"
     COMMAND "${QV_SYSTEM_PYTHON}" "${CMAKE_SOURCE_DIR}/scripts/catalogues.py"
             --po-dir "${CMAKE_SOURCE_DIR}/resources/languages" --pot "${QV_GENERATED_DIR}/messages.pot"
-            --cpp "${QV_CATALOGUE_SOURCE}" --characters "${characters}" ${QV_WORDS_SOURCES}
+            --cpp "${QV_CATALOGUE_SOURCE}" --characters "${characters}"
+            --text "ja=${QV_GENERATED_DIR}/licence_ja.txt" --text "zh_CN=${QV_GENERATED_DIR}/licence_zh_CN.txt"
+            ${QV_WORDS_SOURCES}
     DEPENDS "${CMAKE_SOURCE_DIR}/scripts/catalogues.py" ${QV_CATALOGUES} ${QV_WORDS_SOURCES}
+            "${QV_GENERATED_DIR}/licence_ja.txt" "${QV_GENERATED_DIR}/licence_zh_CN.txt"
     COMMENT "Checking and compiling the window's catalogues"
     VERBATIM)
 

@@ -7,7 +7,7 @@ set(QV_RESOURCE_FILES
     "${CMAKE_SOURCE_DIR}/resources/fonts/SourceSansPro-Bold.ttf"
     "${CMAKE_SOURCE_DIR}/resources/fonts/SourceSansPro-Regular.ttf"
     "${CMAKE_SOURCE_DIR}/resources/qv_torvel.png"
-    "${QV_GENERATED_DIR}/licence.txt"
+    ${QV_LICENCE_FILES}
     ${QV_CJK_FONTS})
 # Every format's icon (the format table), with the screen's other icons, in name order.
 set(icons auv2 auv3 discord eula help install lv2 mail manual success warning web ${QV_FORMAT_IDS})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <juce_core/juce_core.h>
 
 /** The maker's licence agreement, as the build embedded it from its licence file. */
@@ -10,4 +12,7 @@ namespace Licence
         command line prints it, as it is.
     */
     juce::String text();
+
+    /** The agreement in a language, where the maker gave one in it; else the default one. */
+    juce::String text (Language);
 }

@@ -7,7 +7,9 @@ its placeholders ({1}, {2}...), hold no control characters, and pass msgfmt --ch
 fails the build, naming the file and the message. The result is a C++ source of sorted tables,
 and, for the CJK fonts' subsets, the characters each of those languages uses.
 
-usage: catalogues.py --po-dir DIR --pot OUT.pot --cpp OUT.cpp --characters OUT_DIR SOURCE...
+usage: catalogues.py --po-dir DIR --pot OUT.pot --cpp OUT.cpp --characters OUT_DIR [--text CODE=FILE]... SOURCE...
+(--text: more text a CJK language's window shows, the maker's licence in it, whose characters its
+font must hold too)
 """
 import argparse
 import os
@@ -201,6 +203,7 @@ def main():
     parser.add_argument("--pot", required=True)
     parser.add_argument("--cpp", required=True)
     parser.add_argument("--characters", required=True)
+    parser.add_argument("--text", action="append", default=[])
     parser.add_argument("sources", nargs="+")
     args = parser.parse_args()
     try:
@@ -225,6 +228,11 @@ def main():
                    + list(range(0x2030, 0x203B)) + [0x20AC, 0x2122])
         for translated in catalogues[code].values():
             used.update(translated)
+        for given in args.text:
+            language, _, path = given.partition("=")
+            if language == code:
+                with open(path, encoding="utf-8") as f:
+                    used.update(c for c in f.read() if c >= " ")
         with open(os.path.join(args.characters, code + ".txt"), "w", encoding="utf-8") as f:
             f.write("".join(sorted(used)))
     return 0

@@ -148,6 +148,14 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
         { "--uninstall-window",            Action::window,    none,                    false, "" },
         { "--uninstall-window --json",     Action::window,    none,                    true,  "--json goes with" },
         { "--uninstall-window --status",   Action::status,    none,                    false, "--uninstall-window goes alone" },
+        { "--language de",                 Action::window,    none,                    false, "" },
+        { "--uninstall-window --language=ja", Action::window, none,                    false, "" },
+        { "--licence --language pt-BR",    Action::licence,   none,                    false, "" },
+        { "--language xx",                 Action::window,    none,                    false, "--language takes one of en, de, fr, es, it, pt-BR, ja, zh-CN, qps-ploc, not \"xx\"" },
+        { "--language",                    Action::window,    none,                    false, "--language takes one of" },
+        { "--language=",                   Action::window,    none,                    false, "--language takes one of" },
+        { "--language de --status",        Action::status,    none,                    false, "--language goes with the window or --licence only" },
+        { "--licence --json",              Action::licence,   none,                    true,  "--licence goes alone, or with --language" },
     };
 
     for (const auto& c : cases)
@@ -165,11 +173,12 @@ TEST (CommandLine, ArgumentsMakeOneRequestOrSayWhatIsWrong)
             EXPECT_EQ (request.error, juce::String());
         else
             EXPECT_TRUE (request.error.startsWith (c.error)) << request.error;
-        EXPECT_EQ (request.opensWindow(), juce::String (c.arguments).isEmpty() || juce::String (c.arguments) == "--uninstall-window");
+        EXPECT_EQ (request.opensWindow(), c.action == Action::window && juce::String (c.error).isEmpty());
         EXPECT_EQ (request.uninstallWindow, juce::String (c.arguments).contains ("--uninstall-window"));
         EXPECT_EQ (request.allowDowngrade, juce::String (c.arguments).contains ("--allow-downgrade"));
         if (request.error.isEmpty())
         {
+            EXPECT_EQ (request.language.has_value(), juce::String (c.arguments).contains ("--language"));
             EXPECT_EQ (request.action, c.action);
             EXPECT_EQ (request.formats, c.formats);
             EXPECT_EQ (request.json, c.json);

@@ -11,7 +11,8 @@ namespace
 // product does not ship brings no icon.
 const char* const everyFileName[] = {
     "SourceSansPro-Bold.ttf", "SourceSansPro-Regular.ttf",
-    "qv_torvel.png", "licence.txt", "NotoSansCJKjp-Subset.otf", "NotoSansCJKsc-Subset.otf", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
+    "qv_torvel.png", "licence.txt", "licence_de.txt", "licence_fr.txt", "licence_es.txt", "licence_it.txt",
+    "licence_pt_BR.txt", "licence_ja.txt", "licence_zh_CN.txt", "NotoSansCJKjp-Subset.otf", "NotoSansCJKsc-Subset.otf", "icon_aax.svg", "icon_auv2.svg", "icon_auv3.svg", "icon_clap.svg",
     "icon_discord.svg", "icon_eula.svg", "icon_help.svg", "icon_install.svg", "icon_lv2.svg",
     "icon_mail.svg", "icon_manual.svg", "icon_success.svg", "icon_vst3.svg", "icon_warning.svg",
     "icon_web.svg",

@@ -82,6 +82,9 @@ refused 'QV_SUPPORT_EMAIL "help@maker" is not an e-mail address'     -DQV_SUPPOR
 refused 'QV_SUPPORT_EMAIL "help?subject=x@maker.test" is not an e-mail address' -DQV_SUPPORT_EMAIL="help?subject=x@maker.test"
 refused 'QV_SUPPORT_EMAIL "help@maker.test&cc=spy@else.test" is not an e-mail address' -DQV_SUPPORT_EMAIL="help@maker.test&cc=spy@else.test"
 refused 'QV_LICENCE_FILE "'"$work"'/missing.txt" is not a file'       -DQV_LICENCE_FILE="$work/missing.txt"
+# A licence in one of the window's languages is checked as the default one, and named.
+refused 'QV_LICENCE_FILE_JA "'"$work"'/empty.txt" is empty'           -DQV_LICENCE_FILE_JA="$work/empty.txt"
+refused 'QV_LICENCE_FILE_PT_BR "'"$work"'/bell.txt" holds a control character (code 7)' -DQV_LICENCE_FILE_PT_BR="$work/bell.txt"
 refused 'QV_LICENCE_FILE "'"$work"'/a folder" is not a file'          -DQV_LICENCE_FILE="$work/a folder"
 refused 'QV_LICENCE_FILE "'"$work"'/empty.txt" is empty'              -DQV_LICENCE_FILE="$work/empty.txt"
 refused 'holds a carriage return: save it with line feeds only'      -DQV_LICENCE_FILE="$work/crlf.txt"
@@ -127,7 +130,10 @@ done
 
 # A build in the maker's own words, with stand-ins; its name has an underscore and a non-ASCII
 # letter, and it ships VST3 and CLAP, named in another order and case.
+# With the licence in Japanese too, in characters none of the window's own words use.
+printf '使用許諾契約書\n\n本契約は、ニンブラ３の使用に適用されます。\n' >"$work/契約.txt"
 configure utf8 -DQV_PRODUCT_NAME="Nimbrä_3" -DQV_FORMATS="clap;VST3" "${real_links[@]}" "${own_words[@]}" \
+        -DQV_LICENCE_FILE_JA="$work/契約.txt" \
     || fail "the name Nimbrä_3 was refused: $(cat "$work/log")"
 
 cmake --build "$work/utf8" --target qv_installer >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "Nimbrä_3 does not build"; }
@@ -142,6 +148,19 @@ for archive, top in (('vst3.zip', 'Nimbrä 3.vst3'), ('clap.zip', 'Nimbrä 3.cla
 PY
 
 program="$work/utf8/app/qv_installer"
+
+# Its licence in the language asked for where it gave one, else the default one; and the
+# Japanese window's font holds the licence's characters.
+[ "$("$program" --licence --language ja)" = "$(cat "$work/契約.txt")" ] || fail "--licence --language ja: $("$program" --licence --language ja | head -3)"
+[ "$("$program" --licence --language fr)" = "$(cat "$licence")" ] || fail "--licence --language fr is not the default licence"
+[ "$("$program" --licence)" = "$(cat "$licence")" ] || fail "--licence is not the default licence"
+/usr/bin/python3 - "$work/utf8/generated/fonts/NotoSansCJKjp-Subset.otf" "$work/契約.txt" <<'PY' || fail "the Japanese font lacks characters of the Japanese licence"
+import sys
+from fontTools.ttLib import TTFont
+cmap = TTFont(sys.argv[1]).getBestCmap()
+missing = [c for c in open(sys.argv[2], encoding="utf-8").read() if c >= " " and ord(c) not in cmap]
+assert not missing, missing
+PY
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 settings="$WINEPREFIX/drive_c/ProgramData/Quorvane/PluginManagerSettings.txt"
 # The maker's other installers share the settings file; another one put AAX in a folder of its

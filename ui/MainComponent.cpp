@@ -293,7 +293,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     switch (command)
     {
     case Command::licence:
-        eulaPanel = std::make_unique<LicencePage> (Licence::text());
+        eulaPanel = std::make_unique<LicencePage> (Licence::text (Words::spoken()));
         addAndMakeVisible (*eulaPanel);
         layOver (*this, *eulaPanel, layoutUnit);
         eulaPanel->onClose = [this, button] (bool byKey) { pageClosed (*button, byKey); };
