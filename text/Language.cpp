@@ -33,9 +33,15 @@ const Known& knownOf (Language l)
 
 const std::array<Language, 8>& Languages::carried()
 {
-    static const std::array<Language, 8> all { Language::english, Language::german, Language::french, Language::spanish,
-                                               Language::italian, Language::brazilianPortuguese, Language::japanese,
-                                               Language::simplifiedChinese };
+    // The known ones but the pseudo-language, which is last.
+    static const auto all = []
+    {
+        static_assert (std::size (known) == 9);
+        std::array<Language, 8> languages {};
+        for (size_t i = 0; i < languages.size(); ++i)
+            languages[i] = known[i].language;
+        return languages;
+    }();
     return all;
 }
 

@@ -24,7 +24,7 @@ juce::String tr (const char* english);
 /** The same, each {n} replaced by the nth argument. */
 juce::String tr (const char* english, const juce::StringArray& arguments);
 
-/** A message in a language given, for tests and the fit check. */
+/** A message in a language given, whatever the window speaks. */
 juce::String in (Language, const char* english);
 
 /** Every {n} in a message replaced by the nth argument. */
