@@ -148,7 +148,7 @@ TEST (Words, AFailureSaysWhatItMeansInTheWindowsLanguageAndKeepsTheReasonAsWorde
         const Speaking german (Language::german);
         EXPECT_EQ (ResultPanel::failureText (outcome),
                    name + juce::String::fromUTF8 (": Der Datentr\xc3\xa4ger ist voll: Geben Sie Speicherplatz frei und installieren Sie erneut. "
-                                                  "the disk is full: there is no room to write /x\n"
+                                                  "(the disk is full: there is no room to write /x)\n"
                                                   "Jeder Durchgang wird in /var/log/PluginManager.log protokolliert"));
     }
     // A kind with nothing to add keeps the reason alone.

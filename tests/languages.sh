@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window in each of its languages, on a real display: started as a user's system starts it
 # (natively --language CODE; under Wine with the system's language set, LANG, from a locale
-# compiled for the test), its main screen, licence and support panels saved as screenshots at
+# compiled for the test), its main screen, licence and support panels and a failure panel saved as screenshots at
 # 1000 pixels, and the main screen read back with tesseract in that language: its version line
 # must be in the language's words.
 # usage: languages.sh NAME SCREENSHOT_DIR native|wine COMMAND...
@@ -54,6 +54,9 @@ for row in "${languages[@]}"; do
     click 920 55; away
     click 435 785; away; screenshot "$window" "${shot}_support.png"
     click 920 55; away
+    # Nothing is installed, so nothing is selected: INSTALL fails, and says why.
+    click 910 785; away; screenshot "$window" "${shot}_failure.png"
+    xdotool key --window "$window" Return; sleep 0.5
     if [ "$ocr" != - ]; then
         read=$(convert "${shot}_main.png" -crop 1000x120+0+90 -negate -resize 200% - | tesseract - - -l "$ocr" 2>/dev/null | tr '\n' ' ')
         [[ "$read" == *"$word"* ]] || fail "$code: the version line does not read as $ocr: $read"

@@ -71,7 +71,8 @@ juce::String ResultPanel::failureText (const InstallPass::Outcome& outcome)
     const auto reasonFor = [] (FailureKind kind, const juce::String& why)
     {
         const auto help = ScreenWords::failureHelp (kind);
-        return (help.isEmpty() ? juce::String() : help + " ") + PrintableText::escapeControls (why);
+        const auto reason = PrintableText::escapeControls (why);
+        return help.isEmpty() ? reason : help + " (" + reason + ")";
     };
     if (outcome.reason.isNotEmpty())
     {
