@@ -138,18 +138,19 @@ TEST (Words, AFailureSaysWhatItMeansInTheWindowsLanguageAndKeepsTheReasonAsWorde
     f.asked = true;
     f.reason = "the disk is full: there is no room to write /x";
     f.failure = FailureKind::diskFull;
-    outcome.log = juce::File ("/var/log/PluginManager.log");
+    outcome.log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("PluginManager.log");
+    const auto log = outcome.log.getFullPathName();
     const auto name = formatNames[slot];
 
     // English says it as it always has.
     EXPECT_EQ (ResultPanel::failureText (outcome), name + ": the disk is full: there is no room to write /x\n"
-                                                   "Every pass is recorded in /var/log/PluginManager.log");
+                                                   "Every pass is recorded in " + log);
     {
         const Speaking german (Language::german);
         EXPECT_EQ (ResultPanel::failureText (outcome),
                    name + juce::String::fromUTF8 (": Der Datentr\xc3\xa4ger ist voll: Geben Sie Speicherplatz frei und installieren Sie erneut. "
                                                   "(the disk is full: there is no room to write /x)\n"
-                                                  "Jeder Durchgang wird in /var/log/PluginManager.log protokolliert"));
+                                                  "Jeder Durchgang wird in ") + log + " protokolliert");
     }
     // A kind with nothing to add keeps the reason alone.
     f.failure = FailureKind::other;
