@@ -4,14 +4,26 @@
 # resource catalogue embeds; a language without its own shows the default one. The window shows it
 # and --licence prints it, so it must be text the screen can show as it is: UTF-8, not empty, with
 # no control character but line feeds and tabs, and nothing that reorders or breaks lines unseen.
-function(qv_check_licence setting file)
+
+# qv_check_licence(SETTING FILE OUT): OUT is the file's text with CRLF line ends taken as line
+# feeds, or empty with the reason sent as an error, so that configuring goes on to name every
+# other setting that is wrong too.
+function(qv_check_licence setting file out)
+    set(${out} "" PARENT_SCOPE)
     if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
-        message(FATAL_ERROR "${setting} \"${file}\" is not a file")
+        message(SEND_ERROR "${setting} \"${file}\" is not a file")
+        return()
     endif()
     file(READ "${file}" licence_hex HEX)
     if(licence_hex STREQUAL "")
-        message(FATAL_ERROR "${setting} \"${file}\" is empty")
+        message(SEND_ERROR "${setting} \"${file}\" is empty")
+        return()
     endif()
+    # A Windows editor's line ends are line ends; a carriage return alone is not.
+    string(REGEX MATCHALL ".." pairs "${licence_hex}")
+    list(JOIN pairs " " spaced)
+    string(REPLACE " 0d 0a" " 0a" spaced " ${spaced}")
+    string(REPLACE " " "" licence_hex "${spaced}")
 
     # Read as bytes: a plain read would drop carriage returns. No byte of a UTF-8 sequence of more
     # than one byte is below 0x80, so each control byte found is one.
@@ -19,11 +31,14 @@ function(qv_check_licence setting file)
     list(JOIN licence_bytes " " licence_bytes)
     if(" ${licence_bytes} " MATCHES " (0[0-8b-f]|1[0-9a-f]|7f) ")
         if(CMAKE_MATCH_1 STREQUAL "0d")
-            message(FATAL_ERROR "${setting} \"${file}\" holds a carriage return: save it with line feeds only")
+            message(SEND_ERROR "${setting} \"${file}\" holds a carriage return that ends no line: save it with "
+                               "line feeds, or carriage returns and line feeds, only")
+            return()
         endif()
         math(EXPR code "0x${CMAKE_MATCH_1}")
-        message(FATAL_ERROR "${setting} \"${file}\" holds a control character (code ${code}); only line "
-                            "feeds and tabs may be in it")
+        message(SEND_ERROR "${setting} \"${file}\" holds a control character (code ${code}); only line "
+                           "feeds and tabs may be in it")
+        return()
     endif()
 
     # Each byte, as two hex digits, is taken by a UTF-8 sequence of text; whatever is left was not
@@ -36,7 +51,8 @@ function(qv_check_licence setting file)
     list(JOIN sequences "|" sequences)
     string(REGEX REPLACE "${sequences}" "" left_over "${licence_hex}")
     if(NOT left_over STREQUAL "")
-        message(FATAL_ERROR "${setting} \"${file}\" is not UTF-8 text")
+        message(SEND_ERROR "${setting} \"${file}\" is not UTF-8 text")
+        return()
     endif()
 
     # Text to a UTF-8 reader, but not text to show: the C1 controls, the line and paragraph
@@ -63,13 +79,28 @@ function(qv_check_licence setting file)
             string(LENGTH "${code}" digits)
             math(EXPR missing "4 - ${digits}")
             string(REPEAT "0" ${missing} zeros)
-            message(FATAL_ERROR "${setting} \"${file}\" holds U+${zeros}${code}, ${what}, which the "
-                                "licence cannot show as it is")
+            message(SEND_ERROR "${setting} \"${file}\" holds U+${zeros}${code}, ${what}, which the "
+                               "licence cannot show as it is")
+            return()
         endif()
     endforeach()
+    file(READ "${file}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-qv_check_licence(QV_LICENCE_FILE "${QV_LICENCE_FILE}")
+# Writes a licence's text where the catalogue embeds it, only when it changed.
+function(qv_write_licence path text)
+    if(EXISTS "${path}")
+        file(READ "${path}" before)
+        if(before STREQUAL text)
+            return()
+        endif()
+    endif()
+    file(WRITE "${path}" "${text}")
+endfunction()
+
+qv_check_licence(QV_LICENCE_FILE "${QV_LICENCE_FILE}" licence_text)
 
 get_filename_component(given "${QV_LICENCE_FILE}" REALPATH)
 get_filename_component(template "${CMAKE_SOURCE_DIR}/resources/licence/template_eula.txt" REALPATH)
@@ -77,17 +108,17 @@ if(given STREQUAL template)
     qv_placeholder_given(QV_LICENCE_FILE "the template licence agreement")
 endif()
 
-configure_file("${QV_LICENCE_FILE}" "${QV_GENERATED_DIR}/licence.txt" COPYONLY)
+qv_write_licence("${QV_GENERATED_DIR}/licence.txt" "${licence_text}")
 
 set(QV_LICENCE_FILES "${QV_GENERATED_DIR}/licence.txt")
 foreach(code de fr es it pt_BR ja zh_CN)
     string(TOUPPER "${code}" upper)
     set(QV_LICENCE_FILE_${upper} "" CACHE FILEPATH "The maker's licence agreement in the language ${code}; empty: the default one")
     if(QV_LICENCE_FILE_${upper})
-        qv_check_licence(QV_LICENCE_FILE_${upper} "${QV_LICENCE_FILE_${upper}}")
-        configure_file("${QV_LICENCE_FILE_${upper}}" "${QV_GENERATED_DIR}/licence_${code}.txt" COPYONLY)
+        qv_check_licence(QV_LICENCE_FILE_${upper} "${QV_LICENCE_FILE_${upper}}" licence_text)
+        qv_write_licence("${QV_GENERATED_DIR}/licence_${code}.txt" "${licence_text}")
     else()
-        file(CONFIGURE OUTPUT "${QV_GENERATED_DIR}/licence_${code}.txt" CONTENT "")
+        qv_write_licence("${QV_GENERATED_DIR}/licence_${code}.txt" "")
     endif()
     list(APPEND QV_LICENCE_FILES "${QV_GENERATED_DIR}/licence_${code}.txt")
 endforeach()

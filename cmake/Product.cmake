@@ -35,20 +35,20 @@ function(qv_refuse_unusable variable forbidden what)
         set(found "\"${found}\"")
     endif()
     if(NOT found STREQUAL "")
-        message(FATAL_ERROR "${variable} \"${${variable}}\" holds ${found}, which ${what} cannot carry")
+        message(SEND_ERROR "${variable} \"${${variable}}\" holds ${found}, which ${what} cannot carry")
     endif()
 endfunction()
 
 if(QV_PRODUCT_NAME STREQUAL "")
-    message(FATAL_ERROR "QV_PRODUCT_NAME is empty")
+    message(SEND_ERROR "QV_PRODUCT_NAME is empty")
 endif()
 qv_refuse_unusable(QV_PRODUCT_NAME "<>:\"/\\\\|?*=" "a file name in every install folder")
 if(QV_PRODUCT_NAME MATCHES "^[. ]|[. ]$")
-    message(FATAL_ERROR "QV_PRODUCT_NAME \"${QV_PRODUCT_NAME}\" starts or ends with a dot or a space, "
-                        "which Windows drops from file names")
+    message(SEND_ERROR "QV_PRODUCT_NAME \"${QV_PRODUCT_NAME}\" starts or ends with a dot or a space, "
+                       "which Windows drops from file names")
 endif()
 if(QV_PRODUCT_VERSION STREQUAL "")
-    message(FATAL_ERROR "QV_PRODUCT_VERSION is empty")
+    message(SEND_ERROR "QV_PRODUCT_VERSION is empty")
 endif()
 qv_refuse_unusable(QV_PRODUCT_VERSION "\"\\\\" "the installer's text")
 
@@ -75,41 +75,41 @@ endforeach()
 
 if(QV_PAYLOAD_DIR STREQUAL "")
     if(QV_RELEASE)
-        message(FATAL_ERROR "QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product's "
-                            "own ${archive_words}, not stand-ins")
+        message(SEND_ERROR "QV_RELEASE is on but QV_PAYLOAD_DIR is empty: a release carries the product's "
+                           "own ${archive_words}, not stand-ins")
     endif()
     message(WARNING "QV_PAYLOAD_DIR is empty: this build carries generated stand-in plug-ins, not the product. "
                     "Set it to the folder holding the product's ${archive_words}.")
     # Only the stand-in modules need the version as the numbers of a version resource.
     if(NOT QV_PRODUCT_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
-        message(FATAL_ERROR "QV_PRODUCT_VERSION \"${QV_PRODUCT_VERSION}\" is not a dotted version of up to four "
-                            "numbers, which the generated stand-in modules need; a product's own archives may "
-                            "carry any version text")
+        message(SEND_ERROR "QV_PRODUCT_VERSION \"${QV_PRODUCT_VERSION}\" is not a dotted version of up to four "
+                           "numbers, which the generated stand-in modules need; a product's own archives may "
+                           "carry any version text")
     endif()
 endif()
 
 foreach(link QV_PRODUCT_PAGE_URL QV_MANUAL_URL)
     if(NOT ${link} MATCHES "^https?://[^\" \\\\]+$")
-        message(FATAL_ERROR "${link} \"${${link}}\" is not a plain web link")
+        message(SEND_ERROR "${link} \"${${link}}\" is not a plain web link")
     endif()
 endforeach()
 if(NOT QV_COMMUNITY_URL MATCHES "^https://[^\" \\\\]+$")
-    message(FATAL_ERROR "QV_COMMUNITY_URL \"${QV_COMMUNITY_URL}\" is not a plain https:// link")
+    message(SEND_ERROR "QV_COMMUNITY_URL \"${QV_COMMUNITY_URL}\" is not a plain https:// link")
 endif()
 # What a mailto: link carries as it is, with no escaping: no "%", "?", "&", "#" or "/", one "@",
 # and a domain of dotted names.
 set(local_part "[A-Za-z0-9!$'*+=^_`{|}~-]+")
 set(domain_name "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
 if(NOT QV_SUPPORT_EMAIL MATCHES "^${local_part}(\\.${local_part})*@${domain_name}(\\.${domain_name})+$")
-    message(FATAL_ERROR "QV_SUPPORT_EMAIL \"${QV_SUPPORT_EMAIL}\" is not an e-mail address a mailto: link can carry "
-                        "(name@domain.tld, without %, ?, &, # or /)")
+    message(SEND_ERROR "QV_SUPPORT_EMAIL \"${QV_SUPPORT_EMAIL}\" is not an e-mail address a mailto: link can carry "
+                       "(name@domain.tld, without %, ?, &, # or /)")
 endif()
 
 # The maker's words: placeholders under quorvane.example and the template licence are warned
 # about, and refused for a release.
 function(qv_placeholder_given setting what)
     if(QV_RELEASE)
-        message(FATAL_ERROR "QV_RELEASE is on but ${setting} is still ${what}")
+        message(SEND_ERROR "QV_RELEASE is on but ${setting} is still ${what}")
     endif()
     message(WARNING "${setting} is ${what}; set it to the maker's own.")
 endfunction()

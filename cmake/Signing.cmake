@@ -23,13 +23,13 @@ elseif(QV_SIGN_PKCS12)
     set(QV_SIGN_ARGUMENTS --pkcs12 "${QV_SIGN_PKCS12}")
 elseif(QV_SIGN_CERT AND pkcs11_at EQUAL 0)
     if(NOT QV_SIGN_PKCS11_MODULE)
-        message(FATAL_ERROR "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE to the token's PKCS#11 module")
+        message(SEND_ERROR "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE to the token's PKCS#11 module")
     endif()
     set(QV_SIGN_ARGUMENTS --cert "${QV_SIGN_CERT}" --key "${QV_SIGN_KEY}" --pkcs11-module "${QV_SIGN_PKCS11_MODULE}")
 elseif(QV_SIGN_CERT AND QV_SIGN_KEY)
     set(QV_SIGN_ARGUMENTS --cert "${QV_SIGN_CERT}" --key "${QV_SIGN_KEY}")
 elseif(QV_SIGN_CERT OR QV_SIGN_KEY)
-    message(FATAL_ERROR "QV_SIGN_CERT and QV_SIGN_KEY go together")
+    message(SEND_ERROR "QV_SIGN_CERT and QV_SIGN_KEY go together")
 endif()
 
 if(QV_SIGN_ARGUMENTS)
@@ -40,16 +40,65 @@ if(QV_SIGN_ARGUMENTS)
     endif()
     foreach(file IN LISTS files)
         if(${file} AND NOT QV_SIGN_COMMAND AND NOT EXISTS "${${file}}")
-            message(FATAL_ERROR "${file} names ${${file}}, which does not exist")
+            message(SEND_ERROR "${file} names ${${file}}, which does not exist")
         endif()
     endforeach()
-    if(QV_SIGN_TIMESTAMP_URL)
+    # The key is tried now, before anything compiles: a wrong password, a key that is no key or
+    # a signing command that is not there is named here, not after the build.
+    set(password_source pass:)
+    if(DEFINED ENV{QV_SIGN_PASSWORD})
+        set(password_source env:QV_SIGN_PASSWORD)
+    endif()
+    set(password_words "with no password (none is set in the environment variable QV_SIGN_PASSWORD)")
+    if(DEFINED ENV{QV_SIGN_PASSWORD})
+        set(password_words "with the password in the environment variable QV_SIGN_PASSWORD")
+    endif()
+    if(QV_SIGN_COMMAND)
+        separate_arguments(command_words UNIX_COMMAND "${QV_SIGN_COMMAND}")
+        list(GET command_words 0 command_program)
+        find_program(command_found "${command_program}" NO_CACHE)
+        if(NOT command_found)
+            message(SEND_ERROR "QV_SIGN_COMMAND \"${QV_SIGN_COMMAND}\" runs ${command_program}, which is no program here")
+        endif()
+    elseif(QV_SIGN_PKCS12 AND EXISTS "${QV_SIGN_PKCS12}")
+        find_program(QV_OPENSSL openssl REQUIRED)
+        execute_process(COMMAND "${QV_OPENSSL}" pkcs12 -in "${QV_SIGN_PKCS12}" -noout -passin ${password_source}
+                        RESULT_VARIABLE opened OUTPUT_QUIET ERROR_QUIET)
+        if(NOT opened EQUAL 0)
+            # An older file's ciphers need OpenSSL 3's legacy provider.
+            execute_process(COMMAND "${QV_OPENSSL}" pkcs12 -legacy -in "${QV_SIGN_PKCS12}" -noout -passin ${password_source}
+                            RESULT_VARIABLE opened OUTPUT_QUIET ERROR_QUIET)
+        endif()
+        if(NOT opened EQUAL 0)
+            message(SEND_ERROR "QV_SIGN_PKCS12 \"${QV_SIGN_PKCS12}\" cannot be opened ${password_words}: "
+                               "check the file and set QV_SIGN_PASSWORD to its password when configuring and building")
+        endif()
+    elseif(QV_SIGN_KEY AND NOT pkcs11_at EQUAL 0 AND EXISTS "${QV_SIGN_KEY}")
+        find_program(QV_OPENSSL openssl REQUIRED)
+        execute_process(COMMAND "${QV_OPENSSL}" pkey -in "${QV_SIGN_KEY}" -noout -passin ${password_source}
+                        RESULT_VARIABLE opened OUTPUT_QUIET ERROR_QUIET)
+        if(NOT opened EQUAL 0)
+            message(SEND_ERROR "QV_SIGN_KEY \"${QV_SIGN_KEY}\" is no key that opens ${password_words}: "
+                               "check the file and set QV_SIGN_PASSWORD to its password when configuring and building")
+        endif()
+    endif()
+
+    # A signature without a time stamp stops being trusted when the certificate expires: a
+    # release has one, unless the maker says "none".
+    if(QV_SIGN_TIMESTAMP_URL STREQUAL "none")
+        message(WARNING "QV_SIGN_TIMESTAMP_URL is none: the signature has no time stamp, and stops being trusted "
+                        "when the certificate expires")
+    elseif(QV_SIGN_TIMESTAMP_URL)
         list(APPEND QV_SIGN_ARGUMENTS --timestamp "${QV_SIGN_TIMESTAMP_URL}")
+    elseif(QV_RELEASE)
+        message(SEND_ERROR "QV_RELEASE is on but QV_SIGN_TIMESTAMP_URL is empty: without a time stamp the signature "
+                           "stops being trusted when the certificate expires; set it to your certificate authority's "
+                           "RFC 3161 time-stamp server, or to none to release without one")
     endif()
 elseif(QV_RELEASE)
-    message(FATAL_ERROR "QV_RELEASE is on but no signing certificate is set: set QV_SIGN_PKCS12; QV_SIGN_CERT and QV_SIGN_KEY "
-                        "(a key file, or a pkcs11: URI with QV_SIGN_PKCS11_MODULE); or QV_SIGN_COMMAND. A password or PIN "
-                        "goes in the environment variable QV_SIGN_PASSWORD")
+    message(SEND_ERROR "QV_RELEASE is on but no signing certificate is set: set QV_SIGN_PKCS12; QV_SIGN_CERT and QV_SIGN_KEY "
+                       "(a key file, or a pkcs11: URI with QV_SIGN_PKCS11_MODULE); or QV_SIGN_COMMAND. A password or PIN "
+                       "goes in the environment variable QV_SIGN_PASSWORD")
 else()
     message(NOTICE "qv_installer.exe will not be signed: no certificate set (QV_SIGN_PKCS12, QV_SIGN_CERT and "
                    "QV_SIGN_KEY, or QV_SIGN_COMMAND). Windows will name its publisher as unknown.")

@@ -49,9 +49,11 @@ fi
 signed="$exe.signing"
 rm -f "$signed" "$signed.log"
 trap 'rm -f "$signed" "$signed.log"' EXIT
+# Nothing unsigned is left where the signed file goes: the build makes it anew next time.
 failed() {
     cat "$signed.log" >&2
-    echo "sign.sh: could not sign $exe: $1" >&2
+    echo "sign.sh: could not sign $exe: $1; it was removed" >&2
+    rm -f "$exe"
     exit 1
 }
 

@@ -30,6 +30,7 @@ licence="$work/Lizenz für Nimbrä.txt"
     printf '\n\n2.\tSchluss. Ende des Vertrags.\n'
 } >"$licence"
 printf 'a licence\r\nwith Windows line ends\r\n' >"$work/crlf.txt"
+printf 'a licence\rwith a carriage return alone\n' >"$work/lone_cr.txt"
 printf 'a licence with a bell \a in it\n' >"$work/bell.txt"
 printf 'Latin-1: f\374r\n' >"$work/latin1.txt"
 printf 'an overlong slash: \300\257\n' >"$work/overlong.txt"
@@ -87,7 +88,7 @@ refused 'QV_LICENCE_FILE_JA "'"$work"'/empty.txt" is empty'           -DQV_LICEN
 refused 'QV_LICENCE_FILE_PT_BR "'"$work"'/bell.txt" holds a control character (code 7)' -DQV_LICENCE_FILE_PT_BR="$work/bell.txt"
 refused 'QV_LICENCE_FILE "'"$work"'/a folder" is not a file'          -DQV_LICENCE_FILE="$work/a folder"
 refused 'QV_LICENCE_FILE "'"$work"'/empty.txt" is empty'              -DQV_LICENCE_FILE="$work/empty.txt"
-refused 'holds a carriage return: save it with line feeds only'      -DQV_LICENCE_FILE="$work/crlf.txt"
+refused 'holds a carriage return that ends no line'                  -DQV_LICENCE_FILE="$work/lone_cr.txt"
 refused 'holds a control character (code 7)'                        -DQV_LICENCE_FILE="$work/bell.txt"
 refused 'QV_LICENCE_FILE "'"$work"'/latin1.txt" is not UTF-8 text'    -DQV_LICENCE_FILE="$work/latin1.txt"
 # Text that breaks lines or reorders a clause unseen, each named by its code point.
@@ -106,6 +107,21 @@ refused 'QV_RELEASE is on but QV_SUPPORT_EMAIL is still the placeholder support@
         "${release[@]}" -DQV_LICENCE_FILE="$licence" -DQV_COMMUNITY_URL=https://chat.maker.test/join
 refused 'QV_RELEASE is on but QV_COMMUNITY_URL is still the placeholder https://community.quorvane.example/discord-invite' \
         "${release[@]}" -DQV_LICENCE_FILE="$licence" -DQV_SUPPORT_EMAIL=help@maker.test
+
+# Every problem at once: one run names each.
+configure all_wrong -DQV_PRODUCT_NAME="Nimbra/3" -DQV_PRODUCT_VERSION='3"1' -DQV_LICENCE_FILE="$work/missing.txt" \
+        -DQV_LICENCE_FILE_JA="$work/bell.txt" -DQV_SUPPORT_EMAIL=nobody -DQV_COMMUNITY_URL=http://chat.maker.test \
+        -DQV_PAYLOAD_DIR="$work/payloads" && fail "several problems configured"
+for said in 'QV_PRODUCT_NAME "Nimbra/3" holds "/"' 'QV_PRODUCT_VERSION "3"1" holds """' 'QV_LICENCE_FILE "'"$work"'/missing.txt" is not a file' \
+            'QV_LICENCE_FILE_JA "'"$work"'/bell.txt" holds a control character' 'QV_SUPPORT_EMAIL "nobody" is not an e-mail address' \
+            'QV_COMMUNITY_URL "http://chat.maker.test" is not a plain https:// link'; do
+    tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -qF -- "$said" || fail "several problems: \"$said\" not named in one run"
+done
+
+# A licence saved with Windows line ends is taken, and shown with line feeds.
+configure crlf -DQV_LICENCE_FILE="$work/crlf.txt" || fail "a licence with Windows line ends was refused: $(grep -A3 'CMake Error' "$work/log")"
+[ "$(od -An -c "$work/crlf/generated/licence.txt" | tr -s ' ')" = "$(printf 'a licence\nwith Windows line ends\n' | od -An -c | tr -s ' ')" ] \
+    || fail "the embedded licence is not the file with line feeds: $(od -c "$work/crlf/generated/licence.txt" | head -3)"
 
 # The product's own archives, links and words: no warning, and a version that is only text is fine.
 configure own -DQV_PAYLOAD_DIR="$work/payloads" -DQV_PRODUCT_VERSION="3.1 beta" "${real_links[@]}" "${own_words[@]}" -DQV_RELEASE=ON \

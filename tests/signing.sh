@@ -4,7 +4,7 @@
 # and a signing command of the maker's own; a real time stamp from a time-stamp authority on
 # 127.0.0.1. Each signed file verifies against its certificate, names the product, still runs
 # under Wine, and breaks with one changed byte; a wrong password or PIN, or a command that signs
-# nothing, leaves the file as it was. Then the release sums, the configure messages, and the
+# nothing, leaves no executable where the signed one goes. Then the release sums, the configure messages, and the
 # archive check's report on signed and unsigned modules.
 # usage: signing.sh EXE PAYLOAD_DIR PRODUCT_NAME PRODUCT_PAGE_URL SOURCE_DIR TOOLS_DIR MINGW_PREFIX INSTALLER_VERSION
 set -euo pipefail
@@ -138,12 +138,13 @@ a key in a token, through PKCS#11|$pin|token.pem|--cert "$work/token.pem" --key 
 the maker's signing command|-|plain.pem|--command "$work/sign-with-our-tool.sh"
 WAYS
 
-# A wrong password or PIN, or a command that signs nothing: nothing signed, the file as it was.
+# A wrong password or PIN, or a command that signs nothing: nothing signed, and no unsigned
+# executable left where the signed one goes.
 while IFS='|' read -r way secret options; do
     [ -n "$way" ] || continue
     eval "keys=($options)"
     sign "$secret" "${keys[@]}" 2>/dev/null && fail "$way: signing succeeded"
-    cmp -s "$exe" "$work/signed.exe" || fail "$way: a failed signing changed the executable"
+    [ ! -e "$work/signed.exe" ] || fail "$way: an unsigned executable was left where the signed one goes"
     [ ! -e "$work/signed.exe.signing" ] || fail "$way: a half-signed copy was left"
 done <<REFUSED
 a wrong password|wrong|--pkcs12 "$work/locked.p12"
@@ -187,12 +188,50 @@ configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" -DQV_INSTALLER_URL
 configure_said "QV_RELEASE is on but QV_INSTALLER_URL is still the placeholder" || fail "the placeholder installer address was not named"
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/missing.p12" && fail "a missing certificate configured"
 configure_said "QV_SIGN_PKCS12 names .*missing.p12, which does not exist" || fail "a missing certificate was not named"
+# The key is tried when configuring: a wrong or missing password, a key file that opens with none
+# of them, or a signing command that is not there is named before anything compiles.
+with_stamp=(-DQV_SIGN_TIMESTAMP_URL=http://127.0.0.1:1/tsa)
+while IFS='|' read -r way secret said options; do
+    eval "settings=($options)"
+    if [ "$secret" = - ]; then
+        (unset QV_SIGN_PASSWORD; configure "${release[@]}" "${with_stamp[@]}" "${settings[@]}") && fail "$way: configured"
+    else
+        QV_SIGN_PASSWORD=$secret configure "${release[@]}" "${with_stamp[@]}" "${settings[@]}" && fail "$way: configured"
+    fi
+    configure_said "$said" || fail "$way: not named: $(grep -A2 'CMake Error' "$work/configure.txt" | head -6)"
+    [ -z "$(find "$work/build" -name '*.obj' 2>/dev/null | head -1)" ] || fail "$way: something was compiled"
+    [ ! -e "$work/build/build.ninja" ] || fail "$way: a build was generated"
+done <<TRIED
+a wrong PKCS#12 password|wrong|QV_SIGN_PKCS12 ".*locked.p12" cannot be opened with the password in the environment variable QV_SIGN_PASSWORD|-DQV_SIGN_PKCS12="$work/locked.p12"
+no PKCS#12 password|-|QV_SIGN_PKCS12 ".*locked.p12" cannot be opened with no password|-DQV_SIGN_PKCS12="$work/locked.p12"
+a wrong key file password|wrong|QV_SIGN_KEY ".*locked.key" is no key that opens|-DQV_SIGN_CERT="$work/locked.pem" -DQV_SIGN_KEY="$work/locked.key"
+a certificate for a key|wrong|QV_SIGN_KEY ".*plain.pem" is no key that opens|-DQV_SIGN_CERT="$work/plain.pem" -DQV_SIGN_KEY="$work/plain.pem"
+a missing signing command|-|QV_SIGN_COMMAND "no-such-signer --now" runs no-such-signer, which is no program here|-DQV_SIGN_COMMAND="no-such-signer --now"
+TRIED
+# A release has a time stamp, or says it has none.
+QV_SIGN_PASSWORD=$password configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" && fail "a release without a time stamp configured"
+configure_said "QV_RELEASE is on but QV_SIGN_TIMESTAMP_URL is empty" || fail "a release without a time stamp was not refused for it"
+QV_SIGN_PASSWORD=$password configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" -DQV_SIGN_TIMESTAMP_URL=none \
+    || fail "a release with QV_SIGN_TIMESTAMP_URL=none was refused: $(grep -A2 'CMake Error' "$work/configure.txt")"
+configure_said "QV_SIGN_TIMESTAMP_URL is none: the signature has no time stamp" || fail "a release without a time stamp was not warned about"
+# An installer address that needs percent-encoding says so.
+QV_SIGN_PASSWORD=$password configure "${release[@]}" "${with_stamp[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" \
+    "-DQV_INSTALLER_URL=https://maker.test/downloads/Ösel Verb.exe" && fail "an address with a space configured"
+configure_said "an https address carries those percent-encoded" || fail "the address's space was not explained"
+# Every problem at once: one run names each.
+configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" -DQV_SUPPORT_EMAIL=not-an-address -DQV_PRODUCT_NAME="Nimbra/3" \
+    "-DQV_INSTALLER_URL=https://maker.test/a b.exe" && fail "several problems configured"
+for said in "QV_PRODUCT_NAME \"Nimbra/3\" holds \"/\"" "QV_SUPPORT_EMAIL \"not-an-address\" is not an e-mail address" \
+            "QV_SIGN_PKCS12 \".*locked.p12\" cannot be opened" "QV_RELEASE is on but QV_SIGN_TIMESTAMP_URL is empty" \
+            "an https address carries those percent-encoded"; do
+    configure_said "$said" || fail "several problems: \"$said\" not named in one run"
+done
 configure "${release[@]}" -DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" && fail "a token key without its module configured"
 configure_said "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE" || fail "a token key without its module was not explained"
 # way | cache settings
 while IFS='|' read -r way options; do
     eval "settings=($options)"
-    QV_SIGN_PASSWORD=$password configure "${release[@]}" "${settings[@]}" \
+    QV_SIGN_PASSWORD=$password configure "${release[@]}" "${with_stamp[@]}" "${settings[@]}" \
         || fail "a release signed with $way does not configure: $(tail -5 "$work/configure.txt")"
     grep -qF -- "$password" "$work/build/CMakeCache.txt" "$work/configure.txt" && fail "$way: the password is in the cache or the output"
 done <<RELEASES
