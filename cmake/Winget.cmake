@@ -16,7 +16,7 @@ if(NOT QV_WINGET_PACKAGE_IDENTIFIER MATCHES "^[^.\\\\/:*?\"<>| ]+(\\.[^.\\\\/:*?
 endif()
 if(NOT QV_INSTALLER_URL MATCHES "^https://")
     message(SEND_ERROR "QV_INSTALLER_URL \"${QV_INSTALLER_URL}\" is not an https address")
-elseif(NOT QV_INSTALLER_URL MATCHES "^https://[!#$&-;=?-Z_a-z~]+$")
+elseif(NOT QV_INSTALLER_URL MATCHES "^https://[!#$%&-;=?-Z_a-z~]+$")
     message(SEND_ERROR "QV_INSTALLER_URL \"${QV_INSTALLER_URL}\" holds a space, a quote, a backslash or a letter beyond "
                        "ASCII: an https address carries those percent-encoded (a space as %20, \"é\" as %C3%A9)")
 endif()
@@ -25,7 +25,7 @@ set(QV_LICENCE_URL "" CACHE STRING "Where the licence agreement is published, fo
 if(QV_LICENCE_NAME STREQUAL "" OR QV_LICENCE_NAME MATCHES "[\r\n]")
     message(SEND_ERROR "QV_LICENCE_NAME \"${QV_LICENCE_NAME}\" is not a licence's name of one line")
 endif()
-if(NOT QV_LICENCE_URL STREQUAL "" AND NOT QV_LICENCE_URL MATCHES "^https?://[!#$&-;=?-Z_a-z~]+$")
+if(NOT QV_LICENCE_URL STREQUAL "" AND NOT QV_LICENCE_URL MATCHES "^https?://[!#$%&-;=?-Z_a-z~]+$")
     message(SEND_ERROR "QV_LICENCE_URL \"${QV_LICENCE_URL}\" is not a plain web link (a space or a letter beyond ASCII "
                        "is carried percent-encoded)")
 endif()

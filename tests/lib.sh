@@ -175,3 +175,25 @@ command_line_test() {
     module_version=$version
     while [ "$(tr -cd . <<<"$module_version" | wc -c)" -lt 3 ]; do module_version=$module_version.0; done
 }
+
+# start_timestamp_authority SOURCE_DIR: an RFC 3161 time-stamp authority on 127.0.0.1 for this
+# test, with a certificate for time stamping only ($work/tsa.pem); its address in $timestamp_url.
+start_timestamp_authority() {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quorvane Test TSA" \
+        -addext "extendedKeyUsage=critical,timeStamping" -keyout "$work/tsa.key" -out "$work/tsa.pem" 2>/dev/null
+    echo 01 >"$work/tsa.serial"
+    cat >"$work/tsa.cnf" <<TSA
+[ tsa ]
+default_tsa = authority
+[ authority ]
+serial = $work/tsa.serial
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256
+ess_cert_id_alg = sha256
+TSA
+    python3 "$1/tests/timestamp_authority.py" "$work/tsa.cnf" "$work/tsa.pem" "$work/tsa.key" >"$work/tsa.port" &
+    on_exit "kill $!"
+    for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+    timestamp_url="http://127.0.0.1:$(head -n 1 "$work/tsa.port")"
+}

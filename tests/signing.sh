@@ -47,25 +47,7 @@ osslsigncode sign -certs '$work/plain.pem' -key '$work/plain.key' -h sha256 -n '
 TOOL
 chmod +x "$work/sign-with-our-tool.sh"
 
-# A time-stamp authority on 127.0.0.1, with a certificate for time stamping only.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quorvane Test TSA" \
-    -addext "extendedKeyUsage=critical,timeStamping" -keyout "$work/tsa.key" -out "$work/tsa.pem" 2>/dev/null
-echo 01 >"$work/tsa.serial"
-cat >"$work/tsa.cnf" <<TSA
-[ tsa ]
-default_tsa = authority
-[ authority ]
-serial = $work/tsa.serial
-signer_digest = sha256
-default_policy = 1.2.3.4.1
-digests = sha256
-ess_cert_id_alg = sha256
-TSA
-python3 "$src/tests/timestamp_authority.py" "$work/tsa.cnf" "$work/tsa.pem" "$work/tsa.key" >"$work/tsa.port" &
-authority=$!
-on_exit "kill $authority"
-for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
-timestamp_url="http://127.0.0.1:$(head -n 1 "$work/tsa.port")"
+start_timestamp_authority "$src"
 
 # The signing tool as every user of the machine sees it run: its command line, recorded.
 seen="$work/seen"

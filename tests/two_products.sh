@@ -26,17 +26,44 @@ openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Quorvane Test Maker" -adde
 openssl pkcs12 -export -in "$work/maker.pem" -inkey "$work/maker.key" -passin pass:"$password" -out "$work/maker.p12" -passout pass:"$password"
 toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$framework/CMakeCache.txt")
 mingw=$(sed -n 's/^QV_MINGW_PREFIX:[A-Z]*=//p' "$framework/CMakeCache.txt")
-cmake -S "$src" -B "$work/second" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQV_MINGW_PREFIX="$mingw" \
-      -DQV_FRAMEWORK_FROM="$framework" -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON -DQV_SIGN_PKCS12="$work/maker.p12" \
+# The second product is a release, made as the README's recipe says: one configure, one build,
+# with the maker's archives (its stand-ins, made first, stand for them), links, licence saved
+# with Windows line ends, key and password, and a time stamp from an authority on 127.0.0.1.
+cmake -S "$src" -B "$work/archives" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQV_MINGW_PREFIX="$mingw" \
+      -DQV_FRAMEWORK_FROM="$framework" -DQV_BUILD_TESTS=OFF -DQV_SMALL_PAYLOADS=ON \
       -DQV_PRODUCT_NAME="Ösel_Verb" -DQV_FORMATS="VST3;CLAP" >"$work/configure.log" 2>&1 \
-    || { cat "$work/configure.log"; fail "the second product does not configure"; finish; }
+    && cmake --build "$work/archives" --target qv_tools >"$work/build.log" 2>&1 \
+    || { tail -30 "$work/configure.log" "$work/build.log"; fail "the second product's archives could not be made"; finish; }
+mkdir -p "$work/osel_archives"
+cp "$work/archives/payloads/vst3.zip" "$work/archives/payloads/clap.zip" "$work/osel_archives/"
+start_timestamp_authority "$src"
+printf 'Lizenzvertrag f\303\274r \303\226sel Verb.\r\n\r\nEnde.\r\n' >"$work/licence.txt"
+release=(-DQV_RELEASE=ON -DQV_PAYLOAD_DIR="$work/osel_archives" -DQV_PRODUCT_PAGE_URL=https://maker.test/osel-verb
+         -DQV_MANUAL_URL=https://maker.test/osel-verb.pdf -DQV_LICENCE_FILE="$work/licence.txt"
+         -DQV_SUPPORT_EMAIL=help@maker.test -DQV_COMMUNITY_URL=https://chat.maker.test/join
+         -DQV_INSTALLER_URL=https://downloads.maker.test/%C3%96sel-Verb-3.0.14-setup.exe
+         -DQV_SIGN_TIMESTAMP_URL="$timestamp_url")
+QV_SIGN_PASSWORD=$password cmake -S "$src" -B "$work/second" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQV_MINGW_PREFIX="$mingw" \
+      -DQV_FRAMEWORK_FROM="$framework" -DQV_BUILD_TESTS=OFF -DQV_SIGN_PKCS12="$work/maker.p12" \
+      -DQV_PRODUCT_NAME="Ösel_Verb" -DQV_FORMATS="VST3;CLAP" "${release[@]}" >"$work/configure.log" 2>&1 \
+    || { cat "$work/configure.log"; fail "the second product's release does not configure"; finish; }
 QV_SIGN_PASSWORD=$password cmake --build "$work/second" --target qv_installer >"$work/build.log" 2>&1 \
-    || { tail -30 "$work/build.log"; fail "the second product does not build"; finish; }
+    || { tail -30 "$work/build.log"; fail "the second product's release does not build"; finish; }
 second="$work/second/app/qv_installer.exe"
 for signed in "$second" "$(lean_copy_of "$second")"; do
-    osslsigncode verify -in "$signed" -CAfile "$work/maker.pem" >"$work/verify.txt" 2>&1 \
+    osslsigncode verify -in "$signed" -CAfile "$work/maker.pem" -TSA-CAfile "$work/tsa.pem" >"$work/verify.txt" 2>&1 \
         || fail "$(basename "$signed") does not verify: $(tail -5 "$work/verify.txt")"
 done
+grep -q "Timestamp Server Signature verification: ok" "$work/verify.txt" || fail "the release's lean copy has no time stamp"
+osslsigncode verify -in "$second" -CAfile "$work/maker.pem" -TSA-CAfile "$work/tsa.pem" 2>&1 | grep -q "Timestamp Server Signature verification: ok" \
+    || fail "the release has no time stamp"
+setup="$work/second/app/release/Ösel-Verb-3.0.14-setup.exe"
+cmp -s "$setup" "$second" || fail "the release folder's setup file is not the signed executable"
+(cd "$work/second/app/release" && sha256sum -c --quiet SHA256SUMS) || fail "the release's SHA256SUMS does not check"
+[ "$(find "$work/second/app/release/manifests/q/Quorvane" -path '*/3.0.14/*.yaml' | wc -l)" = 3 ] \
+    || fail "the release's manifests are not where the community repository keeps them: $(find "$work/second/app/release")"
+[ "$(WINEDEBUG=-all wine "$second" --licence 2>/dev/null | tr -d "\r" | head -n 1)" = "Lizenzvertrag für Ösel Verb." ] \
+    || fail "the licence saved with Windows line ends is not shown as it was written: $(WINEDEBUG=-all wine "$second" --licence 2>/dev/null | head -n 1 | od -c | head -3)"
 
 # Each product's entry key, as its own manifest gives it.
 code_of() { sed -n "s/^ *ProductCode: '\(.*\)'$/\1/p" "$(dirname "$1")"/winget/*.installer.yaml | head -n 1; }
