@@ -118,6 +118,14 @@ for said in 'QV_PRODUCT_NAME "Nimbra/3" holds "/"' 'QV_PRODUCT_VERSION "3"1" hol
     tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -qF -- "$said" || fail "several problems: \"$said\" not named in one run"
 done
 
+# A release with nothing set: one run names every setting it still lacks.
+configure bare_release -DQV_RELEASE=ON && fail "a release with nothing set configured"
+for said in 'QV_RELEASE is on but QV_PAYLOAD_DIR is empty' 'QV_RELEASE is on but QV_PRODUCT_PAGE_URL is still the placeholder' \
+            'QV_RELEASE is on but QV_MANUAL_URL is still the placeholder' 'QV_RELEASE is on but QV_COMMUNITY_URL is still the placeholder' \
+            'QV_RELEASE is on but QV_SUPPORT_EMAIL is still the placeholder' 'QV_RELEASE is on but QV_LICENCE_FILE is still the template'; do
+    tr '\n' ' ' <"$work/log" | tr -s ' ' | grep -qF -- "$said" || fail "a bare release: \"$said\" not named in the one run"
+done
+
 # A licence saved with Windows line ends is taken, and shown with line feeds.
 configure crlf -DQV_LICENCE_FILE="$work/crlf.txt" || fail "a licence with Windows line ends was refused: $(grep -A3 'CMake Error' "$work/log")"
 [ "$(od -An -c "$work/crlf/generated/licence.txt" | tr -s ' ')" = "$(printf 'a licence\nwith Windows line ends\n' | od -An -c | tr -s ' ')" ] \

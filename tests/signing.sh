@@ -200,6 +200,12 @@ configure_said "QV_SIGN_TIMESTAMP_URL is none: the signature has no time stamp" 
 QV_SIGN_PASSWORD=$password configure "${release[@]}" "${with_stamp[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" \
     "-DQV_INSTALLER_URL=https://maker.test/downloads/Ösel Verb.exe" && fail "an address with a space configured"
 configure_said "an https address carries those percent-encoded" || fail "the address's space was not explained"
+# A release with nothing set names, in one run, the signing and the address it lacks too.
+configure -DQV_RELEASE=ON && fail "a bare release configured"
+for said in "QV_RELEASE is on but no signing certificate is set" "QV_RELEASE is on but QV_INSTALLER_URL is still the placeholder" \
+            "QV_RELEASE is on but QV_PAYLOAD_DIR is empty"; do
+    configure_said "$said" || fail "a bare release: \"$said\" not named in one run"
+done
 # Every problem at once: one run names each.
 configure "${release[@]}" -DQV_SIGN_PKCS12="$work/locked.p12" -DQV_SUPPORT_EMAIL=not-an-address -DQV_PRODUCT_NAME="Nimbra/3" \
     "-DQV_INSTALLER_URL=https://maker.test/a b.exe" && fail "several problems configured"
