@@ -73,6 +73,18 @@ if(QV_SIGN_ARGUMENTS)
             message(SEND_ERROR "QV_SIGN_PKCS12 \"${QV_SIGN_PKCS12}\" cannot be opened ${password_words}: "
                                "check the file and set QV_SIGN_PASSWORD to its password when configuring and building")
         endif()
+    elseif(pkcs11_at EQUAL 0 AND QV_SIGN_PKCS11_MODULE AND EXISTS "${QV_SIGN_PKCS11_MODULE}")
+        # Through OpenSSL's PKCS#11 engine, as the signing goes: the token's key found and logged
+        # in to with the PIN, which a wrong one fails (a try the token counts, as signing's would).
+        find_program(QV_OPENSSL openssl REQUIRED)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKCS11_MODULE_PATH=${QV_SIGN_PKCS11_MODULE}"
+                                "${QV_OPENSSL}" pkey -engine pkcs11 -inform engine -in "${QV_SIGN_KEY}" -noout -passin ${password_source}
+                        INPUT_FILE /dev/null RESULT_VARIABLE opened OUTPUT_QUIET ERROR_QUIET)
+        if(NOT opened EQUAL 0)
+            string(REPLACE "password" "PIN" pin_words "${password_words}")
+            message(SEND_ERROR "QV_SIGN_KEY \"${QV_SIGN_KEY}\" cannot be reached through ${QV_SIGN_PKCS11_MODULE} ${pin_words}: "
+                               "check the URI, the module and the PIN")
+        endif()
     elseif(QV_SIGN_KEY AND NOT pkcs11_at EQUAL 0 AND EXISTS "${QV_SIGN_KEY}")
         find_program(QV_OPENSSL openssl REQUIRED)
         execute_process(COMMAND "${QV_OPENSSL}" pkey -in "${QV_SIGN_KEY}" -noout -passin ${password_source}

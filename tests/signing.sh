@@ -188,6 +188,7 @@ a wrong PKCS#12 password|wrong|QV_SIGN_PKCS12 ".*locked.p12" cannot be opened wi
 no PKCS#12 password|-|QV_SIGN_PKCS12 ".*locked.p12" cannot be opened with no password|-DQV_SIGN_PKCS12="$work/locked.p12"
 a wrong key file password|wrong|QV_SIGN_KEY ".*locked.key" is no key that opens|-DQV_SIGN_CERT="$work/locked.pem" -DQV_SIGN_KEY="$work/locked.key"
 a certificate for a key|wrong|QV_SIGN_KEY ".*plain.pem" is no key that opens|-DQV_SIGN_CERT="$work/plain.pem" -DQV_SIGN_KEY="$work/plain.pem"
+a wrong token PIN|9999|QV_SIGN_KEY "pkcs11:.*" cannot be reached through .* with the PIN in the environment variable QV_SIGN_PASSWORD|-DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" -DQV_SIGN_PKCS11_MODULE="$module"
 a missing signing command|-|QV_SIGN_COMMAND "no-such-signer --now" runs no-such-signer, which is no program here|-DQV_SIGN_COMMAND="no-such-signer --now"
 TRIED
 # A release has a time stamp, or says it has none.
@@ -216,17 +217,17 @@ for said in "QV_PRODUCT_NAME \"Nimbra/3\" holds \"/\"" "QV_SUPPORT_EMAIL \"not-a
 done
 configure "${release[@]}" -DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" && fail "a token key without its module configured"
 configure_said "QV_SIGN_KEY is a pkcs11: URI: set QV_SIGN_PKCS11_MODULE" || fail "a token key without its module was not explained"
-# way | cache settings
-while IFS='|' read -r way options; do
+# way | its password or PIN | cache settings
+while IFS='|' read -r way secret options; do
     eval "settings=($options)"
-    QV_SIGN_PASSWORD=$password configure "${release[@]}" "${with_stamp[@]}" "${settings[@]}" \
+    QV_SIGN_PASSWORD=$secret configure "${release[@]}" "${with_stamp[@]}" "${settings[@]}" \
         || fail "a release signed with $way does not configure: $(tail -5 "$work/configure.txt")"
-    grep -qF -- "$password" "$work/build/CMakeCache.txt" "$work/configure.txt" && fail "$way: the password is in the cache or the output"
+    grep -qF -- "$secret" "$work/build/CMakeCache.txt" "$work/configure.txt" && fail "$way: the password is in the cache or the output"
 done <<RELEASES
-PKCS#12|-DQV_SIGN_PKCS12="$work/locked.p12"
-key files|-DQV_SIGN_CERT="$work/plain.pem" -DQV_SIGN_KEY="$work/plain.key"
-a token|-DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" -DQV_SIGN_PKCS11_MODULE="$module"
-a signing command|-DQV_SIGN_COMMAND="$work/sign-with-our-tool.sh"
+PKCS#12|$password|-DQV_SIGN_PKCS12="$work/locked.p12"
+key files|$password|-DQV_SIGN_CERT="$work/plain.pem" -DQV_SIGN_KEY="$work/plain.key"
+a token|$pin|-DQV_SIGN_CERT="$work/token.pem" -DQV_SIGN_KEY="$token_key" -DQV_SIGN_PKCS11_MODULE="$module"
+a signing command|$password|-DQV_SIGN_COMMAND="$work/sign-with-our-tool.sh"
 RELEASES
 
 # The archive check tells signed modules from unsigned ones.
