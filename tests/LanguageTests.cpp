@@ -215,7 +215,6 @@ TEST_F (LanguageFit, EveryTextOfEveryLanguageFitsItsRoomOnEveryScreenAtEverySize
     ASSERT_OK (installStandIn (shippedSlots[0]));       // one status of each kind
     auto languages = std::vector<Language> (Languages::carried().begin(), Languages::carried().end());
     languages.push_back (Language::pseudo);
-    juce::StringArray pseudoOverflows;
     for (const auto language : languages)
     {
         const Speaking speaking (language);
@@ -252,13 +251,9 @@ TEST_F (LanguageFit, EveryTextOfEveryLanguageFitsItsRoomOnEveryScreenAtEverySize
             click ("INSTALL");
             look ("success");
 
-            // The pseudo-language is there to show what does not fit: its overflows are told, not failed.
-            if (language == Language::pseudo)
-                pseudoOverflows.addArray (overflows);
-            else
-                EXPECT_TRUE (overflows.isEmpty()) << overflows.joinIntoString ("\n");
+            // The pseudo-language too: two fifths longer than English, it fits wherever English
+            // leaves room for another language.
+            EXPECT_TRUE (overflows.isEmpty()) << overflows.joinIntoString ("\n");
         }
     }
-    pseudoOverflows.removeDuplicates (false);
-    RecordProperty ("pseudo_overflows", pseudoOverflows.joinIntoString ("\n").toStdString());
 }

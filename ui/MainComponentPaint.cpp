@@ -78,9 +78,10 @@ void MainComponent::paintHeader (juce::Graphics& g, juce::Rectangle<int> square)
 
     g.setColour (colour_text_dim.withAlpha (0.5f));
     g.setFont (3.0f * u);
-    DrawnWords::onLine (g, ScreenWords::pluginManager(), 75.0f * u, 4.0f * u, 96.0f * u);
+    // The maker's line, at the top right, has the room to the square's edge.
+    DrawnWords::onLine (g, ScreenWords::pluginManager(), 75.0f * u, 4.0f * u, 100.0f * u);
     g.setFont (2.0f * u);
-    DrawnWords::onLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u, 96.0f * u);
+    DrawnWords::onLine (g, juce::String ("v") + InstallerInfo::version(), 75.0f * u, 6.0f * u, 100.0f * u);
 
     g.setColour (colour_text_dim);
     g.setFont (4.0f * u);
