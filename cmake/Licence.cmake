@@ -84,8 +84,8 @@ function(qv_check_licence setting file out)
             return()
         endif()
     endforeach()
+    # Read as text, CRLF line ends come as line feeds.
     file(READ "${file}" text)
-    string(REPLACE "\r\n" "\n" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

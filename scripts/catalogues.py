@@ -110,10 +110,7 @@ def control_characters(text, allowed):
 def check_catalogue(path, messages):
     """The catalogue's translations by message, or a Fault naming every problem in it."""
     problems = []
-    try:
-        entries = read_po(path)
-    except Fault as fault:
-        raise Fault(str(fault))
+    entries = read_po(path)
     checked = subprocess.run(["msgfmt", "--check", "-o", os.devnull, path], capture_output=True, text=True)
     if checked.returncode != 0:
         problems.append(f"{path}: msgfmt --check refuses it:\n{checked.stderr.strip()}")

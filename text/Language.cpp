@@ -6,19 +6,18 @@ struct Known
 {
     Language language;
     const char* code;
-    const char* name;
 };
 
 constexpr Known known[] = {
-    { Language::english,             "en",       "English" },
-    { Language::german,              "de",       "Deutsch" },
-    { Language::french,              "fr",       "Français" },
-    { Language::spanish,             "es",       "Español" },
-    { Language::italian,             "it",       "Italiano" },
-    { Language::brazilianPortuguese, "pt-BR",    "Português (Brasil)" },
-    { Language::japanese,            "ja",       "日本語" },
-    { Language::simplifiedChinese,   "zh-CN",    "简体中文" },
-    { Language::pseudo,              "qps-ploc", "Pseudo" },
+    { Language::english,             "en" },
+    { Language::german,              "de" },
+    { Language::french,              "fr" },
+    { Language::spanish,             "es" },
+    { Language::italian,             "it" },
+    { Language::brazilianPortuguese, "pt-BR" },
+    { Language::japanese,            "ja" },
+    { Language::simplifiedChinese,   "zh-CN" },
+    { Language::pseudo,              "qps-ploc" },
 };
 
 const Known& knownOf (Language l)
@@ -48,11 +47,6 @@ const std::array<Language, 8>& Languages::carried()
 const char* Languages::codeOf (Language l)
 {
     return knownOf (l).code;
-}
-
-juce::String Languages::nameOf (Language l)
-{
-    return juce::String::fromUTF8 (knownOf (l).name);
 }
 
 std::optional<Language> Languages::fromCode (const juce::String& given)

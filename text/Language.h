@@ -29,9 +29,6 @@ const std::array<Language, 8>& carried();
 /** The code --language takes for it: "en", "de", "fr", "es", "it", "pt-BR", "ja", "zh-CN" or "qps-ploc". */
 const char* codeOf (Language);
 
-/** Its name in itself, for the log and messages: "Deutsch", "日本語". */
-juce::String nameOf (Language);
-
 /** The language a code chooses, as a user types it or a system gives it ("de", "de-AT",
     "de_DE.UTF-8", "C"): a language and country fall back to the language, Portuguese of any
     country to Brazilian, and Chinese only when written in simplified characters (zh-TW, zh-HK

@@ -53,7 +53,7 @@ __attribute__ ((target ("avx512f,vpclmulqdq"))) __m512i foldInto (__m512i a, __m
     return _mm512_ternarylogic_epi64 (_mm512_clmulepi64_epi128 (a, k, 0x00), _mm512_clmulepi64_epi128 (a, k, 0x11), b, 0x96);
 }
 
-__attribute__ ((target ("pclmul,sse4.1"))) __m128i foldInto (__m128i a, Fold f, __m128i b)
+__attribute__ ((target ("pclmul"))) __m128i foldInto (__m128i a, Fold f, __m128i b)
 {
     const auto k = _mm_set_epi64x ((long long) f.high, (long long) f.low);
     return _mm_xor_si128 (_mm_xor_si128 (_mm_clmulepi64_si128 (a, k, 0x00), _mm_clmulepi64_si128 (a, k, 0x11)), b);
@@ -63,7 +63,7 @@ __attribute__ ((target ("pclmul,sse4.1"))) __m128i foldInto (__m128i a, Fold f, 
     with crc's register mixed in, down to 16 bytes whose CRC-32 from a zero register is the
     run's: what is left is handed back to libdeflate with those 16 bytes before it.
 */
-__attribute__ ((target ("avx512f,vpclmulqdq,pclmul,sse4.1"))) juce::uint32 wideCrc (juce::uint32 crc, const char* data, size_t size)
+__attribute__ ((target ("avx512f,vpclmulqdq,pclmul"))) juce::uint32 wideCrc (juce::uint32 crc, const char* data, size_t size)
 {
     const auto blocks = size / 256;
     __m512i acc[4];
@@ -92,7 +92,7 @@ __attribute__ ((target ("avx512f,vpclmulqdq,pclmul,sse4.1"))) juce::uint32 wideC
 bool hasWideFolding()
 {
     static const bool has = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("vpclmulqdq")
-                            && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("sse4.1");
+                            && __builtin_cpu_supports ("pclmul");
     return has;
 }
 } // namespace
