@@ -89,6 +89,9 @@ TEST (FormatCheck, TellsEachKindOfHarm)
           { named (vst3, module) }, {}, {} },
         { "a module cut short", clap, [] { ASSERT_TRUE (installed (clap).replaceWithText ("MZ")); }, State::damaged, { named (clap) }, {}, {} },
         { "a missing file", vst3, [] { ASSERT_TRUE (installed (vst3, "Plugin.ico").deleteFile()); }, State::damaged, {}, { named (vst3, "Plugin.ico") }, {} },
+        // A folder that is not there is named, not each file it held.
+        { "a missing folder", vst3, [] { ASSERT_TRUE (installed (vst3, "Contents/Resources").deleteRecursively()); }, State::damaged,
+          {}, { named (vst3, "Contents/Resources") }, {} },
         { "an extra file and folder", vst3,
           [] { ASSERT_TRUE (installed (vst3, "notes.txt").replaceWithText ("mine")); ASSERT_TRUE (installed (vst3, "Contents/cache/a").create()); },
           State::damaged, {}, {}, { named (vst3, "Contents/cache"), named (vst3, "notes.txt") } },

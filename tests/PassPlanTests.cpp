@@ -140,7 +140,7 @@ TEST (PassPlan, EachPlanBuildsTheStepsOfItsChangesAndNoneForWhatItLeaves)
         SCOPED_TRACE (c.what);
         const auto work = PassPlan::work (c.action, PassPlan::make (c.action, asked, c.found));
         const auto jobs = InstallEngine::jobsFor (work.changing, work.action, folders, ProductInfo::name(), archives,
-                                                  work.knownNotWhole, nullptr, nullptr, FileOperations::system());
+                                                  work.copiesThere, nullptr, nullptr, FileOperations::system());
         for (int other = 0; other < numFormatSlots; ++other)
         {
             const auto& job = jobs[(size_t) other];

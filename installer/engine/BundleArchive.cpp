@@ -332,14 +332,16 @@ private:
     of those before it: what the file writers then need is there, and they share nothing.
 */
 std::vector<FileToWrite> namesAndFolders (const ZipDirectory& directory, size_t zipSize, const juce::String& bundleName,
-                                          const juce::File& target, FileOperations& operations, PassProgress* progress,
-                                          FirstFailure& failure)
+                                          const juce::File& target, const std::vector<size_t>* only, FileOperations& operations,
+                                          PassProgress* progress, FirstFailure& failure)
 {
     std::vector<FileToWrite> files;
     FoldersMade made;
     EntryTimes times;
-    for (size_t i = 0; i < directory.entries.size(); ++i)
+    const auto count = only != nullptr ? only->size() : directory.entries.size();
+    for (size_t k = 0; k < count; ++k)
     {
+        const auto i = only != nullptr ? (*only)[k] : k;
         const auto& e = directory.entries[i];
         juce::File destination;
         const auto checked = [&]
@@ -400,7 +402,7 @@ juce::uint64 BundleArchive::Archive::unpackedSize() const
 }
 
 StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bundleName, const juce::File& target,
-                                    FileOperations& operations, Room* shared, PassProgress* progress)
+                                    FileOperations& operations, Room* shared, PassProgress* progress, const std::vector<size_t>* only)
 {
     const auto& directory = archive.directory;
     if (directory.result.failed())
@@ -414,7 +416,7 @@ StepResult BundleArchive::unpack (const Archive& archive, const juce::String& bu
     Room ownRoom (shared != nullptr ? 0 : passRoom);
     auto& room = shared != nullptr ? *shared : ownRoom;
     FirstFailure failure;
-    const auto files = namesAndFolders (directory, archive.size, bundleName, target, operations, progress, failure);
+    const auto files = namesAndFolders (directory, archive.size, bundleName, target, only, operations, progress, failure);
     const auto* zip = static_cast<const juce::uint8*> (archive.data);
 
     onWorkers (inBatches (files.size(), [&] (size_t i) { return files[i].entry->size; }), [&]

@@ -92,10 +92,13 @@ namespace BundleArchive
         With progress, every byte written is counted there, and a stop asked for there ends the
         unpacking before each thread's next entry (or the next part of a streamed one) with
         PassProgress::stoppedReason.
+
+        With only, just those file entries (their places in the directory, in its order) are
+        written, with the folders they are in.
     */
     StepResult unpack (const Archive&, const juce::String& bundleName, const juce::File& target,
                          FileOperations& = FileOperations::system(), Room* room = nullptr,
-                         PassProgress* progress = nullptr);
+                         PassProgress* progress = nullptr, const std::vector<size_t>* only = nullptr);
 
     /** The same for an archive whose directory is not read yet. */
     inline StepResult unpack (const void* archive, size_t size, const juce::String& bundleName, const juce::File& target,

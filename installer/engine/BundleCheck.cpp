@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -40,6 +41,13 @@ juce::StringArray parentOf (juce::StringArray parts)
     return parts;
 }
 
+/** The key of the folder a key's item is in: names hold no '/'. */
+juce::String parentKey (const juce::String& key)
+{
+    const auto slash = key.lastIndexOfChar ('/');
+    return slash < 0 ? juce::String() : key.substring (0, slash);
+}
+
 /** Paths are looked up by hash: a bundle of 200,000 files spent a third of its check comparing
     whole paths in a sorted map.
 */
@@ -59,6 +67,23 @@ struct Expected
     bool found = false;     // a file is there, of foundSize bytes
     juce::uint64 foundSize = 0;
     size_t order = 0;       // a file's place in the archive's order
+    size_t entry = 0;       // and its entry's in the archive's directory
+};
+
+/** How much may be found to differ before reading stops: nothing for a look that stops at the
+    first difference, a mend's share for a mend, all of it for a comparison.
+*/
+struct Allowance
+{
+    juce::uint64 files, bytes;
+
+    bool allows (juce::uint64 differingFiles, juce::uint64 differingBytes) const
+    {
+        return differingFiles <= files && differingBytes <= bytes;
+    }
+
+    static Allowance none()  { return { 0, 0 }; }
+    static Allowance all()   { return { std::numeric_limits<juce::uint64>::max(), std::numeric_limits<juce::uint64>::max() }; }
 };
 
 class Check
@@ -72,8 +97,9 @@ public:
             return directory.result;
         if (const auto twins = EntryName::checkNoTwins (directory, bundleName); twins.failed())
             return twins;
-        for (const auto& e : directory.entries)
+        for (size_t index = 0; index < directory.entries.size(); ++index)
         {
+            const auto& e = directory.entries[index];
             if (const auto name = EntryName::check (e.name, bundleName); name.failed())
                 return ZipDirectory::damagedEntry (e, name.getErrorMessage());
             const auto parts = EntryName::partsBelowBundle (e.name);
@@ -88,7 +114,9 @@ public:
             if (auto* file = expect (parts, folder, e.size, e.crc); file != nullptr && ! folder)
             {
                 file->order = filesInOrder.size();
+                file->entry = index;
                 filesInOrder.push_back (file);
+                totalBytes += e.size;
             }
         }
         return juce::Result::ok();
@@ -97,15 +125,14 @@ public:
     BundleCheck::Differences compare()
     {
         lookAtTheTree();
+        for (const auto* item : missingItems())
+            differences.missing.add (shown (item->parts));
         // What the threads find is told in the archive's order.
-        const auto contents = readContents (false);
+        const auto contents = readContents (Allowance::all(), 0, 0);
         for (size_t i = 0; i < filesInOrder.size(); ++i)
         {
             const auto& file = *filesInOrder[i];
-            const auto verdict = ! file.found ? notFound (file) : contents.same[i] != 0 ? Verdict::whole : Verdict::changed;
-            if (verdict == Verdict::missing)
-                differences.missing.add (shown (file.parts));
-            else if (verdict == Verdict::changed)
+            if (file.found && contents.same[i] == 0)
                 differences.changed.add (shown (file.parts));
             if (contents.open[i] != 0)
                 differences.openToUsers.add (shown (file.parts));
@@ -119,16 +146,59 @@ public:
     bool isWhole()
     {
         lookAtTheTree();
-        if (! differences.none())
+        if (! differences.none() || ! missingItems().empty())
             return false;
         for (const auto* file : filesInOrder)
             if (! file->found || file->foundSize != file->size)
                 return false;
-        const auto contents = readContents (true);
+        const auto contents = readContents (Allowance::none(), 0, 0);
         for (size_t i = 0; i < filesInOrder.size(); ++i)
             if (contents.same[i] == 0 || contents.open[i] != 0)
                 return false;
         return true;
+    }
+
+    /** What mending the copy takes, found out with no more reading than it takes to see that
+        the mend would be past its share.
+    */
+    BundleCheck::Mend mend()
+    {
+        using Kind = BundleCheck::Mend::Kind;
+        BundleCheck::Mend mend;
+        lookAtTheTree();
+        if (! onlyFilesDiffer)
+            return mend;
+        const Allowance share { filesInOrder.size() / BundleCheck::mendShare, totalBytes / BundleCheck::mendShare };
+
+        // What differs already by the listings: files missing or of another size, and extra ones.
+        juce::uint64 files = extraFiles.size(), bytes = 0;
+        for (const auto* item : missingItems())
+            if (item->folder)
+                return mend;
+        for (const auto* file : filesInOrder)
+            if (! file->found || file->foundSize != file->size)
+                bytes += file->size, ++files;
+        if (! share.allows (files, bytes))
+            return mend;
+
+        const auto contents = readContents (share, files, bytes);
+        if (! contents.complete)
+            return mend;
+        for (size_t i = 0; i < filesInOrder.size(); ++i)
+        {
+            const auto& file = *filesInOrder[i];
+            if (file.found && contents.same[i] != 0 && contents.open[i] == 0)
+                continue;
+            mend.entries.push_back (file.entry);
+            mend.bytes += file.size;
+            if (file.found)
+                mend.takeAway.push_back (file.parts);
+        }
+        mend.takeAway.insert (mend.takeAway.end(), extraFiles.begin(), extraFiles.end());
+        mend.kind = mend.takeAway.empty() && mend.entries.empty()                          ? Kind::whole
+                  : share.allows (mend.entries.size() + extraFiles.size(), mend.bytes) ? Kind::files
+                                                                                       : Kind::rewrite;
+        return mend;
     }
 
 private:
@@ -140,7 +210,10 @@ private:
         const auto rootExpected = expected.find ({});
         const bool rootIsFolder = rootExpected == expected.end() || rootExpected->second.folder;
         if (root.kind != (rootIsFolder ? FileTree::Kind::folder : FileTree::Kind::file))
+        {
             differences.changed.add (bundleName);
+            onlyFilesDiffer = false;
+        }
         else if (rootIsFolder)
             walk ({});
         else
@@ -160,9 +233,10 @@ private:
     struct Contents
     {
         std::vector<char> same, open;
+        bool complete = true;       // every file found at its size was read to its end
     };
 
-    Contents readContents (bool stopAtFirst) const
+    Contents readContents (Allowance allowed, juce::uint64 filesDiffering, juce::uint64 bytesDiffering) const
     {
         const auto count = filesInOrder.size();
         Contents contents { std::vector<char> (count, 0), std::vector<char> (count, 0) };
@@ -204,6 +278,12 @@ private:
         std::vector<juce::uint32> crcs (parts.size(), 0);
         std::vector<char> read (parts.size(), 0);
         std::atomic<bool> goOn { true };
+        std::atomic<juce::uint64> differingFiles { filesDiffering }, differingBytes { bytesDiffering };
+        const auto differs = [&] (juce::uint64 size)
+        {
+            if (! allowed.allows (++differingFiles, differingBytes += size))
+                goOn = false;
+        };
         onWorkers (inBatches (parts.size(), [&] (size_t k) { return parts[k].length; }), [&]
         {
             return [&, reading = std::make_unique<FileTree::Reading>()] (Batch batch)
@@ -234,12 +314,14 @@ private:
                     }
                     crcs[k] = crc;
                     read[k] = ok;
-                    if (stopAtFirst && (! ok || contents.open[part.file] != 0))
-                        goOn = false;
+                    // A large file whose parts all read may still differ, once they are joined.
+                    if (! ok || contents.open[part.file] != 0)
+                        differs (file.size);
                 }
             };
         });
 
+        contents.complete = goOn;
         // A large file's parts joined in order: crc32_combine gives the CRC-32 of two runs
         // one after the other from theirs and the second's length.
         for (size_t k = 0; k < parts.size();)
@@ -279,7 +361,10 @@ private:
         entered.insert (folderKey);
         const auto listing = tree.list (folder);
         if (listing.openToUsers)
+        {
             differences.openToUsers.add (shown (folder));
+            onlyFilesDiffer = false;
+        }
         for (const auto& item : listing.items)
         {
             const auto key = childKey (folderKey, item.name);
@@ -289,6 +374,10 @@ private:
                 auto parts = folder;
                 parts.add (item.name);
                 differences.extra.add (shown (parts));
+                if (item.kind == FileTree::Kind::file)
+                    extraFiles.push_back (parts);
+                else
+                    onlyFilesDiffer = false;
                 continue;
             }
             at->second.seen = true;
@@ -297,7 +386,10 @@ private:
             else if (! at->second.folder && item.kind == FileTree::Kind::file)
                 found (at->second, item.size);
             else
+            {
                 differences.changed.add (shown (at->second.parts));
+                onlyFilesDiffer = false;
+            }
         }
     }
 
@@ -308,17 +400,17 @@ private:
         filesAsFound.push_back (&file);
     }
 
-    enum class Verdict { whole, missing, changed, reported };
-
-    /** What a file expected and not found there counts as. Something else in its place was
-        reported as changed; below something reported as changed, a file is not missing but out
-        of sight.
+    /** What the archive holds that is not there, in a folder that is: a folder that is not
+        there is missing, not every file it held. Below something of another kind, reported as
+        changed, nothing is missing but out of sight.
     */
-    Verdict notFound (const Expected& file) const
+    std::vector<const Expected*> missingItems() const
     {
-        if (! file.seen && ! file.parts.isEmpty() && entered.count (keyOf (parentOf (file.parts))) != 0)
-            return Verdict::missing;
-        return Verdict::reported;
+        std::vector<const Expected*> missing;
+        for (const auto& [key, item] : expected)
+            if (! item.seen && ! item.parts.isEmpty() && entered.count (parentKey (key)) != 0)
+                missing.push_back (&item);
+        return missing;
     }
 
     const juce::String bundleName;
@@ -328,6 +420,10 @@ private:
     std::vector<Expected*> filesInOrder, filesAsFound;
     std::unordered_set<juce::String, KeyHash> entered;
     BundleCheck::Differences differences;
+    juce::uint64 totalBytes = 0;
+    // What a mend can put right: files alone, with extra ones among them to take away.
+    bool onlyFilesDiffer = true;
+    std::vector<juce::StringArray> extraFiles;
 };
 } // namespace
 
@@ -357,4 +453,12 @@ BundleCheck::Comparison BundleCheck::compare (const BundleArchive::Archive& arch
     if (const auto read = check.readArchive (archive.directory); read.failed())
         return { read, {} };
     return { juce::Result::ok(), check.compare() };
+}
+
+BundleCheck::Mend BundleCheck::mend (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+{
+    Check check (bundleName, bundle);
+    if (check.readArchive (archive.directory).failed())
+        return {};
+    return check.mend();
 }

@@ -31,7 +31,7 @@ namespace BundleCheck
     struct Differences
     {
         Names changed;      // a file whose size or contents differ, or something else where a file or folder belongs
-        Names missing;      // a file the archive holds that is not there, in a folder that is
+        Names missing;      // a file or folder the archive holds that is not there, in a folder that is
         Names extra;        // something the archive does not hold; a folder is not entered
         Names openToUsers;  // a file or folder of the archive's that is open to users, whatever its contents
 
@@ -56,4 +56,36 @@ namespace BundleCheck
         one, and reads no file while one is already known from the folders' listings and sizes.
     */
     bool isWhole (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+
+    /** What putting a copy of the archive's own version right takes: nothing, a few files, or
+        the whole copy written anew.
+    */
+    struct Mend
+    {
+        enum class Kind { whole, files, rewrite };
+        Kind kind = Kind::rewrite;
+
+        /** The archive's file entries to write anew (their places in its directory), in its
+            order, and their bytes.
+        */
+        std::vector<size_t> entries;
+        juce::uint64 bytes = 0;
+
+        /** What goes from the copy first, as paths below the bundle: the files to be written
+            anew that are there, and files the archive does not hold.
+        */
+        std::vector<juce::StringArray> takeAway;
+    };
+
+    /** How much of a copy each file may stand for, at most, for it to be mended file by file:
+        past a quarter of its files or of its bytes, writing the copy anew costs about as much.
+    */
+    constexpr int mendShare = 4;
+
+    /** What mending the bundle takes. Only files are mended: whatever else differs (a folder
+        missing, extra or open to users, a link, something of the wrong kind) has the copy
+        written anew, as has more than a mendShare of it. Like isWhole, it reads no more than
+        it must: once a mend would be past its share, reading stops.
+    */
+    Mend mend (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
 }

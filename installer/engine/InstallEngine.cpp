@@ -82,7 +82,7 @@ void sideBySide (const std::vector<int>& slots, Work work)
 
 InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce::String& bundleName, const Install& job,
                                      FileOperations& ops, bool tidyUpFirst)
-    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
+    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops), mender (swap, ops)
 {
     steps.push_back ({ "check the install folder", [this, job]
     {
@@ -111,26 +111,49 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
     // A copy that holds the archive's files and nothing else, that no user can change, stays as
     // it is: a rewrite would change nothing in it, and a module a host has loaded stays loaded,
     // with no restart needed to finish a swap. Only reading it costs, much less than decoding.
-    if (! job.knownNotWhole)
+    // A copy of the carried version that differs in a few files has just those put right.
+    if (job.copyThere != CopyThere::replace)
         steps.push_back ({ "look at the copy there", [this, job, bundleName]
         {
-            leftIntact = skipTheRest = FileSystem::pathExists (swap.bundle) && BundleCheck::isWhole (job.archive, bundleName, swap.bundle);
-            if (skipTheRest && job.progress != nullptr)
-                job.progress->advance (job.archive.unpackedSize());
+            if (! FileSystem::pathExists (swap.bundle))
+                return StepResult::ok();
+            if (job.copyThere == CopyThere::mend)
+            {
+                auto mend = BundleCheck::mend (job.archive, bundleName, swap.bundle);
+                leftIntact = mend.kind == BundleCheck::Mend::Kind::whole;
+                if (mend.kind == BundleCheck::Mend::Kind::files)
+                    mending = std::move (mend);
+            }
+            else
+            {
+                leftIntact = BundleCheck::isWhole (job.archive, bundleName, swap.bundle);
+            }
+            skipTheRest = leftIntact;
+            // What is left as it is counts as done.
+            if (job.progress != nullptr && (leftIntact || mending))
+                job.progress->advance (job.archive.unpackedSize() - (mending ? mending->bytes : 0));
             return StepResult::ok();
         } });
-    steps.push_back ({ "unpack the staging copy",
-                       unlessSkipped ([this, job, bundleName] { return BundleArchive::unpack (job.archive, bundleName, swap.staging, operations,
-                                                                                            job.room, job.progress); }),
-                       [this] { swap.rollBack(); } });
-    steps.push_back ({ "move the installed copy aside", unlessSkipped ([this] { return swap.moveAside(); }), [this] { swap.putBack(); } });
-    steps.push_back ({ "put the new copy in place", unlessSkipped ([this] { return swap.putInPlace(); }) });
+    steps.push_back ({ "unpack the staging copy", unlessSkipped ([this, job, bundleName]
+    {
+        return mending ? mender.unpack (job.archive, bundleName, *mending, job.room, job.progress)
+                       : BundleArchive::unpack (job.archive, bundleName, swap.staging, operations, job.room, job.progress);
+    }),
+    [this] { swap.rollBack(); } });
+    steps.push_back ({ "move the installed copy aside", unlessSkipped ([this] { return mending ? mender.moveAside() : swap.moveAside(); }),
+                       [this] { mending ? mender.putBack() : swap.putBack(); } });
+    steps.push_back ({ "put the new copy in place", unlessSkipped ([this] { return mending ? mender.putInPlace() : swap.putInPlace(); }),
+                       [this] { if (mending) mender.takeBack(); } });
     // For keeps: the copy it replaced goes, now or at the next restart.
-    steps.push_back ({ "discard the copy it replaced", unlessSkipped ([this] { restartNeeded = swap.discardPrevious(); return StepResult::ok(); }) });
+    steps.push_back ({ "discard the copy it replaced", unlessSkipped ([this]
+    {
+        restartNeeded = mending ? mender.discardReplaced() : swap.discardPrevious();
+        return StepResult::ok();
+    }) });
 }
 
 InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce::String& bundleName, FileOperations& ops, bool tidyUpFirst)
-    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops)
+    : folder (installFolder), operations (ops), swap (installFolder.getChildFile (bundleName), ops), mender (swap, ops)
 {
     steps.push_back ({ "check the install folder", [this]
     {
@@ -211,7 +234,7 @@ InstallEngine::ReadArchives::ReadArchives (const Selection& selected, PassAction
 }
 
 InstallEngine::Jobs InstallEngine::jobsFor (const Selection& selected, PassAction action, const InstallFolders& folders,
-                                            const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
+                                            const juce::String& productName, const Archives& archives, const CopiesThere& copiesThere,
                                             BundleArchive::Room* room, PassProgress* progress, FileOperations& operations)
 {
     jassert (action != PassAction::repair);
@@ -226,14 +249,14 @@ InstallEngine::Jobs InstallEngine::jobsFor (const Selection& selected, PassActio
         jobs[(size_t) slot] = action == PassAction::uninstall
                                 ? std::make_unique<BundleJob> (folder, name, operations, false)
                                 : std::make_unique<BundleJob> (folder, name, BundleJob::Install { *archives[(size_t) slot], room, progress,
-                                                                                                  knownNotWhole[(size_t) slot] },
+                                                                                                  copiesThere[(size_t) slot] },
                                                                operations, false);
     }
     return jobs;
 }
 
 InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAction action, const InstallFolders& folders,
-                                               const juce::String& productName, const Archives& archives, const Selection& knownNotWhole,
+                                               const juce::String& productName, const Archives& archives, const CopiesThere& copiesThere,
                                                PassProgress* progress, FileOperations& operations)
 {
     const bool uninstallMode = action == PassAction::uninstall;
@@ -250,7 +273,7 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
 
     // What every bundle's whole entries are decoded in, together.
     BundleArchive::Room room (BundleArchive::passRoom);
-    const auto jobs = jobsFor (selected, action, folders, productName, archives, knownNotWhole, &room, progress, operations);
+    const auto jobs = jobsFor (selected, action, folders, productName, archives, copiesThere, &room, progress, operations);
     Changes changes;
     const auto change = [&] (int slot)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BundleArchive.h"
+#include "BundleCheck.h"
+#include "BundleMend.h"
 #include "BundleSwap.h"
 #include "FileOperations.h"
 #include "InstallFolders.h"
@@ -23,6 +25,16 @@ namespace InstallEngine
 {
     using Change = BundleSwap::Change;
 
+    /** What an install does with a copy already at the bundle's name. */
+    enum class CopyThere
+    {
+        look,       // left as it is when whole, else written anew: it may be another version
+        mend,       // of the carried version: left when whole, else its few files that differ put
+                    // right (BundleMend), or past a mend's share written anew
+        replace     // a repair's check found it not whole a moment before, under the same lock:
+                    // written anew without a look
+    };
+
     /** One bundle's install or uninstall as a list of steps, each with its undo (Steps), built
         whole before any runs: what a pass will do can be read (names) without a disk, and then
         done once (run), a failure or a stop undoing the steps done, the last first.
@@ -35,11 +47,7 @@ namespace InstallEngine
             const BundleArchive::Archive& archive;
             BundleArchive::Room* room = nullptr;
             PassProgress* progress = nullptr;
-
-            /** A repair's check found the copy there not whole a moment before, under the same
-                lock: it is replaced without a look first.
-            */
-            bool knownNotWhole = false;
+            CopyThere copyThere = CopyThere::look;
         };
 
         /** Puts the archive's bundle, named bundleName, in installFolder. */
@@ -65,6 +73,8 @@ namespace InstallEngine
         const juce::File folder;
         FileOperations& operations;
         BundleSwap swap;
+        BundleMend mender;
+        std::optional<BundleCheck::Mend> mending;
         juce::File firstMade;
         bool skipTheRest = false, leftIntact = false, restartNeeded = false;
         Steps::List steps;
@@ -99,6 +109,7 @@ namespace InstallEngine
                  FileOperations& = FileOperations::system());
 
     using Selection = std::array<bool, numFormatSlots>;
+    using CopiesThere = std::array<CopyThere, numFormatSlots>;
     using ArchiveForSlot = std::function<Resource (int slot)>;
 
     /** How each selected slot's change ended; nothing for a slot not selected. */
@@ -143,13 +154,12 @@ namespace InstallEngine
     /** The jobs runPass below runs: one for each selected slot, its steps built and none run. */
     using Jobs = std::array<std::unique_ptr<BundleJob>, numFormatSlots>;
     Jobs jobsFor (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
-                  const Archives&, const Selection& knownNotWhole, BundleArchive::Room*, PassProgress*, FileOperations&);
+                  const Archives&, const CopiesThere&, BundleArchive::Room*, PassProgress*, FileOperations&);
 
-    /** As runPass above, from archives whose directories a pass has read already. A slot in
-        knownNotWhole is replaced without a look at its copy first: a repair's check found it
-        not whole a moment before, under the same lock.
+    /** As runPass above, from archives whose directories a pass has read already, each slot's
+        copy there dealt with as copiesThere says.
     */
     Changes runPass (const Selection& selected, PassAction, const InstallFolders&, const juce::String& productName,
-                     const Archives&, const Selection& knownNotWhole, PassProgress* = nullptr,
+                     const Archives&, const CopiesThere&, PassProgress* = nullptr,
                      FileOperations& = FileOperations::system());
 }

@@ -142,7 +142,7 @@ void runPlan (const InstallSession& session, const InstallPass::Request& request
     // What the check found not whole is replaced without being read again.
     const auto work = PassPlan::work (request.action, found.plan);
     found.changes = InstallEngine::runPass (work.changing, work.action, session.installFolders, session.productName, archives,
-                                            work.knownNotWhole, request.progress);
+                                            work.copiesThere, request.progress);
 }
 } // namespace
 

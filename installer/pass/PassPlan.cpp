@@ -54,6 +54,8 @@ PassPlan::Plan PassPlan::make (PassAction action, const Selection& asked, const 
         plan[(size_t) slot] = action == PassAction::uninstall                           ? Format { Step::uninstall }
                             : newerThanCarried (copy) && ! found.allowDowngrade ? keptNewerCopy (copy)
                                                                                 : Format { Step::install };
+        plan[(size_t) slot].carriedVersionThere = action == PassAction::install && copy.installed && copy.libraryVersion.isNotEmpty()
+                                                  && sameVersion (copy.libraryVersion, carriedFileVersion());
     }
     for (const auto& check : found.checks)
     {
@@ -73,8 +75,11 @@ PassPlan::Selection PassPlan::changing (const Plan& plan)
 
 PassPlan::Work PassPlan::work (PassAction action, const Plan& plan)
 {
+    using CopyThere = InstallEngine::CopyThere;
     Work work { changing (plan), {}, action == PassAction::uninstall ? PassAction::uninstall : PassAction::install };
     for (size_t slot = 0; slot < plan.size(); ++slot)
-        work.knownNotWhole[slot] = plan[slot].step == Step::reinstall;
+        work.copiesThere[slot] = plan[slot].step == Step::reinstall ? CopyThere::replace
+                               : plan[slot].carriedVersionThere     ? CopyThere::mend
+                                                                    : CopyThere::look;
     return work;
 }

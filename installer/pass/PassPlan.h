@@ -2,6 +2,7 @@
 
 #include "FormatCheck.h"
 #include "FormatOutcome.h"
+#include "InstallEngine.h"
 
 /** What a pass is to do with each format, decided from what it asked for and what it found
     installed before anything is changed: data, so that it can be made and tested without a disk.
@@ -27,6 +28,11 @@ namespace PassPlan
         /** For a format the plan itself fails (a repair that cannot compare), why and how. */
         FailureKind failure = FailureKind::none;
         juce::String reason {};
+
+        /** For an install, the copy there is of the carried version, by its library's version:
+            one that is not whole has only the files that differ put right.
+        */
+        bool carriedVersionThere = false;
     };
 
     using Plan = std::array<Format, numFormatSlots>;
@@ -58,11 +64,13 @@ namespace PassPlan
     Selection changing (const Plan&);
 
     /** What the plan has the engine do: which formats it changes, the engine's action for
-        them, and which it replaces without a look first (a repair's check found them not whole).
+        them, and what it does with each copy there: a repair's check found some not whole, and
+        a copy of the carried version may be mended.
     */
     struct Work
     {
-        Selection changing {}, knownNotWhole {};
+        Selection changing {};
+        InstallEngine::CopiesThere copiesThere {};
         PassAction action = PassAction::install;
     };
 
