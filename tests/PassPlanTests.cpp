@@ -124,21 +124,30 @@ TEST (PassPlan, EachPlanBuildsTheStepsOfItsChangesAndNoneForWhatItLeaves)
     auto newerCheck = checkOf (slot, State::otherVersion);
     newerCheck.version = "3.0.15.0";
 
-    struct Case { const char* what; PassAction action; PassPlan::Found found; juce::StringArray steps; };
+    InstalledSnapshot carried, unreadable;
+    carried[(size_t) slot] = { juce::File(), true, carriedFileVersion(), carriedFileVersion() };
+    unreadable[(size_t) slot] = { juce::File(), true, "", "" };
+
+    using Copy = InstallEngine::CopyThere;
+    struct Case { const char* what; PassAction action; PassPlan::Found found; juce::StringArray steps; Copy copy; };
     const Case cases[] = {
-        { "install",                         PassAction::install,   {},                                             install },
-        { "install over a newer copy",       PassAction::install,   { {}, newer },                                  {} },
-        { "install over it, allowed",        PassAction::install,   { {}, newer, true },                            install },
-        { "repair, damaged",                 PassAction::repair,    { { checkOf (slot, State::damaged) } },         reinstall },
-        { "repair, intact",                  PassAction::repair,    { { checkOf (slot, State::intact) } },          {} },
-        { "repair, cannot compare",          PassAction::repair,    { { checkOf (slot, State::notCompared) } },     {} },
-        { "repair of a newer copy, allowed", PassAction::repair,    { { newerCheck }, newer, true },                reinstall },
-        { "uninstall",                       PassAction::uninstall, {},                                             uninstall },
+        { "install",                         PassAction::install,   {},                                             install,   Copy::look },
+        { "install over a newer copy",       PassAction::install,   { {}, newer },                                  {},        Copy::look },
+        { "install over it, allowed",        PassAction::install,   { {}, newer, true },                            install,   Copy::look },
+        // Only a copy known to be of this version is mended file by file.
+        { "install over its own version",    PassAction::install,   { {}, carried },                                install,   Copy::mend },
+        { "install over a version unread",   PassAction::install,   { {}, unreadable },                             install,   Copy::look },
+        { "repair, damaged",                 PassAction::repair,    { { checkOf (slot, State::damaged) }, carried }, reinstall, Copy::replace },
+        { "repair, intact",                  PassAction::repair,    { { checkOf (slot, State::intact) } },          {},        Copy::look },
+        { "repair, cannot compare",          PassAction::repair,    { { checkOf (slot, State::notCompared) } },     {},        Copy::look },
+        { "repair of a newer copy, allowed", PassAction::repair,    { { newerCheck }, newer, true },                reinstall, Copy::replace },
+        { "uninstall",                       PassAction::uninstall, { {}, carried },                                uninstall, Copy::look },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto work = PassPlan::work (c.action, PassPlan::make (c.action, asked, c.found));
+        EXPECT_EQ ((int) work.copiesThere[(size_t) slot], (int) c.copy);
         const auto jobs = InstallEngine::jobsFor (work.changing, work.action, folders, ProductInfo::name(), archives,
                                                   work.copiesThere, nullptr, nullptr, FileOperations::system());
         for (int other = 0; other < numFormatSlots; ++other)

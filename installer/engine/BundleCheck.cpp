@@ -189,15 +189,13 @@ public:
             const auto& file = *filesInOrder[i];
             if (file.found && contents.same[i] != 0 && contents.open[i] == 0)
                 continue;
-            mend.entries.push_back (file.entry);
+            mend.files.push_back ({ file.entry, file.parts, file.found });
             mend.bytes += file.size;
-            if (file.found)
-                mend.takeAway.push_back (file.parts);
         }
-        mend.takeAway.insert (mend.takeAway.end(), extraFiles.begin(), extraFiles.end());
-        mend.kind = mend.takeAway.empty() && mend.entries.empty()                          ? Kind::whole
-                  : share.allows (mend.entries.size() + extraFiles.size(), mend.bytes) ? Kind::files
-                                                                                       : Kind::rewrite;
+        mend.extra = extraFiles;
+        mend.kind = mend.files.empty() && mend.extra.empty()                          ? Kind::whole
+                  : share.allows (mend.files.size() + mend.extra.size(), mend.bytes) ? Kind::files
+                                                                                     : Kind::rewrite;
         return mend;
     }
 

@@ -65,16 +65,22 @@ namespace BundleCheck
         enum class Kind { whole, files, rewrite };
         Kind kind = Kind::rewrite;
 
-        /** The archive's file entries to write anew (their places in its directory), in its
-            order, and their bytes.
+        /** A file to write anew: the archive's entry (its place in the directory), where it
+            goes below the bundle, and whether a file is there now that it replaces.
         */
-        std::vector<size_t> entries;
+        struct File
+        {
+            size_t entry;
+            juce::StringArray parts;
+            bool replaces;
+        };
+
+        /** The files to write anew, in the archive's order, and their bytes. */
+        std::vector<File> files;
         juce::uint64 bytes = 0;
 
-        /** What goes from the copy first, as paths below the bundle: the files to be written
-            anew that are there, and files the archive does not hold.
-        */
-        std::vector<juce::StringArray> takeAway;
+        /** Files there that the archive does not hold, as paths below the bundle. */
+        std::vector<juce::StringArray> extra;
     };
 
     /** How much of a copy each file may stand for, at most, for it to be mended file by file:

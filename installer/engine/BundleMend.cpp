@@ -1,9 +1,7 @@
 #include "BundleMend.h"
 
-#include "EntryName.h"
 #include "FileSystem.h"
-
-#include <set>
+#include "FileTree.h"
 
 namespace
 {
@@ -13,89 +11,115 @@ juce::File at (juce::File folder, const juce::StringArray& parts)
         folder = folder.getChildFile (part);
     return folder;
 }
-
-/** Each rename of a list, in turn, up to the first that fails; done lists those made, for the
-    step's undo.
-*/
-template <typename Rename>
-StepResult renameEach (const std::vector<juce::StringArray>& list, std::vector<juce::StringArray>& done, Rename rename)
-{
-    for (const auto& parts : list)
-    {
-        if (auto renamed = rename (parts); renamed.failed())
-            return renamed;
-        done.push_back (parts);
-    }
-    return StepResult::ok();
-}
 } // namespace
 
 BundleMend::BundleMend (BundleSwap& s, FileOperations& o) : swap (s), operations (o) {}
 
-StepResult BundleMend::unpack (const BundleArchive::Archive& archive, const juce::String& bundleName, const BundleCheck::Mend& mend,
+StepResult BundleMend::unpack (const BundleArchive::Archive& archive, const juce::String& bundleName, const BundleCheck::Mend& m,
                                BundleArchive::Room* room, PassProgress* progress)
 {
-    toTakeAway = mend.takeAway;
-    toPlace.clear();
-    for (const auto entry : mend.entries)
-        toPlace.push_back (EntryName::partsBelowBundle (archive.directory.entries[entry].name));
+    mend = m;
+    std::vector<size_t> entries;
+    for (const auto& file : mend.files)
+        entries.push_back (file.entry);
     // The staging copy holds only what is written anew, in the folders it goes in.
-    return BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress, &mend.entries);
+    return BundleArchive::unpack (archive, bundleName, swap.staging, operations, room, progress, &entries);
 }
 
-StepResult BundleMend::moveAside()
+StepResult BundleMend::makeFoldersFor (const juce::File& top, const juce::StringArray& parts)
 {
-    if (toTakeAway.empty())
-        return StepResult::ok();
-    std::set<juce::String> made;
-    const auto makeFoldersFor = [&] (const juce::StringArray& parts)
+    auto folder = top;
+    for (int i = -1; i < parts.size() - 1; ++i)
     {
-        auto folder = swap.previous;
-        for (int i = 0; i < parts.size() - 1; ++i)
-        {
+        if (i >= 0)
             folder = folder.getChildFile (parts[i]);
-            if (made.insert (folder.getFullPathName()).second)
-                if (auto created = operations.createFolder (folder); created.failed())
-                    return created;
-        }
-        return StepResult::ok();
-    };
-    if (auto created = operations.createFolder (swap.previous); created.failed())
+        if (foldersMade.insert (folder.getFullPathName()).second)
+            if (auto made = operations.createFolder (folder); made.failed())
+                return made;
+    }
+    return StepResult::ok();
+}
+
+/** A copy of a file there, made through the tree's reading, which never follows a link. Only
+    the bytes are kept: it goes back only if the pass fails, and is not made durable, since a
+    killed pass leaves the file itself where it is.
+*/
+StepResult BundleMend::keepCopyOf (const juce::StringArray& parts)
+{
+    if (auto folders = makeFoldersFor (swap.previous, parts); folders.failed())
+        return folders;
+    const auto out = operations.createFile (at (swap.previous, parts));
+    if (auto created = FileOperations::created (*out); created.failed())
         return created;
-    return renameEach (toTakeAway, movedAside, [&] (const juce::StringArray& parts)
+    auto written = StepResult::ok();
+    const auto read = FileTree (swap.bundle).read (parts, std::numeric_limits<juce::uint64>::max(), [&] (const void* data, size_t size)
     {
-        jassert (! parts.isEmpty());
-        auto folders = makeFoldersFor (parts);
-        return folders.failed() ? folders : operations.rename (at (swap.bundle, parts), at (swap.previous, parts));
+        if (written.wasOk())
+            written = operations.write (*out, data, size);
     });
+    if (written.failed())
+        return written;
+    if (read.failed())
+        return StepResult::fail (FailureKind::other, read.getErrorMessage());
+    return operations.close (*out);
+}
+
+StepResult BundleMend::keepWhatGoes()
+{
+    for (const auto& file : mend.files)
+        if (file.replaces)
+            if (auto kept = keepCopyOf (file.parts); kept.failed())
+                return kept;
+    for (const auto& parts : mend.extra)
+    {
+        auto moved = makeFoldersFor (swap.previous, parts);
+        if (moved.wasOk())
+            moved = operations.rename (at (swap.bundle, parts), at (swap.previous, parts));
+        if (moved.failed())
+            return moved;
+        movedAside.push_back (parts);
+    }
+    return StepResult::ok();
 }
 
 void BundleMend::putBack()
 {
-    // Should one fail as well, the copy stays a copy of this version, not whole, which the
-    // next install mends.
+    // Should a rename back fail as well, the copy stays one of this version, not whole, which
+    // the next install mends.
     for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
-        operations.rename (at (swap.previous, *it), at (swap.bundle, *it));
-    flushFolders (movedAside);
+        if (operations.rename (at (swap.previous, *it), at (swap.bundle, *it)).wasOk())
+            operations.flushFolder (at (swap.bundle, *it).getParentDirectory());
     movedAside.clear();
 }
 
 StepResult BundleMend::putInPlace()
 {
-    auto placedAll = renameEach (toPlace, placed, [this] (const juce::StringArray& parts)
+    for (const auto& file : mend.files)
     {
-        return operations.rename (at (swap.staging, parts), at (swap.bundle, parts));
-    });
-    if (placedAll.wasOk())
-        flushFolders (placed);
-    return placedAll;
+        const auto from = at (swap.staging, file.parts), to = at (swap.bundle, file.parts);
+        // Over the old file in one rename, made durable (FileSystem::moveReplacing); into a free
+        // name by one that replaces nothing, then flushed.
+        auto placedOne = file.replaces ? operations.replace (from, to) : operations.rename (from, to);
+        if (placedOne.wasOk() && ! file.replaces)
+            operations.flushFolder (to.getParentDirectory());
+        if (placedOne.failed())
+            return placedOne;
+        placed.push_back (&file);
+    }
+    return StepResult::ok();
 }
 
 void BundleMend::takeBack()
 {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it)
-        operations.rename (at (swap.bundle, *it), at (swap.staging, *it));
-    flushFolders (placed);
+    {
+        const auto& file = **it;
+        const auto in = at (swap.bundle, file.parts);
+        if (file.replaces)
+            operations.replace (at (swap.previous, file.parts), in);
+        else if (operations.rename (in, at (swap.staging, file.parts)).wasOk())
+            operations.flushFolder (in.getParentDirectory());
+    }
     placed.clear();
 }
 
@@ -104,15 +128,4 @@ bool BundleMend::discardReplaced()
     movedAside.clear();
     swap.rollBack();
     return swap.discardPrevious();
-}
-
-/** Renames are durable once the folders that record them are (BundleSwap): each folder of the
-    bundle that changed, once.
-*/
-void BundleMend::flushFolders (const std::vector<juce::StringArray>& changed)
-{
-    std::set<juce::String> flushed;
-    for (const auto& parts : changed)
-        if (const auto folder = at (swap.bundle, parts).getParentDirectory(); flushed.insert (folder.getFullPathName()).second)
-            operations.flushFolder (folder);
 }

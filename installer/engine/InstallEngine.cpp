@@ -140,7 +140,7 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
                        : BundleArchive::unpack (job.archive, bundleName, swap.staging, operations, job.room, job.progress);
     }),
     [this] { swap.rollBack(); } });
-    steps.push_back ({ "move the installed copy aside", unlessSkipped ([this] { return mending ? mender.moveAside() : swap.moveAside(); }),
+    steps.push_back ({ "move the installed copy aside", unlessSkipped ([this] { return mending ? mender.keepWhatGoes() : swap.moveAside(); }),
                        [this] { mending ? mender.putBack() : swap.putBack(); } });
     steps.push_back ({ "put the new copy in place", unlessSkipped ([this] { return mending ? mender.putInPlace() : swap.putInPlace(); }),
                        [this] { if (mending) mender.takeBack(); } });
