@@ -23,6 +23,7 @@ namespace
 using Kind = FileOperations::Kind;
 using MendKind = BundleCheck::Mend::Kind;
 using CopyThere = InstallEngine::CopyThere;
+using Way = CopyThere::Way;
 
 const juce::String library = ProductInfo::name() + formatRows[shippedSlots[0]].extension;
 const juce::String module = "Contents/x86_64-win/" + library;
@@ -190,7 +191,7 @@ TEST (BundleMend, AnInstallOverACopyOfItsVersionWritesOnlyWhatDiffers)
     // One preset a byte off, one missing, one that is not the archive's: a mend writes two
     // new files (and keeps a copy of the one it replaces), a rewrite every one, and either leaves the copy whole with its progress at the end.
     struct Case { CopyThere copyThere; int written; };
-    for (const auto& c : { Case { CopyThere::mend, 2 }, Case { CopyThere::look, 42 } })
+    for (const auto& c : { Case { CopyThere { Way::mend }, 2 }, Case { CopyThere { Way::look }, 42 } })
     {
         SCOPED_TRACE (c.written);
         Installed installed;
@@ -228,7 +229,7 @@ TEST (BundleMend, AMendFailingAtAnyStepLeavesEachFileAsItWasOrMendsThemAll)
     {
         Installed installed;
         harm (installed);
-        ASSERT_OK (installed.install (CopyThere::mend, counting).result);
+        ASSERT_OK (installed.install (CopyThere { Way::mend }, counting).result);
     }
     for (const auto kind : { Kind::rename, Kind::remove, Kind::create, Kind::write, Kind::close, Kind::flushTree, Kind::flushFolder })
     {
@@ -240,7 +241,7 @@ TEST (BundleMend, AMendFailingAtAnyStepLeavesEachFileAsItWasOrMendsThemAll)
             harm (installed);
             const auto harmed = snapshotTree (installed.bundle());
             FailingOperations failing (kind, nth);
-            const bool mended = installed.install (CopyThere::mend, failing).result;
+            const bool mended = installed.install (CopyThere { Way::mend }, failing).result;
             EXPECT_EQ (snapshotTree (installed.bundle()), mended ? installed.fresh : harmed) << (mended ? "said mended" : "said failed");
             if (kind == Kind::create || kind == Kind::write || kind == Kind::close || kind == Kind::flushTree)
             {
@@ -266,7 +267,7 @@ TEST (BundleMend, AKillAtAnyMomentOfAMendLeavesEachFileWholeAndTheNextInstallMen
         const auto child = fork();
         ASSERT_GE (child, 0);
         if (child == 0)
-            _exit (installed.install (CopyThere::mend).result ? 0 : 1);
+            _exit (installed.install (CopyThere { Way::mend }).result ? 0 : 1);
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
         kill (child, SIGKILL);
         int status = 0;
@@ -280,7 +281,7 @@ TEST (BundleMend, AKillAtAnyMomentOfAMendLeavesEachFileWholeAndTheNextInstallMen
         sawHarmed = sawHarmed || after == harmed;
         sawFresh = sawFresh || after == installed.fresh;
 
-        ASSERT_OK (installed.install (CopyThere::mend).result);
+        ASSERT_OK (installed.install (CopyThere { Way::mend }).result);
         EXPECT_EQ (snapshotTree (installed.bundle()), installed.fresh);
     }
     EXPECT_TRUE (sawHarmed && sawFresh) << "the kills did not span the mend";

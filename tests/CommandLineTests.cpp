@@ -722,6 +722,51 @@ TEST_F (CommandLineTest, ARepairReadsTheCopyItReplacesOnce)
 }
 #endif
 
+namespace
+{
+/** A file's identity on its volume, which a rewrite changes and a mend of other files keeps. */
+juce::uint64 identityOf (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return fileIndexOf (file);
+   #else
+    struct stat st {};
+    return stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (juce::uint64) st.st_ino : 0;
+   #endif
+}
+} // namespace
+
+TEST_F (CommandLineTest, AnInstallOrARepairOverACopyOfItsVersionWritesAnewOnlyTheFilesThatDiffer)
+{
+    constexpr int vst3 = 0;
+    if (! isShipped (vst3))
+        GTEST_SKIP() << "the VST3 stand-in is the one with files enough to mend one, and this build ships no VST3";
+    struct Case { const char* what; const char* command; const char* harmed; bool moduleKept; };
+    const Case cases[] = {
+        { "an install, a small file a byte off", "--install vst3", "desktop.ini", true },
+        { "a repair, a small file a byte off", "--repair vst3", "desktop.ini", true },
+        { "a repair, the module a byte off", "--repair vst3", nullptr, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (run ("--install vst3"), CommandLine::exitSucceeded);
+        const auto module = libraryModule (vst3, bundle (vst3));
+        const auto harmed = c.harmed != nullptr ? bundle (vst3).getChildFile (c.harmed) : module;
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (harmed.loadFileAsData (bytes));
+        bytes[bytes.getSize() / 2] = (char) ~bytes[bytes.getSize() / 2];
+        ASSERT_TRUE (harmed.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto moduleBefore = identityOf (module), harmedBefore = identityOf (harmed);
+
+        EXPECT_EQ (run (c.command), CommandLine::exitSucceeded);
+        EXPECT_EQ (identityOf (module) == moduleBefore, c.moduleKept);
+        EXPECT_NE (identityOf (harmed), harmedBefore);
+        EXPECT_EQ (run ("--verify vst3"), CommandLine::exitSucceeded);
+        EXPECT_EQ (bundle (vst3).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, bundle (vst3).getFileName() + "*"), 1);
+    }
+}
+
 /** The kept installer of an install just made, the lean copy this test program carries, and the
     same bytes with one changed: what a kept copy that must be written anew holds.
 */

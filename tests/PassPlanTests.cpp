@@ -128,7 +128,7 @@ TEST (PassPlan, EachPlanBuildsTheStepsOfItsChangesAndNoneForWhatItLeaves)
     carried[(size_t) slot] = { juce::File(), true, carriedFileVersion(), carriedFileVersion() };
     unreadable[(size_t) slot] = { juce::File(), true, "", "" };
 
-    using Copy = InstallEngine::CopyThere;
+    using Copy = InstallEngine::CopyThere::Way;
     struct Case { const char* what; PassAction action; PassPlan::Found found; juce::StringArray steps; Copy copy; };
     const Case cases[] = {
         { "install",                         PassAction::install,   {},                                             install,   Copy::look },
@@ -137,17 +137,20 @@ TEST (PassPlan, EachPlanBuildsTheStepsOfItsChangesAndNoneForWhatItLeaves)
         // Only a copy known to be of this version is mended file by file.
         { "install over its own version",    PassAction::install,   { {}, carried },                                install,   Copy::mend },
         { "install over a version unread",   PassAction::install,   { {}, unreadable },                             install,   Copy::look },
-        { "repair, damaged",                 PassAction::repair,    { { checkOf (slot, State::damaged) }, carried }, reinstall, Copy::replace },
+        { "repair, damaged",                 PassAction::repair,    { { checkOf (slot, State::damaged) }, carried }, reinstall, Copy::asChecked },
         { "repair, intact",                  PassAction::repair,    { { checkOf (slot, State::intact) } },          {},        Copy::look },
         { "repair, cannot compare",          PassAction::repair,    { { checkOf (slot, State::notCompared) } },     {},        Copy::look },
-        { "repair of a newer copy, allowed", PassAction::repair,    { { newerCheck }, newer, true },                reinstall, Copy::replace },
+        { "repair of a newer copy, allowed", PassAction::repair,    { { newerCheck }, newer, true },                reinstall, Copy::asChecked },
         { "uninstall",                       PassAction::uninstall, { {}, carried },                                uninstall, Copy::look },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto work = PassPlan::work (c.action, PassPlan::make (c.action, asked, c.found));
-        EXPECT_EQ ((int) work.copiesThere[(size_t) slot], (int) c.copy);
+        const auto plan = PassPlan::make (c.action, asked, c.found);
+        const auto work = PassPlan::work (c.action, plan);
+        EXPECT_EQ ((int) work.copiesThere[(size_t) slot].way, (int) c.copy);
+        // A repair mends as its check found, not from a look of its own.
+        EXPECT_EQ (work.copiesThere[(size_t) slot].checked, c.copy == Copy::asChecked ? &plan[(size_t) slot].mend : nullptr);
         const auto jobs = InstallEngine::jobsFor (work.changing, work.action, folders, ProductInfo::name(), archives,
                                                   work.copiesThere, nullptr, nullptr, FileOperations::system());
         for (int other = 0; other < numFormatSlots; ++other)

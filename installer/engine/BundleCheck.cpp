@@ -122,10 +122,11 @@ public:
         return juce::Result::ok();
     }
 
-    BundleCheck::Differences compare()
+    BundleCheck::Comparison compare()
     {
         lookAtTheTree();
-        for (const auto* item : missingItems())
+        const auto missing = missingItems();
+        for (const auto* item : missing)
             differences.missing.add (shown (item->parts));
         // What the threads find is told in the archive's order.
         const auto contents = readContents (Allowance::all(), 0, 0);
@@ -137,7 +138,7 @@ public:
             if (contents.open[i] != 0)
                 differences.openToUsers.add (shown (file.parts));
         }
-        return differences;
+        return { juce::Result::ok(), differences, mendFrom (contents, missing) };
     }
 
     /** Whether compare() would find no difference, found out with no more reading than it
@@ -163,40 +164,21 @@ public:
     */
     BundleCheck::Mend mend()
     {
-        using Kind = BundleCheck::Mend::Kind;
-        BundleCheck::Mend mend;
         lookAtTheTree();
-        if (! onlyFilesDiffer)
-            return mend;
-        const Allowance share { filesInOrder.size() / BundleCheck::mendShare, totalBytes / BundleCheck::mendShare };
+        const auto missing = missingItems();
+        if (! mendable (missing))
+            return {};
 
         // What differs already by the listings: files missing or of another size, and extra ones.
         juce::uint64 files = extraFiles.size(), bytes = 0;
-        for (const auto* item : missingItems())
-            if (item->folder)
-                return mend;
         for (const auto* file : filesInOrder)
             if (! file->found || file->foundSize != file->size)
                 bytes += file->size, ++files;
-        if (! share.allows (files, bytes))
-            return mend;
+        if (! share().allows (files, bytes))
+            return {};
 
-        const auto contents = readContents (share, files, bytes);
-        if (! contents.complete)
-            return mend;
-        for (size_t i = 0; i < filesInOrder.size(); ++i)
-        {
-            const auto& file = *filesInOrder[i];
-            if (file.found && contents.same[i] != 0 && contents.open[i] == 0)
-                continue;
-            mend.files.push_back ({ file.entry, file.parts, file.found });
-            mend.bytes += file.size;
-        }
-        mend.extra = extraFiles;
-        mend.kind = mend.files.empty() && mend.extra.empty()                          ? Kind::whole
-                  : share.allows (mend.files.size() + mend.extra.size(), mend.bytes) ? Kind::files
-                                                                                     : Kind::rewrite;
-        return mend;
+        const auto contents = readContents (share(), files, bytes);
+        return contents.complete ? mendFrom (contents, missing) : BundleCheck::Mend {};
     }
 
 private:
@@ -342,6 +324,36 @@ private:
         return contents;
     }
 
+    Allowance share() const  { return { filesInOrder.size() / BundleCheck::mendShare, totalBytes / BundleCheck::mendShare }; }
+
+    /** Whether what differs is files alone, none of them in a folder that is missing. */
+    bool mendable (const std::vector<const Expected*>& missing) const
+    {
+        return onlyFilesDiffer && std::none_of (missing.begin(), missing.end(), [] (const Expected* item) { return item->folder; });
+    }
+
+    /** The mend of what the tree's walk and the files' reading found. */
+    BundleCheck::Mend mendFrom (const Contents& contents, const std::vector<const Expected*>& missing) const
+    {
+        using Kind = BundleCheck::Mend::Kind;
+        BundleCheck::Mend mend;
+        if (! mendable (missing))
+            return mend;
+        for (size_t i = 0; i < filesInOrder.size(); ++i)
+        {
+            const auto& file = *filesInOrder[i];
+            if (file.found && contents.same[i] != 0 && contents.open[i] == 0)
+                continue;
+            mend.files.push_back ({ file.entry, file.parts, file.found });
+            mend.bytes += file.size;
+        }
+        mend.extra = extraFiles;
+        mend.kind = mend.files.empty() && mend.extra.empty()                            ? Kind::whole
+                  : share().allows (mend.files.size() + mend.extra.size(), mend.bytes) ? Kind::files
+                                                                                       : Kind::rewrite;
+        return mend;
+    }
+
     /** What is now expected at the path; null when it was expected before. */
     Expected* expect (const juce::StringArray& parts, bool folder, juce::uint64 size, juce::uint32 crc)
     {
@@ -450,7 +462,7 @@ BundleCheck::Comparison BundleCheck::compare (const BundleArchive::Archive& arch
     Check check (bundleName, bundle);
     if (const auto read = check.readArchive (archive.directory); read.failed())
         return { read, {} };
-    return { juce::Result::ok(), check.compare() };
+    return check.compare();
 }
 
 BundleCheck::Mend BundleCheck::mend (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)

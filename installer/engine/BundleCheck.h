@@ -38,19 +38,6 @@ namespace BundleCheck
         bool none() const  { return changed.isEmpty() && missing.isEmpty() && extra.isEmpty() && openToUsers.isEmpty(); }
     };
 
-    struct Comparison
-    {
-        /** Ok, or why the archive could not be read; then nothing was compared. */
-        juce::Result archive = juce::Result::ok();
-        Differences differences;
-    };
-
-    /** Compares the bundle at its path with the archive's entries below bundleName. Each file
-        whose size matches is read once, in the archive's order, and judged through the handle it
-        is read by, as each folder is through the handle it is listed by; names are reported as
-        the archive spells them, parts joined with '/', below bundleName.
-    */
-    Comparison compare (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
 
     /** Whether compare would find the archive readable and no difference; it stops at the first
         one, and reads no file while one is already known from the folders' listings and sizes.
@@ -83,8 +70,9 @@ namespace BundleCheck
         std::vector<juce::StringArray> extra;
     };
 
-    /** How much of a copy each file may stand for, at most, for it to be mended file by file:
-        past a quarter of its files or of its bytes, writing the copy anew costs about as much.
+    /** A copy is mended file by file only while what that writes and takes away is at most a
+        mendShare-th of its files and of its bytes: past that, writing it anew costs about as
+        much.
     */
     constexpr int mendShare = 4;
 
@@ -94,4 +82,21 @@ namespace BundleCheck
         it must: once a mend would be past its share, reading stops.
     */
     Mend mend (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+
+    struct Comparison
+    {
+        /** Ok, or why the archive could not be read; then nothing was compared. */
+        juce::Result archive = juce::Result::ok();
+        Differences differences;
+
+        /** What mending the copy takes (mend), found from the same reading. */
+        Mend mend {};
+    };
+
+    /** Compares the bundle at its path with the archive's entries below bundleName. Each file
+        whose size matches is read once, in the archive's order, and judged through the handle it
+        is read by, as each folder is through the handle it is listed by; names are reported as
+        the archive spells them, parts joined with '/', below bundleName.
+    */
+    Comparison compare (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
 }

@@ -112,12 +112,15 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
     // it is: a rewrite would change nothing in it, and a module a host has loaded stays loaded,
     // with no restart needed to finish a swap. Only reading it costs, much less than decoding.
     // A copy of the carried version that differs in a few files has just those put right.
-    if (job.copyThere != CopyThere::replace)
+    using Way = CopyThere::Way;
+    if (job.copyThere.way == Way::asChecked && job.copyThere.checked != nullptr && job.copyThere.checked->kind == BundleCheck::Mend::Kind::files)
+        mending = *job.copyThere.checked;
+    if (job.copyThere.way != Way::asChecked)
         steps.push_back ({ "look at the copy there", [this, job, bundleName]
         {
             if (! FileSystem::pathExists (swap.bundle))
                 return StepResult::ok();
-            if (job.copyThere == CopyThere::mend)
+            if (job.copyThere.way == Way::mend)
             {
                 auto mend = BundleCheck::mend (job.archive, bundleName, swap.bundle);
                 leftIntact = mend.kind == BundleCheck::Mend::Kind::whole;
@@ -129,13 +132,15 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
                 leftIntact = BundleCheck::isWhole (job.archive, bundleName, swap.bundle);
             }
             skipTheRest = leftIntact;
-            // What is left as it is counts as done.
-            if (job.progress != nullptr && (leftIntact || mending))
-                job.progress->advance (job.archive.unpackedSize() - (mending ? mending->bytes : 0));
+            if (leftIntact && job.progress != nullptr)
+                job.progress->advance (job.archive.unpackedSize());
             return StepResult::ok();
         } });
     steps.push_back ({ "unpack the staging copy", unlessSkipped ([this, job, bundleName]
     {
+        // What a mend leaves as it is counts as done.
+        if (mending && job.progress != nullptr)
+            job.progress->advance (job.archive.unpackedSize() - mending->bytes);
         return mending ? mender.unpack (job.archive, bundleName, *mending, job.room, job.progress)
                        : BundleArchive::unpack (job.archive, bundleName, swap.staging, operations, job.room, job.progress);
     }),

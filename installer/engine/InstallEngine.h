@@ -26,13 +26,18 @@ namespace InstallEngine
     using Change = BundleSwap::Change;
 
     /** What an install does with a copy already at the bundle's name. */
-    enum class CopyThere
+    struct CopyThere
     {
-        look,       // left as it is when whole, else written anew: it may be another version
-        mend,       // of the carried version: left when whole, else its few files that differ put
-                    // right (BundleMend), or past a mend's share written anew
-        replace     // a repair's check found it not whole a moment before, under the same lock:
-                    // written anew without a look
+        enum class Way
+        {
+            look,       // left as it is when whole, else written anew: it may be another version
+            mend,       // of the carried version: left when whole, else its few files that differ
+                        // put right (BundleMend), or past a mend's share written anew
+            asChecked   // a repair's check found it not whole a moment before, under the same
+                        // lock: mended as the check found (checked), or written anew, with no look
+        };
+        Way way = Way::look;
+        const BundleCheck::Mend* checked = nullptr;
     };
 
     /** One bundle's install or uninstall as a list of steps, each with its undo (Steps), built
@@ -47,7 +52,7 @@ namespace InstallEngine
             const BundleArchive::Archive& archive;
             BundleArchive::Room* room = nullptr;
             PassProgress* progress = nullptr;
-            CopyThere copyThere = CopyThere::look;
+            CopyThere copyThere {};
         };
 
         /** Puts the archive's bundle, named bundleName, in installFolder. */

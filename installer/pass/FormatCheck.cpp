@@ -81,6 +81,7 @@ FormatCheck FormatCheck::of (const InstalledCopy& copy, int slot, const juce::St
     }
     const auto comparison = BundleCheck::compare (archive, bundleName (slot, productName), copy.path);
     check.differences = comparison.differences;
+    check.mend = comparison.mend;
     check.reason = comparison.archive.getErrorMessage();
     check.state = comparison.archive.failed()       ? State::notCompared
                 : comparison.differences.none()     ? State::intact

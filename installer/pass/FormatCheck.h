@@ -30,6 +30,9 @@ struct FormatCheck
     BundleCheck::Differences differences;
     juce::String reason;
 
+    /** What mending the copy takes, as the comparison found (BundleCheck::mend). */
+    BundleCheck::Mend mend {};
+
     bool installed() const  { return state != State::notInstalled; }
 
     /** Checks one format's installed copy, as read, against its carried archive. A copy whose

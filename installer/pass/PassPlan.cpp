@@ -28,6 +28,7 @@ PassPlan::Format repairOf (const FormatCheck& check, const InstalledCopy& copy, 
     if (check.state == State::otherVersion && newerThanCarried (copy))
         return allowDowngrade ? PassPlan::Format { PassPlan::Step::reinstall, check.words() } : keptNewerCopy (copy, check.words());
     PassPlan::Format format { check.state == State::damaged ? PassPlan::Step::reinstall : PassPlan::Step::leave, check.words() };
+    format.mend = check.mend;
     if (check.state == State::notCompared || check.state == State::notTrusted)
     {
         format.failure = check.state == State::notCompared ? FailureKind::cannotCompare : FailureKind::installFolder;
@@ -75,11 +76,11 @@ PassPlan::Selection PassPlan::changing (const Plan& plan)
 
 PassPlan::Work PassPlan::work (PassAction action, const Plan& plan)
 {
-    using CopyThere = InstallEngine::CopyThere;
+    using Way = InstallEngine::CopyThere::Way;
     Work work { changing (plan), {}, action == PassAction::uninstall ? PassAction::uninstall : PassAction::install };
     for (size_t slot = 0; slot < plan.size(); ++slot)
-        work.copiesThere[slot] = plan[slot].step == Step::reinstall ? CopyThere::replace
-                               : plan[slot].carriedVersionThere     ? CopyThere::mend
-                                                                    : CopyThere::look;
+        work.copiesThere[slot] = plan[slot].step == Step::reinstall ? InstallEngine::CopyThere { Way::asChecked, &plan[slot].mend }
+                               : plan[slot].carriedVersionThere     ? InstallEngine::CopyThere { Way::mend }
+                                                                    : InstallEngine::CopyThere {};
     return work;
 }

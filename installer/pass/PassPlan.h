@@ -33,6 +33,9 @@ namespace PassPlan
             one that is not whole has only the files that differ put right.
         */
         bool carriedVersionThere = false;
+
+        /** For a reinstall, what mending the copy takes, as its check found. */
+        BundleCheck::Mend mend {};
     };
 
     using Plan = std::array<Format, numFormatSlots>;
@@ -65,7 +68,7 @@ namespace PassPlan
 
     /** What the plan has the engine do: which formats it changes, the engine's action for
         them, and what it does with each copy there: a repair's check found some not whole, and
-        a copy of the carried version may be mended.
+        a copy of the carried version may be mended. It points into the plan, which outlives it.
     */
     struct Work
     {
