@@ -33,7 +33,8 @@ void benchHugeBundle()
 
     const auto verify = pairedMedians (3, settle, [&] { shell (run + " --verify aax >/dev/null"); },
                                        settle, [&] { shell ("find " + q (theirs) + " -type f -exec cat {} + >/dev/null"); });
-    // One preset a byte off: the install reads up to it, then writes the whole bundle anew.
+    // One preset a byte off in a copy of the carried version: the install reads the whole copy,
+    // then writes that preset anew.
     const auto oneOff = [&]
     {
         const auto preset = bundle.findChildFiles (juce::File::findFiles, true, "Preset 000001.txt");
