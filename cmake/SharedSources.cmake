@@ -19,6 +19,7 @@ set(QV_UNPACK_SOURCES
     "${qv_source_root}/installer/state/FileOperations.cpp"
     "${qv_source_root}/platform/FileSystem_linux.cpp"
     "${qv_source_root}/platform/FileWriter_linux.cpp"
+    "${qv_source_root}/platform/LargeMemory_linux.cpp"
     "${qv_source_root}/platform/SystemError.cpp"
     "${qv_source_root}/platform/SystemError_linux.cpp")
 # The folders their headers lie in.

@@ -386,7 +386,12 @@ juce::uint8* BundleArchive::Buffer::reserve (size_t size)
     room.giveBack (std::exchange (capacity, 0));
     if (! room.take (size))
         return nullptr;
-    bytes.reset (new juce::uint8[juce::jmax ((size_t) 1, size)]);
+    bytes = LargeMemory::allocate (size);
+    if (bytes == nullptr)
+    {
+        room.giveBack (size);
+        return nullptr;
+    }
     capacity = size;
     return bytes.get();
 }

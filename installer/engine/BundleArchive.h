@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileOperations.h"
+#include "LargeMemory.h"
 #include "PassProgress.h"
 #include "ZipDirectory.h"
 
@@ -56,7 +57,7 @@ namespace BundleArchive
 
     private:
         Room& room;
-        std::unique_ptr<juce::uint8[]> bytes;
+        LargeMemory::Block bytes;
         size_t capacity = 0;
         JUCE_DECLARE_NON_COPYABLE (Buffer)
     };
