@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -74,7 +76,9 @@ private:
     /** Removes what the held folder lists until a folder turns up, whose name it answers. */
     std::string removeFilesUpToAFolder()
     {
-        const int listed = dup (folder);
+        // A listing of its own from the start: a duplicate's position is the folder's, which the
+        // listing before left wherever it read to, past names it never saw.
+        const int listed = openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         auto* stream = listed >= 0 ? fdopendir (listed) : nullptr;
         if (stream == nullptr)
         {
@@ -140,6 +144,115 @@ private:
     std::vector<Level> levels;
     bool removedAll = true;
 };
+/** Removes everything below an open folder, the folders near its top shared among a few
+    threads, each of which empties its own with a Removal: where freeing a file's blocks waits
+    on the disk (a discard, a journal), four removals at once take half the time of one. Only the
+    top levels are looked at first, up to a few folders a level, so the descriptors held stay
+    few however wide or deep the tree: a folder below them is opened by the thread that takes
+    it. Nothing is climbed to: each folder is removed through the descriptor of the one above.
+    Whatever cannot go stays, with the folders above it, and the removal of the top then says so.
+*/
+class WideRemoval
+{
+public:
+    /** Takes the folder's descriptor, which it closes. */
+    explicit WideRemoval (int top) : folders { { 0, {}, top } } {}
+
+    ~WideRemoval()
+    {
+        for (auto& f : folders)
+            if (f.descriptor >= 0)
+                close (f.descriptor);
+    }
+
+    void removeEverythingBelow()
+    {
+        std::vector<size_t> level { 0 };
+        for (int depth = 0; depth < listedLevels && ! level.empty() && level.size() < enoughToShare; ++depth)
+        {
+            std::vector<size_t> below;
+            for (const auto at : level)
+                listAndRemoveFiles (at, below);
+            level = std::move (below);
+        }
+        emptyOnThreads (level);
+        // Children lie after their parents: the last first, each from the folder above.
+        for (auto at = folders.size(); at-- > 1;)
+        {
+            auto& f = folders[at];
+            if (f.descriptor >= 0)
+                close (std::exchange (f.descriptor, -1));
+            if (const auto parent = folders[f.parent].descriptor; parent >= 0)
+                unlinkat (parent, f.name.c_str(), AT_REMOVEDIR);
+        }
+    }
+
+private:
+    static constexpr int listedLevels = 6;
+    static constexpr size_t enoughToShare = 8, threads = 4;
+
+    struct Folder
+    {
+        size_t parent;
+        std::string name;
+        int descriptor = -1;
+    };
+
+    bool open (Folder& f) const
+    {
+        if (f.descriptor < 0 && folders[f.parent].descriptor >= 0)
+            f.descriptor = openat (folders[f.parent].descriptor, f.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return f.descriptor >= 0;
+    }
+
+    /** Removes the folder's files and notes its folders, to be listed or emptied next. */
+    void listAndRemoveFiles (size_t at, std::vector<size_t>& below)
+    {
+        if (! open (folders[at]))
+            return;
+        const auto held = folders[at].descriptor;
+        // A listing of its own, so that its position is no one else's.
+        const int listed = openat (held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        auto* stream = listed >= 0 ? fdopendir (listed) : nullptr;
+        if (stream == nullptr)
+        {
+            if (listed >= 0)
+                close (listed);
+            return;
+        }
+        while (const auto* entry = readdir (stream))
+        {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && unlinkat (held, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
+            {
+                below.push_back (folders.size());
+                folders.push_back ({ at, name });
+            }
+        }
+        closedir (stream);
+    }
+
+    void emptyOnThreads (const std::vector<size_t>& level)
+    {
+        std::atomic<size_t> next { 0 };
+        const auto empty = [&]
+        {
+            for (size_t i; (i = next++) < level.size();)
+                if (auto& f = folders[level[i]]; open (f))
+                    Removal (std::exchange (f.descriptor, -1)).run();      // which closes it
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < std::min (threads, level.size()); ++t)
+            helpers.emplace_back (empty);
+        empty();
+        for (auto& helper : helpers)
+            helper.join();
+    }
+
+    // (A vector that does not grow once the threads start.)
+    std::vector<Folder> folders;
+};
+
 /** Opens a path as itself and flushes through the descriptor, keeping the flush's errno. */
 template <typename Flush>
 bool flushOpened (const juce::File& path, int flags, Flush flush)
@@ -226,7 +339,10 @@ bool FileSystem::removeTree (const juce::File& file)
         return unlink (path.toRawUTF8()) == 0;
 
     const int folder = open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return folder >= 0 && Removal (folder).run() && rmdir (path.toRawUTF8()) == 0;
+    if (folder < 0)
+        return false;
+    WideRemoval (folder).removeEverythingBelow();
+    return rmdir (path.toRawUTF8()) == 0;
 }
 
 bool FileSystem::removeEmptyFolder (const juce::File& folder)

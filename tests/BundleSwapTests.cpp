@@ -2,6 +2,10 @@
 
 #include "EngineTestSupport.h"
 
+#if JUCE_LINUX
+ #include <sys/ioctl.h>
+#endif
+
 class BundleSwapTest : public InstallEngineTest {};
 
 TEST_F (BundleSwapTest, StartUpFinishesWhatAPassKilledAtEachStepLeft)
@@ -113,6 +117,65 @@ TEST_F (BundleSwapTest, ALeftoverOfAnyDepthIsRemovedWithASmallStackAndFewDescrip
     ASSERT_OK (installed);
     expectOnlyTheBundleIn (folder());
 }
+
+#if JUCE_LINUX
+TEST_F (BundleSwapTest, AWideTreeIsRemovedWholeAndWhatCannotGoStaysWithItsFoldersAlone)
+{
+    // A preset library's shape, its banks removed side by side: a file that cannot go (immutable,
+    // refused even to root) keeps itself and the folders above it, wherever it lies, and the
+    // removal says so; all else goes, and once it can, so does the rest.
+    const auto tree = root / "tree";
+    const auto fileAt = [&] (int bank, int preset)
+    {
+        return tree.getChildFile ("Contents/Resources/Presets/Bank " + juce::String (bank) + "/Preset " + juce::String (preset) + ".txt");
+    };
+    struct Case { const char* what; juce::String stuck; };
+    const Case cases[] = {
+        { "nothing stuck", {} },
+        { "a file near the top stuck", "Contents/readme.txt" },
+        { "a preset in one bank stuck", "Contents/Resources/Presets/Bank 7/Preset 3.txt" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int bank = 0; bank < 12; ++bank)
+            for (int preset = 0; preset < 40; ++preset)
+                ASSERT_TRUE (fileAt (bank, preset).create() && fileAt (bank, preset).replaceWithText ("preset"));
+        ASSERT_TRUE (tree.getChildFile ("Contents/readme.txt").replaceWithText ("readme"));
+        int stuck = -1;
+        long flags = 0x10;      // FS_IMMUTABLE_FL
+        if (c.stuck.isNotEmpty())
+        {
+            stuck = open (tree.getChildFile (c.stuck).getFullPathName().toRawUTF8(), O_RDONLY);
+            ASSERT_GE (stuck, 0);
+            if (ioctl (stuck, _IOW ('f', 2, long), &flags) != 0)
+            {
+                close (stuck);
+                GTEST_SKIP() << "cannot make a file immutable here (needs CAP_LINUX_IMMUTABLE)";
+            }
+        }
+
+        EXPECT_EQ (FileSystem::removeTree (tree), stuck < 0);
+        if (stuck >= 0)
+        {
+            juce::StringArray left;
+            for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFilesAndDirectories))
+                left.add (entry.getFile().getRelativePathFrom (tree));
+            left.sort (false);
+            juce::StringArray expected;
+            for (auto f = tree.getChildFile (c.stuck); f != tree; f = f.getParentDirectory())
+                expected.add (f.getRelativePathFrom (tree));
+            expected.sort (false);
+            EXPECT_EQ (left, expected) << left.joinIntoString (", ");
+            flags = 0;
+            ioctl (stuck, _IOW ('f', 2, long), &flags);
+            close (stuck);
+            EXPECT_TRUE (FileSystem::removeTree (tree));
+        }
+        EXPECT_FALSE (FileSystem::pathExists (tree));
+    }
+}
+#endif
 
 #if JUCE_LINUX
 TEST_F (BundleSwapTest, AFolderMovedOutOfATreeWhileItIsRemovedTakesNothingAroundItWithIt)
