@@ -67,8 +67,9 @@ Change changeOneSlot (int slot, PassProgress* progress, bool uninstallMode, Chan
 /** Runs work for each slot, each on a thread of its own, this one among them. Decoding takes
     most of an install, and each bundle has its own staging copy and names, so bundles are
     installed side by side: three on two cores keep both busy to the end, where two at a time
-    would leave one idle while the third ran alone. Two bundles may share a folder: making it
-    twice at once is fine, the second finds it made.
+    would leave one idle while the third ran alone. Removals side by side wait on the disk
+    together, where freeing a module's blocks waits for it. Two bundles may share a folder:
+    making it twice at once is fine, the second finds it made.
 */
 template <typename Work>
 void sideBySide (const std::vector<int>& slots, Work work)
@@ -284,10 +285,6 @@ InstallEngine::Changes InstallEngine::runPass (const Selection& selected, PassAc
     {
         changes[(size_t) slot] = changeOneSlot (slot, progress, uninstallMode, [&] { return jobs[(size_t) slot]->run(); });
     };
-    if (uninstallMode)
-        for (const auto slot : slots)
-            change (slot);
-    else
-        sideBySide (slots, change);
+    sideBySide (slots, change);
     return changes;
 }

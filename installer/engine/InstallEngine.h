@@ -125,8 +125,8 @@ namespace InstallEngine
 
     /** One pass over the shipped slots, after the caller's tidy-up (tidyUp): each selected
         slot is installed from its archive, or uninstalled, and how it ended is given; what is
-        installed before and after is the caller's to read. Installs run
-        side by side, a thread each, their whole entries decoded within one
+        installed before and after is the caller's to read. The slots are changed side by
+        side, a thread each, installs' whole entries decoded within one
         BundleArchive::passRoom; archiveFor is called once for each selected slot, before any
         is installed.
 
