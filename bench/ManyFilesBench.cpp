@@ -135,7 +135,7 @@ void benchManyFiles()
                  whole.first, whole.second, whole.first / whole.second);
     std::printf ("many files, verify against cat: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.3)\n",
                  verify.first, verify.second, verify.first / verify.second);
-    std::printf ("many files, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.1)\n",
+    std::printf ("many files, uninstall against rm -rf and sync -f: %.0f ms against %.0f ms, ratio %.2f (goal <= 1.0)\n",
                  removal.first, removal.second, removal.first / removal.second);
     std::printf ("many files, first install's peak private memory above the process before it: %.0f MB (goal <= 100)\n", peak);
 

@@ -2,8 +2,10 @@
 
 #include "SystemError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <limits>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +17,10 @@ struct FileWriter::Handle
     off_t written = 0, handedToDisk = 0;
     void* mapped = nullptr;
     size_t mappedSize = 0;
+
+    // What reads the mapped file's pages in ahead of whoever fills them (mapWhole).
+    std::thread ahead;
+    std::atomic<bool> stopAhead { false };
 };
 
 FileWriter::FileWriter (const juce::File& f) : handle (std::make_unique<Handle>()), file (f)
@@ -101,7 +107,7 @@ juce::uint8* FileWriter::mapWhole (juce::uint64 size, juce::Result& result)
         result = lastError ("write");
         return nullptr;
     }
-    auto* mapped = mmap (nullptr, (size_t) size, PROT_WRITE, MAP_SHARED, handle->fd, 0);
+    auto* mapped = mmap (nullptr, (size_t) size, PROT_READ | PROT_WRITE, MAP_SHARED, handle->fd, 0);
     if (mapped == MAP_FAILED)
     {
         // Written instead, from the start, to the length written.
@@ -112,6 +118,19 @@ juce::uint8* FileWriter::mapWhole (juce::uint64 size, juce::Result& result)
     handle->mapped = mapped;
     handle->mappedSize = (size_t) size;
     handle->written = (off_t) size;
+    // A page first touched through the map is read in (zeros, here) at the fault, on the thread
+    // that fills it: a third of a large module's decoding went to that. Read in on another
+    // thread ahead, it is only made writable at the fill. Read in, not made writable: a page
+    // made writable is dirty, and could go to the disk as zeros before it is filled. Where the
+    // system cannot (before Linux 5.14), the filler reads pages in as before.
+    handle->stopAhead = false;
+    handle->ahead = std::thread ([h = handle.get()]
+    {
+        constexpr size_t part = 32u << 20;
+        for (size_t at = 0; at < h->mappedSize && ! h->stopAhead; at += part)
+            if (madvise (static_cast<char*> (h->mapped) + at, std::min (part, h->mappedSize - at), MADV_POPULATE_READ) != 0)
+                break;
+    });
     return static_cast<juce::uint8*> (mapped);
 }
 
@@ -119,6 +138,9 @@ juce::Result FileWriter::unmap()
 {
     if (handle->mapped == nullptr)
         return juce::Result::ok();
+    handle->stopAhead = true;
+    if (handle->ahead.joinable())
+        handle->ahead.join();
     const auto unmapped = munmap (handle->mapped, handle->mappedSize) == 0;
     handle->mapped = nullptr;
     return unmapped ? juce::Result::ok() : lastError ("write");
