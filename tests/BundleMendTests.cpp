@@ -190,8 +190,9 @@ TEST (BundleMend, AnInstallOverACopyOfItsVersionWritesOnlyWhatDiffers)
 {
     // One preset a byte off, one missing, one that is not the archive's: a mend writes two
     // new files (and keeps a copy of the one it replaces), a rewrite every one, and either leaves the copy whole with its progress at the end.
-    struct Case { CopyThere copyThere; int written; };
-    for (const auto& c : { Case { CopyThere { Way::mend }, 2 }, Case { CopyThere { Way::look }, 42 } })
+    // A mend reads the copy through; a look for a rewrite stops at the listing's first difference.
+    struct Case { CopyThere copyThere; int written; bool read; };
+    for (const auto& c : { Case { CopyThere { Way::mend }, 2, true }, Case { CopyThere { Way::look }, 42, false } })
     {
         SCOPED_TRACE (c.written);
         Installed installed;
@@ -211,9 +212,25 @@ TEST (BundleMend, AnInstallOverACopyOfItsVersionWritesOnlyWhatDiffers)
             written += path.startsWith (staging) ? 1 : 0;
         EXPECT_EQ (written, c.written);
         EXPECT_EQ (snapshotTree (installed.bundle()), installed.fresh);
+        // The look's reading of the copy counts, on both sides.
+        EXPECT_EQ (progress.read().total > installed.archive.unpackedSize(), c.read);
         EXPECT_EQ (progress.read().done, progress.read().total);
         installed.expectNothingBeside();
     }
+}
+
+TEST (BundleMend, AStopAskedForBeforeTheLookLeavesTheCopyUnreadAndAsItWas)
+{
+    Installed installed;
+    flip (installed.at (preset (11)));
+    const auto harmed = snapshotTree (installed.bundle());
+    PassProgress progress;
+    progress.requestStop();
+    const auto change = installed.install (CopyThere { Way::mend }, FileOperations::system(), &progress);
+    EXPECT_EQ (change.result.kind(), FailureKind::stopped);
+    EXPECT_EQ (progress.read().done, 0u) << "the look read the copy though a stop was asked for";
+    EXPECT_EQ (snapshotTree (installed.bundle()), harmed);
+    installed.expectNothingBeside();
 }
 
 TEST (BundleMend, AMendFailingAtAnyStepLeavesEachFileAsItWasOrMendsThemAll)

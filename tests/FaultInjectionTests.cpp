@@ -236,6 +236,7 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
         SCOPED_TRACE ("stop at operation " + juce::String (nth));
         Folder f;
         PassProgress progress;
+        progress.addToTotal (BundleArchive::unpackedSize (f.newZip.getData(), f.newZip.getSize()));
         StoppingOperations stopping (progress, nth);
         const auto result = InstallEngine::installBundle (resourceOf (f.newZip), f.folder(), testBundle, stopping, nullptr, &progress).result;
 
@@ -251,7 +252,8 @@ TEST (FaultInjection, AStopAskedForAtAnyStepKeepsTheOldBundleOrPutsInTheWholeNew
             EXPECT_EQ (result.kind(), FailureKind::stopped);
             EXPECT_EQ (snapshotTree (f.bundle()), f.old);
         }
-        EXPECT_LE (progress.read().done, BundleArchive::unpackedSize (f.newZip.getData(), f.newZip.getSize()));
+        // (The look at the old copy counts what it reads on both sides.)
+        EXPECT_LE (progress.read().done, progress.read().total);
         f.expectNothingBesideTheBundle (false);
         ASSERT_LT (nth, 100) << "the install never got past a stop";
     }

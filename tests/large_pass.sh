@@ -62,11 +62,12 @@ wait_for present "${bundles[@]}" || fail "the large product was not installed"
 # The result shows for a few seconds: some screenshot at the pass's end caught its green tick.
 [ -s "$work/first.ticks" ] || fail "no green tick of a successful pass after it"
 
-# Each bundle now, as installed whole; then marked, so that the old one can be told apart.
+# Each bundle now, as installed whole; then marked, so that the old one can be told apart: by a
+# folder of its own, which no mend takes away, so that the second pass writes them anew.
 declare -A fresh
 for bundle in "${bundles[@]}"; do fresh[$bundle]=$(tree "$bundle"); done
 sleep 3.5
-echo old >"$vst3/old.txt"; echo old >"$common/Avid/Audio/Plug-Ins/$product.aaxplugin/old.txt"
+for marked in "$vst3" "$common/Avid/Audio/Plug-Ins/$product.aaxplugin"; do mkdir "$marked/old" && echo old >"$marked/old/old.txt"; done
 declare -A old
 for bundle in "${bundles[@]}"; do old[$bundle]=$(tree "$bundle"); done
 

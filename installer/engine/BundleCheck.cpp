@@ -89,7 +89,7 @@ struct Allowance
 class Check
 {
 public:
-    Check (const juce::String& name, const juce::File& bundle) : bundleName (name), tree (bundle) {}
+    Check (const juce::String& name, const juce::File& bundle, PassProgress* p = nullptr) : bundleName (name), tree (bundle), progress (p) {}
 
     juce::Result readArchive (const ZipDirectory& directory)
     {
@@ -270,6 +270,13 @@ private:
             {
                 for (auto k = batch.first; k < batch.end && goOn; ++k)
                 {
+                    // A stop ends the look unfinished: the copy then counts as not whole, and
+                    // the unpacking that follows stops before it writes anything.
+                    if (progress != nullptr && progress->stopRequested())
+                    {
+                        goOn = false;
+                        break;
+                    }
                     const auto& part = parts[k];
                     const auto& file = *filesInOrder[part.file];
                     juce::uint32 crc = 0;
@@ -278,6 +285,12 @@ private:
                     {
                         crc = crc32Of (crc, data, size);
                         length += size;
+                        // Reading a copy is work of the pass's too, counted as it is done.
+                        if (progress != nullptr)
+                        {
+                            progress->addToTotal (size);
+                            progress->advance (size);
+                        }
                     };
                     // One byte more than a file's is enough to tell a longer one, however it grows.
                     const auto toEnd = part.offset + part.length == file.size ? 1 : 0;
@@ -425,6 +438,7 @@ private:
 
     const juce::String bundleName;
     const FileTree tree;
+    PassProgress* const progress;
     // (An unordered_map's elements stay where they are as it grows.)
     std::unordered_map<juce::String, Expected, KeyHash> expected;
     std::vector<Expected*> filesInOrder, filesAsFound;
@@ -451,9 +465,10 @@ void BundleCheck::Names::add (const juce::String& name)
     }
 }
 
-bool BundleCheck::isWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+bool BundleCheck::isWhole (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle,
+                           PassProgress* progress)
 {
-    Check check (bundleName, bundle);
+    Check check (bundleName, bundle, progress);
     return check.readArchive (archive.directory).wasOk() && check.isWhole();
 }
 
@@ -465,9 +480,10 @@ BundleCheck::Comparison BundleCheck::compare (const BundleArchive::Archive& arch
     return check.compare();
 }
 
-BundleCheck::Mend BundleCheck::mend (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle)
+BundleCheck::Mend BundleCheck::mend (const BundleArchive::Archive& archive, const juce::String& bundleName, const juce::File& bundle,
+                                     PassProgress* progress)
 {
-    Check check (bundleName, bundle);
+    Check check (bundleName, bundle, progress);
     if (check.readArchive (archive.directory).failed())
         return {};
     return check.mend();

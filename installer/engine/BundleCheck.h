@@ -41,8 +41,11 @@ namespace BundleCheck
 
     /** Whether compare would find the archive readable and no difference; it stops at the first
         one, and reads no file while one is already known from the folders' listings and sizes.
+        With progress, the bytes it reads are counted there, on both sides, and a stop asked for
+        there ends it early, with false.
     */
-    bool isWhole (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+    bool isWhole (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle,
+                  PassProgress* progress = nullptr);
 
     /** What putting a copy of the archive's own version right takes: nothing, a few files, or
         the whole copy written anew.
@@ -79,9 +82,10 @@ namespace BundleCheck
     /** What mending the bundle takes. Only files are mended: whatever else differs (a folder
         missing, extra or open to users, a link, something of the wrong kind) has the copy
         written anew, as has more than a mendShare of it. Like isWhole, it reads no more than
-        it must: once a mend would be past its share, reading stops.
+        it must: once a mend would be past its share, reading stops. Progress and a stop as for
+        isWhole; a look stopped early is a rewrite.
     */
-    Mend mend (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle);
+    Mend mend (const BundleArchive::Archive&, const juce::String& bundleName, const juce::File& bundle, PassProgress* progress = nullptr);
 
     struct Comparison
     {

@@ -123,14 +123,14 @@ InstallEngine::BundleJob::BundleJob (const juce::File& installFolder, const juce
                 return StepResult::ok();
             if (job.copyThere.way == Way::mend)
             {
-                auto mend = BundleCheck::mend (job.archive, bundleName, swap.bundle);
+                auto mend = BundleCheck::mend (job.archive, bundleName, swap.bundle, job.progress);
                 leftIntact = mend.kind == BundleCheck::Mend::Kind::whole;
                 if (mend.kind == BundleCheck::Mend::Kind::files)
                     mending = std::move (mend);
             }
             else
             {
-                leftIntact = BundleCheck::isWhole (job.archive, bundleName, swap.bundle);
+                leftIntact = BundleCheck::isWhole (job.archive, bundleName, swap.bundle, job.progress);
             }
             skipTheRest = leftIntact;
             if (leftIntact && job.progress != nullptr)

@@ -8,7 +8,8 @@
     got, one way, and the request to stop, the other. Every member may be used from any thread.
 
     An install counts the bytes it has written against the unpacked size of every archive it
-    was asked for; an uninstall counts whole formats.
+    was asked for, and the bytes it reads of a copy there on both sides, as they are read; an
+    uninstall counts whole formats.
 */
 class PassProgress
 {
