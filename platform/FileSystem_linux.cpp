@@ -13,6 +13,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -241,9 +242,13 @@ private:
                 if (auto& f = folders[level[i]]; open (f))
                     Removal (std::exchange (f.descriptor, -1)).run();      // which closes it
         };
+        // A thread that cannot be started leaves its share to the others.
         std::vector<std::thread> helpers;
         for (size_t t = 1; t < std::min (threads, level.size()); ++t)
-            helpers.emplace_back (empty);
+        {
+            try { helpers.emplace_back (empty); }
+            catch (const std::system_error&) { break; }
+        }
         empty();
         for (auto& helper : helpers)
             helper.join();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -123,14 +124,19 @@ juce::uint8* FileWriter::mapWhole (juce::uint64 size, juce::Result& result)
     // thread ahead, it is only made writable at the fill. Read in, not made writable: a page
     // made writable is dirty, and could go to the disk as zeros before it is filled. Where the
     // system cannot (before Linux 5.14), the filler reads pages in as before.
+    // A thread that cannot be started leaves it to the filler.
     handle->stopAhead = false;
-    handle->ahead = std::thread ([h = handle.get()]
+    try
     {
-        constexpr size_t part = 32u << 20;
-        for (size_t at = 0; at < h->mappedSize && ! h->stopAhead; at += part)
-            if (madvise (static_cast<char*> (h->mapped) + at, std::min (part, h->mappedSize - at), MADV_POPULATE_READ) != 0)
-                break;
-    });
+        handle->ahead = std::thread ([h = handle.get()]
+        {
+            constexpr size_t part = 32u << 20;
+            for (size_t at = 0; at < h->mappedSize && ! h->stopAhead; at += part)
+                if (madvise (static_cast<char*> (h->mapped) + at, std::min (part, h->mappedSize - at), MADV_POPULATE_READ) != 0)
+                    break;
+        });
+    }
+    catch (const std::system_error&) {}
     return static_cast<juce::uint8*> (mapped);
 }
 

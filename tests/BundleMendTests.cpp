@@ -176,13 +176,18 @@ TEST (BundleMend, WhatAMendTakesFollowsWhatDiffers)
         SCOPED_TRACE (c.what);
         Installed installed;
         c.harm (installed);
-        const auto found = described (BundleCheck::mend (installed.archive, library, installed.bundle()), installed.archive);
-        EXPECT_EQ ((int) found.kind, (int) c.kind);
+        // An install's look, and a repair's check, which reads the whole copy: the same mend.
         auto written = c.written, takenAway = c.takenAway;
         written.sort (true);
         takenAway.sort (true);
-        EXPECT_EQ (found.written, written);
-        EXPECT_EQ (found.takenAway, takenAway);
+        for (const auto& mend : { BundleCheck::mend (installed.archive, library, installed.bundle()),
+                                  BundleCheck::compare (installed.archive, library, installed.bundle()).mend })
+        {
+            const auto found = described (mend, installed.archive);
+            EXPECT_EQ ((int) found.kind, (int) c.kind);
+            EXPECT_EQ (found.written, written);
+            EXPECT_EQ (found.takenAway, takenAway);
+        }
     }
 }
 

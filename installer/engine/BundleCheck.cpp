@@ -352,7 +352,9 @@ private:
         BundleCheck::Mend mend;
         if (! mendable (missing))
             return mend;
-        for (size_t i = 0; i < filesInOrder.size(); ++i)
+        // Past its share, a mend is a rewrite: a copy that differs throughout lists nothing.
+        const auto withinShare = [&] { return share().allows (mend.files.size() + extraFiles.size(), mend.bytes); };
+        for (size_t i = 0; i < filesInOrder.size() && withinShare(); ++i)
         {
             const auto& file = *filesInOrder[i];
             if (file.found && contents.same[i] != 0 && contents.open[i] == 0)
@@ -360,10 +362,10 @@ private:
             mend.files.push_back ({ file.entry, file.parts, file.found });
             mend.bytes += file.size;
         }
+        if (! withinShare())
+            return {};
         mend.extra = extraFiles;
-        mend.kind = mend.files.empty() && mend.extra.empty()                            ? Kind::whole
-                  : share().allows (mend.files.size() + mend.extra.size(), mend.bytes) ? Kind::files
-                                                                                       : Kind::rewrite;
+        mend.kind = mend.files.empty() && mend.extra.empty() ? Kind::whole : Kind::files;
         return mend;
     }
 
